@@ -1,0 +1,37 @@
+#include "fft.h"
+
+#include <cmath>
+
+// Every value below is single precision and every product, sum and difference
+// is its own statement, so that it is rounded to float on its own; the build
+// forbids contraction into fused multiply-adds. Double precision is used only
+// for the angle step and for cos/sin, each rounded back to float at once.
+void fft(std::int32_t n, std::int32_t m, float* x, float* y)
+{
+    std::int32_t n1 = 0;
+    std::int32_t n2 = 1;
+    for (std::int32_t i = 0; i < m; i++) {
+        n1 = n2;
+        n2 = n2 + n2;
+        const float e = static_cast<float>(-6.283185307179586 / static_cast<double>(n2));
+        // The angle is accumulated by repeated float additions, not formed as
+        // j * e: the drift this causes is part of the specified result.
+        float a = 0.0F;
+        for (std::int32_t j = 0; j < n1; j++) {
+            const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+            const float s = static_cast<float>(std::sin(static_cast<double>(a)));
+            a = a + e;
+            for (std::int32_t k = j; k < n; k += n2) {
+                const std::int32_t b = k + n1;
+                // Both parts of the product are formed before either element
+                // of the butterfly is overwritten.
+                const float t1 = x[b] * c - y[b] * s;
+                const float t2 = x[b] * s + y[b] * c;
+                x[b] = x[k] - t1;
+                y[b] = y[k] - t2;
+                x[k] = x[k] + t1;
+                y[k] = y[k] + t2;
+            }
+        }
+    }
+}

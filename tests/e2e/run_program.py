@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""End-to-end checks of one analyser, run as a real process.
+
+Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
+                      [--emulator CMD ...] [--timeout S] [--crlf]
+
+CASE is one of:
+  report        stdout is a pipe: the report arrives whole, equals the
+                reference byte for byte, follows its layout rules; then the
+                process stays alive and idle
+  file          stdout is a regular file: the whole report arrives in it
+  environment   arguments, a comma-decimal locale and stdin are ignored
+  closed-stdout stdout is closed
+  dev-full      stdout is /dev/full
+  broken-pipe   stdout is a pipe whose reader has gone
+In every case nothing may appear on stderr, and the process must still be
+running, using next to no CPU, when it is ended by its PID.
+"""
+import argparse
+import math
+import os
+import select
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+REPORT_LINES = 525
+IDLE_SECONDS = 1.0
+
+
+class Failure(Exception):
+    pass
+
+
+def cpu_seconds(pid):
+    """User plus system CPU time of a process, from /proc."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def still_running(proc):
+    return proc.poll() is None
+
+
+def end(proc):
+    if still_running(proc):
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def read_report(stream, timeout):
+    """Reads until the report's last line feed, or fails after timeout seconds."""
+    data = bytearray()
+    deadline = time.monotonic() + timeout
+    while (lines := data.count(b"\n")) < REPORT_LINES:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure(f"only {lines} of {REPORT_LINES} lines within {timeout} s")
+        ready, _, _ = select.select([stream], [], [], left)
+        if ready:
+            chunk = os.read(stream.fileno(), 65536)
+            if not chunk:
+                raise Failure(f"output ended after {lines} lines")
+            data += chunk
+    return bytes(data)
+
+
+def check_idle(proc, limit):
+    """The process lives on after its report and uses next to no CPU."""
+    if not still_running(proc):
+        raise Failure(f"process ended by itself with status {proc.returncode}")
+    before = cpu_seconds(proc.pid)
+    time.sleep(IDLE_SECONDS)
+    if not still_running(proc):
+        raise Failure(f"process ended while idling, status {proc.returncode}")
+    used = cpu_seconds(proc.pid) - before
+    print(f"idle CPU: {used * 1000:.0f} ms over {IDLE_SECONDS:.0f} s")
+    if used > limit:
+        raise Failure(f"idling used {used:.3f} s of CPU in {IDLE_SECONDS} s (limit {limit})")
+
+
+def check_nothing_more(stream, what):
+    ready, _, _ = select.select([stream], [], [], 0)
+    if ready:
+        extra = os.read(stream.fileno(), 4096)
+        if extra:
+            raise Failure(f"{what} received {extra[:80]!r}")
+
+
+def rule_table(harmonics):
+    table = []
+    for n in range(128):
+        value = 2048 + 2047 * sum(a * math.sin(2 * math.pi * h * n / 128) for h, a in harmonics)
+        table.append(2048 if n in (0, 64) else int(value))  # int() truncates toward zero
+    return table
+
+
+TABLES = {
+    "TDH : 0.194376": rule_table([(1, 1), (3, 1 / 6), (5, 1 / 10)]),
+    "TDH : 0.245827": rule_table([(1, 1), (5, 1 / 5), (7, 1 / 7)]),
+}
+
+
+def check_layout(report, tdh):
+    """The report's rules, independent of the reference file."""
+    if not report.startswith(b"Calcul FFT 128 points!\n\n\n\n"):
+        raise Failure("banner and its three empty lines missing")
+    lines = report.decode("ascii").split("\n")
+    if len(lines) != REPORT_LINES + 1 or lines[-1] != "":
+        raise Failure(f"{len(lines) - 1} lines, expected {REPORT_LINES}")
+    starts = {"samples": 4, "reversal": 134, "spectrum": 264, "amplitude": 394}
+    for start in list(starts.values()) + [524]:
+        if lines[start - 2] != "" or lines[start - 1] != "":
+            raise Failure(f"no section break before line {start + 1}")
+    table = TABLES[tdh]
+    for k in range(128):
+        expected = f" indice {k}\t samples_r:{table[k]}\t samples_i:0 "
+        if lines[starts["samples"] + k] != expected:
+            raise Failure(f"sample line {k}: {lines[starts['samples'] + k]!r}, expected {expected!r}")
+        reversed_k = int(f"{k:07b}"[::-1], 2)
+        if lines[starts["reversal"] + k] != f" indice {k} correspond a {reversed_k}":
+            raise Failure(f"bit-reversal line {k}: {lines[starts['reversal'] + k]!r}")
+        if not lines[starts["spectrum"] + k].startswith(f" indice {k}\t result_r:"):
+            raise Failure(f"spectrum line {k}: {lines[starts['spectrum'] + k]!r}")
+        if not lines[starts["amplitude"] + k].startswith(f" indice {k}\t amplitude:"):
+            raise Failure(f"amplitude line {k}: {lines[starts['amplitude'] + k]!r}")
+    if lines[524] != tdh:
+        raise Failure(f"last line {lines[524]!r}, expected {tdh!r}")
+
+
+def start(args, stdout, stdin=subprocess.DEVNULL, extra_args=(), env=None):
+    command = args.emulator + [args.program] + list(extra_args)
+    return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env)
+
+
+def normalise(data, args):
+    return data.replace(b"\r\n", b"\n") if args.crlf else data
+
+
+def compare(report, args):
+    with open(args.reference, "rb") as f:
+        reference = f.read()
+    if report != reference:
+        ours, theirs = report.split(b"\n"), reference.split(b"\n")
+        first = next(i for i in range(min(len(ours), len(theirs))) if ours[i] != theirs[i])
+        raise Failure(f"differs from {args.reference} at line {first + 1}: "
+                      f"{ours[first]!r} instead of {theirs[first]!r}")
+    check_layout(report, args.tdh)
+
+
+def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
+    began = time.monotonic()
+    proc = start(args, subprocess.PIPE, stdin=stdin, extra_args=extra_args, env=env)
+    try:
+        report = read_report(proc.stdout, args.timeout)
+        print(f"last line after {(time.monotonic() - began) * 1000:.1f} ms")
+        check_idle(proc, args.idle_cpu)
+        check_nothing_more(proc.stdout, "stdout after the report")
+        check_nothing_more(proc.stderr, "stderr")
+        compare(normalise(report, args), args)
+    finally:
+        end(proc)
+
+
+def case_file(args):
+    with tempfile.TemporaryFile() as out:
+        proc = start(args, out)
+        try:
+            deadline = time.monotonic() + args.timeout
+            while True:
+                out.seek(0)
+                report = out.read()
+                if report.count(b"\n") >= REPORT_LINES or time.monotonic() > deadline:
+                    break
+                time.sleep(0.02)
+            check_idle(proc, args.idle_cpu)
+            check_nothing_more(proc.stderr, "stderr")
+            out.seek(0)
+            compare(normalise(out.read(), args), args)
+        finally:
+            end(proc)
+
+
+def case_environment(args):
+    env = dict(os.environ, LC_ALL="fr_FR.UTF-8", LANG="de_DE.UTF-8", LC_NUMERIC="fr_FR.UTF-8")
+    read_end, write_end = os.pipe()
+    os.write(write_end, b"2\n3\nsignal_3\n")
+    os.close(write_end)
+    try:
+        case_report(args, extra_args=["--help", "signal_1", "-o", "x"], env=env, stdin=read_end)
+    finally:
+        os.close(read_end)
+
+
+def run_unwritable(args, stdout, before_check=None):
+    proc = start(args, stdout)
+    try:
+        if before_check:
+            before_check()
+        time.sleep(0.5 * args.timeout / 10 + 0.5)
+        check_idle(proc, args.idle_cpu)
+        check_nothing_more(proc.stderr, "stderr")
+    finally:
+        end(proc)
+
+
+def case_closed_stdout(args):
+    # Popen cannot start a child with fd 1 closed, so close it in the child.
+    command = args.emulator + [args.program]
+    proc = subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
+                            stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        time.sleep(1.0)
+        check_idle(proc, args.idle_cpu)
+        check_nothing_more(proc.stderr, "stderr")
+    finally:
+        end(proc)
+
+
+def case_dev_full(args):
+    with open("/dev/full", "wb") as full:
+        run_unwritable(args, full)
+
+
+def case_broken_pipe(args):
+    read_end, write_end = os.pipe()
+    os.close(read_end)  # the reader is gone before the first write
+    try:
+        run_unwritable(args, write_end)
+    finally:
+        os.close(write_end)
+
+
+CASES = {
+    "report": case_report,
+    "file": case_file,
+    "environment": case_environment,
+    "closed-stdout": case_closed_stdout,
+    "dev-full": case_dev_full,
+    "broken-pipe": case_broken_pipe,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("program")
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--tdh", required=True, choices=sorted(TABLES))
+    parser.add_argument("--emulator", type=shlex.split, default=[],
+                        help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
+    parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
+    parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
+    parser.add_argument("--crlf", action="store_true", help="read CR LF line ends as LF")
+    args = parser.parse_args()
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print(f"FAIL {args.case} {os.path.basename(args.program)}: {failure}", file=sys.stderr)
+        return 1
+    print(f"ok {args.case} {os.path.basename(args.program)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
