@@ -22,13 +22,12 @@ void fft(std::int32_t n, std::int32_t m, float* x, float* y)
             const float s = static_cast<float>(std::sin(static_cast<double>(a)));
             a = a + e;
             for (std::int32_t k = j; k < n; k += n2) {
-                const std::int32_t b = k + n1;
                 // Both parts of the product are formed before either element
                 // of the butterfly is overwritten.
-                const float t1 = x[b] * c - y[b] * s;
-                const float t2 = x[b] * s + y[b] * c;
-                x[b] = x[k] - t1;
-                y[b] = y[k] - t2;
+                const float t1 = x[k + n1] * c - y[k + n1] * s;
+                const float t2 = x[k + n1] * s + y[k + n1] * c;
+                x[k + n1] = x[k] - t1;
+                y[k + n1] = y[k] - t2;
                 x[k] = x[k] + t1;
                 y[k] = y[k] + t2;
             }
