@@ -171,21 +171,25 @@ def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
         end(proc)
 
 
+def file_contents(out):
+    # The child writes through the same open file, so seeking it here would
+    # move the child's write position too; pread leaves the position alone.
+    return os.pread(out.fileno(), os.fstat(out.fileno()).st_size, 0)
+
+
 def case_file(args):
     with tempfile.TemporaryFile() as out:
         proc = start(args, out)
         try:
             deadline = time.monotonic() + args.timeout
             while True:
-                out.seek(0)
-                report = out.read()
+                report = file_contents(out)
                 if report.count(b"\n") >= REPORT_LINES or time.monotonic() > deadline:
                     break
                 time.sleep(0.02)
             check_idle(proc, args.idle_cpu)
             check_nothing_more(proc.stderr, "stderr")
-            out.seek(0)
-            compare(normalise(out.read(), args), args)
+            compare(normalise(file_contents(out), args), args)
         finally:
             end(proc)
 

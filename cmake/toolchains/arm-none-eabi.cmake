@@ -1,0 +1,31 @@
+# Bare-metal Arm Cortex-M with the GNU Arm Embedded toolchain and newlib, run
+# under qemu-system-arm. Not used on its own: each core's file
+# (arm-none-eabi-cortex-m*.cmake) sets these two variables and includes it:
+#   ARM_NONE_EABI_CPU_FLAGS  the -mcpu/-mfpu/-mfloat-abi selection
+#   ARM_NONE_EABI_MACHINE    the QEMU board that has that core
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+
+set(CMAKE_CXX_COMPILER arm-none-eabi-g++)
+
+# The compiler check links without a board's start-up code and memory
+# layout, which only the project adds; a library is enough to test it.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+# The core flags also go to the link, where they pick the matching newlib
+# build. Sections per function and object let the board's link drop what the
+# programs never reach.
+list(JOIN ARM_NONE_EABI_CPU_FLAGS " " cpu_flags)
+set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -ffunction-sections -fdata-sections")
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Runs an image on the emulated board: the image's path goes last. Without a
+# semihosting option QEMU stops the program at its first output; with
+# target=native the program's standard output is QEMU's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-system-arm -M ${ARM_NONE_EABI_MACHINE}
+  -display none -serial null -monitor none
+  -semihosting-config enable=on,target=native -kernel)
