@@ -250,9 +250,9 @@ void report(const char* name, const std::int16_t* table)
         // A single-precision transform of integers below 2^12 stays within a
         // few units of the last place of the 2^17-sized bins (2^-7 each): an
         // error above 1 means a wrong transform, not rounding.
-        check(largest < 1.0L, name, method.name);
+        check(largest < 1.0L, name, (std::string(method.name) + ": largest error below 1").c_str());
         check(six_decimals(static_cast<double>(figure)) == six_decimals(static_cast<double>(exact_figure)), name,
-              "TDH to six decimals equals the exact one");
+              (std::string(method.name) + ": TDH to six decimals equals the exact one").c_str());
     }
     std::printf("\n");
 }

@@ -11,9 +11,10 @@ median, quartiles and the ratio of the medians, then the CPU that each program
 uses over S seconds of idling after its report. Every process is ended by its
 PID before the next starts.
 
-Exits 1 if a report is wrong or a process ends by itself; with
---require-targets also if the median ratio is above 1.3 or an idle process
-uses any measurable CPU.
+Exits 1 if a report is wrong, a process ends by itself or the idle analyser
+uses a clock tick of CPU; with --require-targets also if the median ratio is
+above 1.3 (left out by default: on a busy machine the ratio moves by a few
+hundredths from one invocation to the next).
 """
 import argparse
 import os
@@ -62,11 +63,14 @@ def end(proc):
 
 
 def one_run(program, reference):
+    """Seconds from start to the TDH line, the CPU seconds the process had
+    used by then, and its minor page faults."""
     began = time.perf_counter()
     proc = start(program)
     try:
         report = read_through_tdh(proc.stdout, 10.0)
         elapsed = time.perf_counter() - began
+        cpu, faults = cpu_ns(proc.pid) / 1e9, minor_faults(proc.pid)
         if report != reference:
             raise Failure(f"{program}: report differs from the reference")
         end(proc)
@@ -74,7 +78,7 @@ def one_run(program, reference):
         if proc.poll() is None:
             os.kill(proc.pid, signal.SIGKILL)
             proc.wait()
-    return elapsed
+    return elapsed, cpu, faults
 
 
 def cpu_ns(pid):
@@ -83,10 +87,19 @@ def cpu_ns(pid):
         return int(stat.read().split()[0])
 
 
-def cpu_ticks(pid):
+def stat_fields(pid):
+    """Fields of /proc/PID/stat after the command name; field 3 is at [0]."""
     with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
+        return stat.read().rsplit(")", 1)[1].split()
+
+
+def cpu_ticks(pid):
+    fields = stat_fields(pid)
     return int(fields[11]) + int(fields[12])
+
+
+def minor_faults(pid):
+    return int(stat_fields(pid)[7])
 
 
 def idle_cpu(program, reference, seconds):
@@ -128,6 +141,8 @@ def main():
         reference = f.read()
     programs = {"analyser": args.analyser, "floor": args.floor}
     times = {name: [] for name in programs}
+    cpu = {name: [] for name in programs}
+    faults = {name: [] for name in programs}
     try:
         # Warm the page cache and the dynamic loader's files for both.
         for program in programs.values():
@@ -135,7 +150,10 @@ def main():
         for i in range(args.runs):
             order = ["analyser", "floor"] if i % 2 == 0 else ["floor", "analyser"]
             for name in order:
-                times[name].append(one_run(programs[name], reference))
+                elapsed, used, faulted = one_run(programs[name], reference)
+                times[name].append(elapsed)
+                cpu[name].append(used)
+                faults[name].append(faulted)
         idle = {name: idle_cpu(program, reference, args.idle) for name, program in programs.items()}
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
@@ -146,19 +164,19 @@ def main():
     print(f"  analyser  {describe(times['analyser'])}   {args.analyser}")
     print(f"  floor     {describe(times['floor'])}   {args.floor}")
     print(f"  ratio of medians: {ratio:.3f} (target: at most 1.3)")
+    print("CPU the process had used when its TDH line arrived, and its minor page faults (medians):")
+    for name in programs:
+        print(f"  {name:8s}  {statistics.median(cpu[name]) * 1e3:.3f} ms CPU, {statistics.median(faults[name]):.0f} page faults")
     print(f"CPU while idling, over {args.idle:g} s after the report:")
     for name, (ms_per_s, ticks, wall) in idle.items():
         print(f"  {name:8s}  {ms_per_s:.4f} ms CPU per second ({ticks} clock ticks in {wall:.2f} s)")
 
-    if args.require_targets:
-        missed = []
-        if ratio > 1.3:
-            missed.append(f"ratio {ratio:.3f} above 1.3")
-        if idle["analyser"][1] != 0:
-            missed.append("analyser uses CPU while idling")
-        if missed:
-            print("targets missed: " + "; ".join(missed), file=sys.stderr)
-            return 1
+    if idle["analyser"][1] != 0:
+        print("FAILED: the analyser uses CPU while idling", file=sys.stderr)
+        return 1
+    if args.require_targets and ratio > 1.3:
+        print(f"target missed: ratio {ratio:.3f} above 1.3", file=sys.stderr)
+        return 1
     return 0
 
 
