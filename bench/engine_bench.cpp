@@ -13,9 +13,11 @@
 #include <kiss_fft.h>
 #include <kiss_fftr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -304,25 +306,32 @@ void check_plain_fft_matches()
     }
 }
 
+// On a shared machine other work only ever adds time, so the fastest
+// repetition is reported next to the median.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
 }  // namespace
 
-BENCHMARK(bit_reverse_step)->Name("engine/bit_reverse");
-BENCHMARK(re_order_sample_step)->Name("engine/re_order_sample");
-BENCHMARK(transform_128<fft>)->Name("engine/fft(128,7)");
-BENCHMARK(restore_input)->Name("engine/restore_fft_input");
-BENCHMARK(transform_128<plain_fft>)->Name("plain/fft_rewrite(128,7)");
-BENCHMARK(twiddles_128)->Name("plain/127_cos_sin_pairs");
-BENCHMARK(butterflies_128)->Name("plain/448_butterflies_from_table");
-BENCHMARK(amplitude_and_distortion_steps)->Name("driver/amplitude+distortion_steps");
-BENCHMARK(amplitude_and_distortion_lines)->Name("driver/their_129_lines_formatted_only");
-BENCHMARK(spectrum_listing)->Name("driver/list_spectrum");
-BENCHMARK(report_computation)->Name("driver/report_computation");
-BENCHMARK(whole_report)->Name("driver/whole_report_to_null");
-BENCHMARK(re_order_and_fft)->Name("peer/this_engine:re_order+fft");
-BENCHMARK(kissfft_complex)->Name("peer/kissfft_complex");
-BENCHMARK(kissfft_real)->Name("peer/kissfft_real");
-BENCHMARK(fftw_complex_dft)->Name("peer/fftw_complex");
-BENCHMARK(fftw_real_dft)->Name("peer/fftw_r2c");
+BENCHMARK(bit_reverse_step)->Name("engine/bit_reverse")->ComputeStatistics("min", fastest);
+BENCHMARK(re_order_sample_step)->Name("engine/re_order_sample")->ComputeStatistics("min", fastest);
+BENCHMARK(transform_128<fft>)->Name("engine/fft(128,7)")->ComputeStatistics("min", fastest);
+BENCHMARK(restore_input)->Name("engine/restore_fft_input")->ComputeStatistics("min", fastest);
+BENCHMARK(transform_128<plain_fft>)->Name("plain/fft_rewrite(128,7)")->ComputeStatistics("min", fastest);
+BENCHMARK(twiddles_128)->Name("plain/127_cos_sin_pairs")->ComputeStatistics("min", fastest);
+BENCHMARK(butterflies_128)->Name("plain/448_butterflies_from_table")->ComputeStatistics("min", fastest);
+BENCHMARK(amplitude_and_distortion_steps)->Name("driver/amplitude+distortion_steps")->ComputeStatistics("min", fastest);
+BENCHMARK(amplitude_and_distortion_lines)->Name("driver/their_129_lines_formatted_only")->ComputeStatistics("min", fastest);
+BENCHMARK(spectrum_listing)->Name("driver/list_spectrum")->ComputeStatistics("min", fastest);
+BENCHMARK(report_computation)->Name("driver/report_computation")->ComputeStatistics("min", fastest);
+BENCHMARK(whole_report)->Name("driver/whole_report_to_null")->ComputeStatistics("min", fastest);
+BENCHMARK(re_order_and_fft)->Name("peer/this_engine:re_order+fft")->ComputeStatistics("min", fastest);
+BENCHMARK(kissfft_complex)->Name("peer/kissfft_complex")->ComputeStatistics("min", fastest);
+BENCHMARK(kissfft_real)->Name("peer/kissfft_real")->ComputeStatistics("min", fastest);
+BENCHMARK(fftw_complex_dft)->Name("peer/fftw_complex")->ComputeStatistics("min", fastest);
+BENCHMARK(fftw_real_dft)->Name("peer/fftw_r2c")->ComputeStatistics("min", fastest);
 
 int main(int argc, char** argv)
 {

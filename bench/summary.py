@@ -26,16 +26,18 @@ def main():
     print(f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, load average {load}, "
           f"Google Benchmark library build: {context.get('library_build_type')}")
     print()
-    print("| benchmark | median | coefficient of variation |")
-    print("|---|---:|---:|")
+    print("| benchmark | median | fastest repetition | coefficient of variation |")
+    print("|---|---:|---:|---:|")
     for _, name in sorted(order):
         median = rows[name].get("median")
+        fastest = rows[name].get("min")
         cv = rows[name].get("cv")
         if median is None:
             continue
         unit = median.get("time_unit", "ns")
         spread = f"{cv['real_time'] * 100:.1f} %" if cv else ""
-        print(f"| {name} | {median['real_time']:.1f} {unit} | {spread} |")
+        low = f"{fastest['real_time']:.1f} {unit}" if fastest else ""
+        print(f"| {name} | {median['real_time']:.1f} {unit} | {low} | {spread} |")
 
 
 if __name__ == "__main__":
