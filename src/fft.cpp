@@ -23,13 +23,17 @@ void fft(std::int32_t n, std::int32_t m, float* x, float* y)
             a = a + e;
             for (std::int32_t k = j; k < n; k += n2) {
                 // Both parts of the product are formed before either element
-                // of the butterfly is overwritten.
+                // of the butterfly is overwritten. The top element is read
+                // once: x and y never overlap, but the compiler cannot know
+                // that and would read it again after each store.
                 const float t1 = x[k + n1] * c - y[k + n1] * s;
                 const float t2 = x[k + n1] * s + y[k + n1] * c;
-                x[k + n1] = x[k] - t1;
-                y[k + n1] = y[k] - t2;
-                x[k] = x[k] + t1;
-                y[k] = y[k] + t2;
+                const float top_r = x[k];
+                const float top_i = y[k];
+                x[k + n1] = top_r - t1;
+                y[k + n1] = top_i - t2;
+                x[k] = top_r + t1;
+                y[k] = top_i + t2;
             }
         }
     }
