@@ -48,6 +48,10 @@ void print_listing(std::FILE* out, int listing, const ListingComparison& diff)
         std::fprintf(out, "identical\n");
         return;
     }
+    if (diff.missing == listing_length) {
+        std::fprintf(out, "missing\n");
+        return;
+    }
     std::fprintf(out, "%d of 128 lines differ", diff.differing);
     if (diff.missing > 0) {
         std::fprintf(out, " (%d missing)", diff.missing);
@@ -130,8 +134,9 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     print_where(out, capture);
     if (table.table == 0) {
         std::fprintf(out, "table: not identified, no sample line matches a test table\n");
-    } else if (table.matching == listing_length) {
-        std::fprintf(out, "table: signal_%d (all 128 samples)\n", table.table);
+    } else if (table.exact()) {
+        std::fprintf(out, "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
+                     table.matching == listing_length ? "" : " that arrived");
     } else {
         std::fprintf(out, "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
     }

@@ -180,13 +180,13 @@ std::vector<std::string> hints(const HintContext& h)
                       "watchdog?); the last start is the one checked.");
     }
     const int got_table = h.capture_table.table;
-    const bool exact_table = h.capture_table.matching == listing_length;
+    const bool exact_table = h.capture_table.exact();
     if (!h.against_reference_file && exact_table && (got_table == 1 || got_table == 4)) {
         out.push_back("the samples are " + table_name(got_table) +
                       "'s, which neither analyse_signal_2 nor analyse_signal_3 analyses: the build chose "
                       "another table than its program's.");
     }
-    if (h.against_reference_file && exact_table && h.expected_table.matching == listing_length &&
+    if (h.against_reference_file && exact_table && h.expected_table.exact() &&
         got_table != h.expected_table.table) {
         out.push_back("the capture lists the samples of " + table_name(got_table) + " and the reference those of " +
                       table_name(h.expected_table.table) +
@@ -210,13 +210,13 @@ std::vector<std::string> hints(const HintContext& h)
         } else if (imaginary_parts_negated(h)) {
             out.push_back("every imaginary part of the spectrum has the opposite sign: the transform uses the "
                           "positive exponent (the sine of the twiddle has the wrong sign).");
-        } else if (off_in_last_digits(h, spectrum_listing, 1e-5)) {
+        } else if (off_in_last_digits(h, spectrum_listing, 1e-6)) {
             out.push_back("the samples and the bit-reversal table are identical and the spectrum is off in its last "
                           "digits only: this is what fused multiply-add or extended-precision (x87) arithmetic does. "
                           "Build with -ffp-contract=off, and with -msse2 -mfpmath=sse on 32-bit x86.");
         }
     }
-    if (input_identical && diff[spectrum_listing].differing == 0 && off_in_last_digits(h, amplitude_listing, 1e-6)) {
+    if (input_identical && diff[spectrum_listing].differing == 0 && off_in_last_digits(h, amplitude_listing, 1e-7)) {
         out.push_back("the spectrum is identical but the amplitudes are off in their last digits: the root is "
                       "taken in single precision (sqrtf) or printed before it is narrowed to float.");
     }

@@ -81,12 +81,14 @@ TableMatch identify_table(const Report& report)
     for (int table = 1; table <= table_count; table++) {
         const std::int16_t* entries = table_samples(table);
         int matching = 0;
+        int readable = 0;
         for (int n = 0; n < listing_length; n++) {
             const ReportLine& line = report.listings[samples_listing][static_cast<std::size_t>(n)];
             matching += line.well_formed && line.value[0] == entries[n] ? 1 : 0;
+            readable += line.well_formed ? 1 : 0;
         }
         if (matching > best.matching) {
-            best = {table, matching};
+            best = {table, matching, readable};
         }
     }
     return best;

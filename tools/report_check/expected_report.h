@@ -23,6 +23,8 @@ const Report& computed_report(int table);
 struct TableMatch {
     int table = 0;     // 1..4, or 0 when no sample line matched any table
     int matching = 0;  // sample lines equal to that table's entries
+    int readable = 0;  // well-formed sample lines, all of which a cut-short capture may match
+    bool exact() const { return table != 0 && matching == readable; }
 };
 
 // The table whose entries the sample listing holds, or the closest one.
