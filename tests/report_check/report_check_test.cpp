@@ -526,7 +526,7 @@ TEST(Hints, FamiliarPatternsAreNamed)
             EXPECT_FALSE(has(outcome.out, "hint:")) << outcome.out;
         } else {
             EXPECT_EQ(count_of(outcome.out, "hint:"), 1) << outcome.out;
-            EXPECT_TRUE(has(outcome.out, std::string("hint: ") ) && has(outcome.out, c.hint)) << outcome.out;
+            EXPECT_TRUE(has(outcome.out, c.hint)) << outcome.out;
         }
     }
 }
