@@ -531,6 +531,17 @@ TEST(Hints, FamiliarPatternsAreNamed)
     }
 }
 
+TEST(Hints, CommaDecimalsStillCompareAsNumbers)
+{
+    const Outcome outcome = check(replaced_in_listing(reference_text(3), spectrum_listing, ".", ","));
+    EXPECT_EQ(outcome.status, status_different);
+    EXPECT_EQ(outcome.report.problem_count, 128);
+    EXPECT_TRUE(has(outcome.err, "capture:265: comma as decimal separator in the spectrum listing")) << outcome.err;
+    EXPECT_TRUE(has(outcome.out, "spectrum listing      128 of 128 lines differ, first at index 0, largest "
+                                 "difference 0.000000")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "amplitude listing     identical")) << outcome.out;
+}
+
 TEST(Hints, FusedMultiplyAddCaptureDiffersWhereItShould)
 {
     // Counted with diff against the reference when the capture was made.

@@ -45,7 +45,7 @@ std::string without_negative_zeros(std::string text)
 bool off_in_last_digits(const HintContext& h, int listing, double relative)
 {
     const ListingComparison& diff = h.comparison.listings[static_cast<std::size_t>(listing)];
-    return diff.differing > 0 && diff.missing == 0 && diff.comparable &&
+    return diff.differing > 0 && diff.missing == 0 && diff.comparable && diff.largest > 0 &&
            diff.largest <= relative * largest_magnitude(h.expected, listing);
 }
 

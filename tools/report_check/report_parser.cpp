@@ -54,7 +54,7 @@ const char* section_name(int section)
 
 // A comma where printf should have written a point: the port changed its
 // numeric locale.
-bool matches_with_comma(std::string_view text, const char* format)
+bool matches_with_comma(std::string_view text, const char* format, double numbers[3])
 {
     if (text.find(',') == std::string_view::npos) {
         return false;
@@ -65,7 +65,6 @@ bool matches_with_comma(std::string_view text, const char* format)
             ch = '.';
         }
     }
-    double numbers[3];
     return match_format(pointed, format, numbers);
 }
 
@@ -252,15 +251,16 @@ void ReportParser::listing_line(int listing, std::string_view text, long number)
         expected_index_ = at + 1;
         return;
     }
-    const bool comma = matches_with_comma(text, listing_format(listing));
+    const bool comma = matches_with_comma(text, listing_format(listing), numbers);
     report_.comma_decimal = report_.comma_decimal || comma;
     problem(number, std::string(comma ? "comma as decimal separator" : "malformed line") + " in the " +
                         listing_name(listing) + ": " + excerpt(text) + ", expected " + shown_format(listing));
-    // Kept in the place it most likely took, so that it counts as a difference.
+    // Kept in the place it most likely took, so that it counts as a difference;
+    // with a comma its numbers still compare.
     if (expected_index_ < listing_length) {
         ReportLine& entry = entries[static_cast<std::size_t>(expected_index_)];
         if (!entry.present) {
-            entry = {true, false, number, std::string(text), {0.0, 0.0}};
+            entry = {true, comma, number, std::string(text), {numbers[1], numbers[2]}};
         }
         expected_index_++;
     }
@@ -273,11 +273,11 @@ void ReportParser::tdh_line(std::string_view text, long number)
         report_.tdh = {true, true, number, std::string(text), {numbers[0], 0.0}};
         return;
     }
-    const bool comma = matches_with_comma(text, tdh_format);
+    const bool comma = matches_with_comma(text, tdh_format, numbers);
     report_.comma_decimal = report_.comma_decimal || comma;
     problem(number, std::string(comma ? "comma as decimal separator" : "malformed line") + " in the TDH line: " +
                         excerpt(text) + ", expected 'TDH : %f'");
-    report_.tdh = {true, false, number, std::string(text), {0.0, 0.0}};
+    report_.tdh = {true, comma, number, std::string(text), {comma ? numbers[0] : 0.0, 0.0}};
 }
 
 Report ReportParser::finish()
