@@ -22,14 +22,16 @@ cp tests/reference/*.txt tests/report_check/captures/*.txt "$work/corpus/"
 seeds=$(ls "$work/corpus" | wc -l)
 
 status=0
+began=$SECONDS
 build/report-check-fuzz/tools/report_check/report_check_fuzzer \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
     -dict=tools/report_check/fuzz.dict -artifact_prefix="$work/artifacts/" \
     "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
+elapsed=$((SECONDS - began))
 
 tail -n 20 "$work/fuzz.log"
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
-echo "fuzz: ${runs:-?} executions in ${seconds} s, corpus ${seeds} seeds -> $(ls "$work/corpus" | wc -l) inputs ($(du -sk "$work/corpus" | cut -f1) KiB)"
+echo "fuzz: ${runs:-?} executions in ${elapsed} s (limit ${seconds} s), corpus ${seeds} seeds -> $(ls "$work/corpus" | wc -l) inputs ($(du -sk "$work/corpus" | cut -f1) KiB)"
 if ((status != 0)) || [[ -n $(ls -A "$work/artifacts") ]]; then
     echo "fuzz: FAILED (exit $status); inputs that broke it:" >&2
     ls -l "$work/artifacts" >&2
