@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# report_check: its tests with gnuplot present (the picture test must run,
+# not skip), then its parser fuzzed with libFuzzer under ASan and UBSan for a
+# bounded time. Any crash, sanitizer report, leak or hang fails the step.
+set -euo pipefail
+
+ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev
+
+jobs=$(nproc)
+build=build/ci-report-check
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DANALYSER_WARNINGS_AS_ERRORS=ON
+cmake --build "$build" -j"$jobs" --target report_check report_check_tests
+REPORT_CHECK_REQUIRE_GNUPLOT=1 ctest --test-dir "$build" -L report_check --output-on-failure -j"$jobs"
+
+cmake --preset report-check-fuzz
+cmake --build --preset report-check-fuzz -j"$jobs"
+
+seconds=${REPORT_CHECK_FUZZ_SECONDS:-60}
+work=build/report-check-fuzz/run
+rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
+cp tests/reference/*.txt tests/report_check/captures/*.txt "$work/corpus/"
+seeds=$(ls "$work/corpus" | wc -l)
+
+status=0
+began=$SECONDS
+build/report-check-fuzz/tools/report_check/report_check_fuzzer \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+    -dict=tools/report_check/fuzz.dict -artifact_prefix="$work/artifacts/" \
+    "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
+elapsed=$((SECONDS - began))
+
+tail -n 20 "$work/fuzz.log"
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
+echo "fuzz: ${runs:-?} executions in ${elapsed} s (limit ${seconds} s), corpus ${seeds} seeds -> $(ls "$work/corpus" | wc -l) inputs ($(du -sk "$work/corpus" | cut -f1) KiB)"
+if ((status != 0)) || [[ -n $(ls -A "$work/artifacts") ]]; then
+    echo "fuzz: FAILED (exit $status); inputs that broke it:" >&2
+    ls -l "$work/artifacts" >&2
+    exit 1
+fi

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The spectrum picture: tools/plot_spectrum.sh on a console capture of a
+report (CR LF, text around it) must write a PNG of the stated size and an
+SVG that parses, both titled with the report's TDH; on a report without its
+amplitude listing it must fail and write nothing.
+
+Usage: check_plot.py PLOT_SCRIPT REFERENCE_REPORT
+Exits 77 (skipped) when gnuplot is missing, unless REPORT_CHECK_REQUIRE_GNUPLOT
+is set, as CI sets it.
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+SKIPPED = 77
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise AssertionError(f"{path}: no PNG signature and IHDR chunk")
+    return struct.unpack(">II", head[16:24])
+
+
+def main():
+    script, reference = sys.argv[1], sys.argv[2]
+    if shutil.which("gnuplot") is None:
+        if os.environ.get("REPORT_CHECK_REQUIRE_GNUPLOT"):
+            print("gnuplot is required here but not installed")
+            return 1
+        print("skipped: gnuplot is not installed (Debian: gnuplot-nox)")
+        return SKIPPED
+    with open(reference, "rb") as f:
+        report = f.read()
+    tdh = report.rstrip(b"\n").rsplit(b"\n", 1)[1].decode().split(" : ")[1]
+    with tempfile.TemporaryDirectory() as work:
+        capture = os.path.join(work, "capture.txt")
+        with open(capture, "wb") as f:
+            f.write(b"boot: ok\r\n" + report.replace(b"\n", b"\r\n") + b"$ \r\n")
+        out = os.path.join(work, "out", "spectrum")
+        subprocess.run(["bash", script, capture, out, "board A"], check=True, timeout=60)
+        width, height = png_size(out + ".png")
+        assert (width, height) == (1000, 560), (width, height)
+        assert os.path.getsize(out + ".png") > 10000, "PNG too small to hold the plot"
+        root = ElementTree.parse(out + ".svg").getroot()
+        assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
+        texts = "  ".join("".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text"))
+        title = f"Amplitude spectrum of board A:  TDH {tdh}"
+        assert title in texts, f"title {title!r} not among the SVG's texts"
+        # signal_3 holds harmonics 5 and 7 at 1/5 and 1/7 of the fundamental;
+        # these two, and no other bin of 2 to 25, are labelled.
+        labels = sorted(t for t in texts.split("  ") if t.startswith("h") and t.endswith("dB"))
+        wanted = [f"h5 {20 * math.log10(1 / 5):.1f} dB", f"h7 {20 * math.log10(1 / 7):.1f} dB"]
+        assert labels == wanted, f"harmonic labels {labels}, expected {wanted}"
+
+        cut = os.path.join(work, "cut.txt")
+        with open(cut, "wb") as f:
+            f.write(report[: report.index(b" indice 100\t amplitude")])
+        failed = subprocess.run(["bash", script, cut, os.path.join(work, "cut")], capture_output=True, timeout=60)
+        assert failed.returncode != 0, "a report without its whole amplitude listing was drawn"
+        assert b"amplitude line for bin 100 missing" in failed.stderr, failed.stderr
+        assert not os.path.exists(os.path.join(work, "cut.png"))
+    print(f"ok: PNG {width}x{height}, SVG titled with TDH {tdh}, labels {labels}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

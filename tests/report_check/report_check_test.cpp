@@ -1,0 +1,557 @@
+// report_check in-process: the line formats, the bounded line reader, and
+// whole captures made from the committed reference reports by the edits an
+// engineer's port or console would make.
+//
+// The references are the analysers' own reports, checked byte for byte by
+// their end-to-end tests; the expected numbers below are read back from the
+// edited text with sscanf, not with the checker's parser.
+#include "check.h"
+#include "comparison.h"
+#include "expected_report.h"
+#include "line_format.h"
+#include "line_splitter.h"
+#include "report_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file) << path;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string reference_text(int table)
+{
+    return read_file(std::string(REPORT_CHECK_REFERENCE_DIR) + "/analyse_signal_" + std::to_string(table) + ".txt");
+}
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string join(const std::vector<std::string>& lines, const char* end = "\n")
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+// The report's line for index k of a listing, counted from 0: the banner and
+// three empty lines come first, and every listing is followed by two.
+std::size_t line_of(int listing, int index) { return static_cast<std::size_t>(4 + 130 * listing + index); }
+
+std::string slurp(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    for (int ch; (ch = std::fgetc(file)) != EOF;) {
+        text += static_cast<char>(ch);
+    }
+    std::fclose(file);
+    return text;
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    Report report;
+};
+
+Outcome check(const std::string& capture, const Report* reference = nullptr)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const ReadResult read = read_report(capture.data(), capture.size());
+    const int status = judge("capture", read, reference, out, err);
+    return {status, slurp(out), slurp(err), read.report};
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int count_of(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) {
+        n++;
+    }
+    return n;
+}
+
+Comparison compared(const Outcome& outcome, int table)
+{
+    return compare_reports(outcome.report, computed_report(table));
+}
+
+// ---------------------------------------------------------------------------
+
+struct FormatCase {
+    const char* text;
+    int listing;  // -1: the TDH line
+    bool matches;
+    double first, second;  // the numbers after the index
+};
+
+TEST(LineFormat, AcceptsOnlyWhatPrintfWrites)
+{
+    const FormatCase cases[] = {
+        {" indice 0\t samples_r:2048\t samples_i:0 ", samples_listing, true, 2048, 0},
+        {" indice 97\t samples_r:-115\t samples_i:0 ", samples_listing, true, -115, 0},
+        {" indice 07\t samples_r:2048\t samples_i:0 ", samples_listing, false, 0, 0},   // leading zero
+        {" indice 1\t samples_r:-0\t samples_i:0 ", samples_listing, false, 0, 0},     // %d never writes -0
+        {" indice 1\t samples_r:2048\t samples_i:0", samples_listing, false, 0, 0},    // no space before LF
+        {" indice 1 samples_r:2048 samples_i:0 ", samples_listing, false, 0, 0},      // spaces for tabs
+        {" indice 1\t samples_r:+2048\t samples_i:0 ", samples_listing, false, 0, 0},
+        {" indice 1 correspond a 64", bit_reversal_listing, true, 64, 0},
+        {" indice 1 correspond a 64 ", bit_reversal_listing, false, 0, 0},
+        {"indice 1 correspond a 64", bit_reversal_listing, false, 0, 0},
+        {" indice 1\t result_r:-0.007735\t result_i:-131004.960938 ", spectrum_listing, true, -0.007735, -131004.960938},
+        {" indice 9\t result_r:-0.000000\t result_i:0.000000 ", spectrum_listing, true, -0.0, 0},
+        {" indice 1\t result_r:-0.00773\t result_i:-131004.960938 ", spectrum_listing, false, 0, 0},   // 5 decimals
+        {" indice 1\t result_r:-0.0077350\t result_i:-131004.960938 ", spectrum_listing, false, 0, 0}, // 7 decimals
+        {" indice 1\t result_r:-0,007735\t result_i:-131004,960938 ", spectrum_listing, false, 0, 0},
+        {" indice 1\t result_r:-7.735e-03\t result_i:0.000000 ", spectrum_listing, false, 0, 0},
+        {" indice 1\t result_r:00.007735\t result_i:0.000000 ", spectrum_listing, false, 0, 0},
+        {" indice 1\t result_r:.007735\t result_i:0.000000 ", spectrum_listing, false, 0, 0},
+        {" indice 2\t amplitude:1.000000 ", amplitude_listing, true, 1, 0},
+        {" indice 2\t amplitude:nan ", amplitude_listing, true, NAN, 0},
+        {" indice 2\t amplitude:1.000000 x", amplitude_listing, false, 0, 0},
+        {"TDH : 0.194376", -1, true, 0.194376, 0},
+        {"TDH : -nan", -1, true, NAN, 0},
+        {"TDH : 0.194376 ", -1, false, 0, 0},
+        {"TDH: 0.194376", -1, false, 0, 0},
+    };
+    for (const FormatCase& c : cases) {
+        double numbers[3] = {-1, -1, -1};
+        const char* format = c.listing < 0 ? tdh_format : listing_format(c.listing);
+        EXPECT_EQ(match_format(c.text, format, numbers), c.matches) << excerpt(c.text);
+        if (c.matches) {
+            const double* values = c.listing < 0 ? numbers : numbers + 1;
+            EXPECT_TRUE(std::isnan(c.first) ? std::isnan(values[0]) : values[0] == c.first) << excerpt(c.text);
+            if (c.listing == samples_listing || c.listing == spectrum_listing) {
+                EXPECT_EQ(values[1], c.second) << excerpt(c.text);
+            }
+        }
+    }
+}
+
+TEST(LineSplitter, DeliversBoundedLinesAndStopsAtTheFirstLongerOne)
+{
+    std::vector<std::string> lines;
+    std::vector<bool> ended;
+    LineSplitter splitter([&](std::string_view line, long, bool terminated) {
+        lines.emplace_back(line);
+        ended.push_back(terminated);
+    });
+    const std::string longest(max_line_length, 'x');
+    const std::string text = "a\r\n\n" + longest + "\nlast";
+    EXPECT_TRUE(splitter.feed(text.data(), text.size()));
+    EXPECT_TRUE(splitter.finish());
+    EXPECT_EQ(lines, (std::vector<std::string>{"a\r", "", longest, "last"}));
+    EXPECT_EQ(ended, (std::vector<bool>{true, true, true, false}));
+
+    LineSplitter bounded([](std::string_view, long, bool) {});
+    const std::string too_long = "one\ntwo\n" + std::string(max_line_length + 1, 'y') + "\nfour\n";
+    EXPECT_FALSE(bounded.feed(too_long.data(), too_long.size()));
+    EXPECT_EQ(bounded.too_long_line(), 3);
+}
+
+TEST(ExpectedReport, IsTheCommittedReferenceByteForByte)
+{
+    EXPECT_EQ(computed_report_text(2), reference_text(2));
+    EXPECT_EQ(computed_report_text(3), reference_text(3));
+    // The other two tables run through the same steps: same layout, own samples.
+    for (int table = 1; table <= table_count; table++) {
+        const Report& report = computed_report(table);
+        EXPECT_TRUE(report.complete) << table;
+        EXPECT_EQ(report.problem_count, 0) << table;
+        EXPECT_EQ(report.report_lines, 525) << table;
+        EXPECT_EQ(identify_table(report).table, table);
+        EXPECT_EQ(identify_table(report).matching, 128);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+class BothPrograms : public testing::TestWithParam<int> {
+protected:
+    std::string text() const { return reference_text(GetParam()); }
+    std::vector<std::string> lines() const { return split(text()); }
+};
+
+TEST_P(BothPrograms, IdenticalCaptureIsIdentical)
+{
+    const Outcome plain = check(text());
+    EXPECT_EQ(plain.status, status_identical) << plain.out << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_TRUE(has(plain.out, "table: signal_" + std::to_string(GetParam()) + " (all 128 samples)")) << plain.out;
+    EXPECT_EQ(count_of(plain.out, "identical"), 6) << plain.out;  // four listings, TDH, result
+    EXPECT_FALSE(has(plain.out, "hint:")) << plain.out;
+}
+
+TEST_P(BothPrograms, ConsoleCaptureWithCrLfAndNoiseIsIdentical)
+{
+    std::vector<std::string> body = lines();
+    body.front() = "\x1b[0m[boot] ok " + body.front();  // the banner shares its line with a boot message
+    const std::string capture = "U-Boot 2024.01\r\n\r\nStarting kernel ...\r\n" + join(body, "\r\n") +
+                                "\r\n\x07user@board:~$ \r\n\r\n";
+    const Outcome outcome = check(capture);
+    EXPECT_EQ(outcome.status, status_identical) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.report.lines_before, 3);
+    EXPECT_EQ(outcome.report.banner_line, 4);
+    EXPECT_EQ(outcome.report.last_line, 528);
+    EXPECT_EQ(outcome.report.lines_after, 3);
+    EXPECT_TRUE(outcome.report.text_before_banner_on_its_line);
+    EXPECT_TRUE(has(outcome.out, "3 line(s) before it ignored")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "3 line(s) after the TDH line ignored")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "hint: the line ends are CR LF")) << outcome.out;
+
+    // The same capture against the LF-only reference given as a file.
+    const Report& reference = computed_report(GetParam());
+    EXPECT_EQ(check(capture, &reference).status, status_identical);
+}
+
+// A changed last digit in one line of each listing: that listing alone
+// differs, in that one line, by what the edit changed.
+TEST_P(BothPrograms, ChangedDigitIsFoundInEachListing)
+{
+    constexpr int index = 37;
+    for (int listing = 0; listing < listing_count; listing++) {
+        std::vector<std::string> body = lines();
+        std::string& line = body[line_of(listing, index)];
+        const std::string before = line;
+        const std::size_t digit = line.find_last_of("0123456789");
+        line[digit] = line[digit] == '9' ? '8' : static_cast<char>(line[digit] + 1);
+
+        const Outcome outcome = check(join(body));
+        SCOPED_TRACE(listing_name(listing));
+        EXPECT_EQ(outcome.status, status_different) << outcome.out;
+        EXPECT_EQ(outcome.report.problem_count, 0) << outcome.err;
+        const Comparison diff = compared(outcome, GetParam());
+        for (int other = 0; other < listing_count; other++) {
+            EXPECT_EQ(diff.listings[other].differing, other == listing ? 1 : 0) << listing_name(other);
+        }
+        EXPECT_EQ(diff.listings[listing].first, index);
+        if (listing == spectrum_listing || listing == amplitude_listing) {
+            const char* format = listing == spectrum_listing ? " indice %*d\t result_r:%lf\t result_i:%lf"
+                                                             : " indice %*d\t amplitude:%lf";
+            double was[2] = {0, 0};
+            double now[2] = {0, 0};
+            std::sscanf(before.c_str(), format, &was[0], &was[1]);
+            std::sscanf(line.c_str(), format, &now[0], &now[1]);
+            const double change = std::max(std::fabs(now[0] - was[0]), std::fabs(now[1] - was[1]));
+            EXPECT_DOUBLE_EQ(diff.listings[listing].largest, change);
+            EXPECT_TRUE(has(outcome.out, "1 of 128 lines differ, first at index 37, largest difference")) << outcome.out;
+        }
+    }
+}
+
+// A malformed line in each listing is reported at its line number and
+// counts as one differing line, without upsetting the lines after it.
+TEST_P(BothPrograms, MalformedLineIsReportedInEachListing)
+{
+    constexpr int index = 50;
+    for (int listing = 0; listing < listing_count; listing++) {
+        std::vector<std::string> body = lines();
+        std::string& line = body[line_of(listing, index)];
+        // Drop the space before the line feed, or add one where none belongs.
+        line = listing == bit_reversal_listing ? line + " " : line.substr(0, line.size() - 1);
+
+        const Outcome outcome = check(join(body));
+        SCOPED_TRACE(listing_name(listing));
+        EXPECT_EQ(outcome.status, status_different);
+        EXPECT_EQ(outcome.report.problem_count, 1) << outcome.err;
+        const std::string where = "capture:" + std::to_string(line_of(listing, index) + 1) + ": malformed line in the " +
+                                  listing_name(listing);
+        EXPECT_TRUE(has(outcome.err, where)) << outcome.err;
+        const Comparison diff = compared(outcome, GetParam());
+        EXPECT_EQ(diff.listings[listing].differing, 1);
+        EXPECT_EQ(diff.listings[listing].first, index);
+    }
+}
+
+
+
+TEST_P(BothPrograms, TruncatedCaptureIsCutShortWithTheFlushHint)
+{
+    // What an unflushed 4096-byte stream buffer leaves: the first block only.
+    const std::string capture = text().substr(0, 4096);
+    const Outcome outcome = check(capture);
+    EXPECT_EQ(outcome.status, status_different);
+    EXPECT_FALSE(outcome.report.complete);
+    EXPECT_TRUE(outcome.report.ends_mid_line);
+    const long last = static_cast<long>(split(capture).size());
+    EXPECT_TRUE(has(outcome.err, "capture:" + std::to_string(last) + ": the report ends in the middle of a line"))
+        << outcome.err;
+    EXPECT_TRUE(has(outcome.out, "hint: the report is cut short: it stops at line " + std::to_string(last))) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "never flushed")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "exactly 4096 bytes")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "TDH line              missing")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "table: signal_" + std::to_string(GetParam()) + " (all " +
+                                  std::to_string(count_of(capture, "\n") - 4) + " samples that arrived)"))
+        << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "spectrum listing      missing")) << outcome.out;
+    // The lines that did arrive still compare equal; only the cut one differs.
+    const Comparison cut = compared(outcome, GetParam());
+    int arrived_but_differing = 0;
+    for (const ListingComparison& listing : cut.listings) {
+        arrived_but_differing += listing.differing - listing.missing;
+    }
+    EXPECT_EQ(arrived_but_differing, 1);
+
+    // Cut after a whole line, in the spectrum listing.
+    const std::vector<std::string> body = lines();
+    const Outcome at_line = check(join({body.begin(), body.begin() + line_of(spectrum_listing, 90)}));
+    EXPECT_EQ(at_line.status, status_different);
+    EXPECT_FALSE(at_line.report.ends_mid_line);
+    EXPECT_TRUE(has(at_line.err, "the spectrum listing has 90 of its 128 lines")) << at_line.err;
+    EXPECT_TRUE(has(at_line.out, "in the spectrum listing. This is what")) << at_line.out;
+    const Comparison diff = compared(at_line, GetParam());
+    EXPECT_EQ(diff.listings[spectrum_listing].missing, 38);
+    EXPECT_EQ(diff.listings[spectrum_listing].first, 90);
+    EXPECT_EQ(diff.listings[amplitude_listing].missing, 128);
+}
+
+// Lines lost or added in the layout: each problem once, at its line, and
+// the listings' lines still filed under their own indices.
+TEST_P(BothPrograms, LayoutProblemsAreReportedOnceAtTheirLines)
+{
+    struct Edit {
+        const char* what;
+        std::size_t line;    // 0-based line of the reference to act on
+        bool remove;         // remove it, or insert `inserted` before it
+        const char* inserted;
+        const char* problem;
+        long problem_line;   // 1-based, in the edited capture
+    };
+    const Edit edits[] = {
+        {"sample line lost", line_of(samples_listing, 10), true, "", "index 11 where 10 was expected", 15},
+        {"noise inside the bit-reversal listing", line_of(bit_reversal_listing, 3), false, "[  12.5] usb 1-1: reset",
+         "index 3 where 4 was expected", 139},
+        {"section break short", line_of(spectrum_listing, 0) - 1, true, "",
+         "2 empty lines expected before the spectrum listing, found 1", 264},
+        {"empty line inside the amplitude listing", line_of(amplitude_listing, 64), false, "",
+         "1 empty line(s) inside the amplitude listing", 460},
+        {"banner gap short", 1, true, "", "3 empty lines expected before the sample listing, found 2", 4},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        std::vector<std::string> body = lines();
+        if (e.remove) {
+            body.erase(body.begin() + static_cast<long>(e.line));
+        } else {
+            body.insert(body.begin() + static_cast<long>(e.line), e.inserted);
+        }
+        const Outcome outcome = check(join(body));
+        EXPECT_EQ(outcome.status, status_different);
+        EXPECT_TRUE(has(outcome.err, "capture:" + std::to_string(e.problem_line) + ": " + e.problem)) << outcome.err;
+        EXPECT_LE(outcome.report.problem_count, 2) << outcome.err;
+        const Comparison diff = compared(outcome, GetParam());
+        int differing = 0;
+        for (const ListingComparison& listing : diff.listings) {
+            differing += listing.differing;
+        }
+        EXPECT_LE(differing, 1) << outcome.out;
+    }
+}
+
+TEST_P(BothPrograms, ReferenceFileIsUsedInsteadOfTheComputedReport)
+{
+    const Report& own = computed_report(GetParam());
+    const int other_table = GetParam() == 2 ? 3 : 2;
+    const Report& other = computed_report(other_table);
+    EXPECT_EQ(check(text(), &own).status, status_identical);
+
+    const Outcome mismatch = check(text(), &other);
+    EXPECT_EQ(mismatch.status, status_different);
+    EXPECT_TRUE(has(mismatch.out, "compared with: the reference report given")) << mismatch.out;
+    EXPECT_TRUE(has(mismatch.out, "hint: the capture lists the samples of signal_" + std::to_string(GetParam()) +
+                                      " and the reference those of signal_" + std::to_string(other_table)))
+        << mismatch.out;
+    // Every listing but the bit-reversal table differs between the programs.
+    const Comparison diff = compare_reports(mismatch.report, other);
+    EXPECT_GT(diff.listings[samples_listing].differing, 100);
+    EXPECT_EQ(diff.listings[bit_reversal_listing].differing, 0);
+    EXPECT_FALSE(diff.tdh_identical);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, BothPrograms, testing::Values(2, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "analyse_signal_" + std::to_string(info.param);
+                         });
+
+// ---------------------------------------------------------------------------
+
+TEST(NotAReport, EmptyGarbageAndOverlongInputsAreRejected)
+{
+    EXPECT_EQ(check("").status, status_not_a_report);
+    EXPECT_TRUE(has(check("").err, "not a report")) << check("").err;
+
+    std::mt19937 random(20261222);
+    std::string garbage;
+    for (int i = 0; i < 200000; i++) {
+        garbage += static_cast<char>(random() % 256);
+    }
+    const Outcome noise = check(garbage);
+    EXPECT_EQ(noise.status, status_not_a_report);
+    EXPECT_EQ(noise.out, "");
+
+    // Garbage in the middle of a good report is layout trouble, not a crash.
+    std::string damaged = reference_text(2);
+    for (std::size_t i = 6000; i < 6400; i++) {
+        damaged[i] = static_cast<char>(random() % 256);
+    }
+    const Outcome mixed = check(damaged);
+    EXPECT_TRUE(mixed.status == status_different || mixed.status == status_not_a_report) << mixed.status;
+
+    const std::string start = reference_text(2).substr(0, 100);
+    const Outcome overlong = check(start + std::string(max_line_length + 1, 'A') + "\n");
+    EXPECT_EQ(overlong.status, status_not_a_report);
+    const std::string line = std::to_string(count_of(start, "\n") + 1);
+    EXPECT_TRUE(has(overlong.err, "capture:" + line + ": line longer than 4096 bytes")) << overlong.err;
+}
+
+TEST(NotAReport, CaptureStartedTooLateIsNamed)
+{
+    std::vector<std::string> body = split(reference_text(3));
+    body.erase(body.begin(), body.begin() + 20);
+    const Outcome outcome = check(join(body));
+    EXPECT_EQ(outcome.status, status_not_a_report);
+    EXPECT_TRUE(has(outcome.err, "capture:1: this line looks like a report line, but no banner came before it"))
+        << outcome.err;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string replaced_in_listing(std::string text, int listing, const std::string& from, const std::string& to)
+{
+    std::vector<std::string> body = split(text);
+    for (int n = 0; n < listing_length; n++) {
+        std::string& line = body[line_of(listing, n)];
+        for (std::size_t p = line.find(from); p != std::string::npos; p = line.find(from, p + to.size())) {
+            line.replace(p, from.size(), to);
+        }
+    }
+    return join(body);
+}
+
+// Every result_i:X written as its negation, -0.000000 and 0.000000 included.
+std::string conjugated(const std::string& text)
+{
+    std::vector<std::string> body = split(text);
+    for (int n = 0; n < listing_length; n++) {
+        std::string& line = body[line_of(spectrum_listing, n)];
+        const std::size_t value = line.find("result_i:") + 9;
+        if (line[value] == '-') {
+            line.erase(value, 1);
+        } else {
+            line.insert(value, "-");
+        }
+    }
+    return join(body);
+}
+
+std::string changed_sample(const std::string& text, int index, int value)
+{
+    std::vector<std::string> body = split(text);
+    char line[96];
+    std::snprintf(line, sizeof line, " indice %d\t samples_r:%d\t samples_i:0 ", index, value);
+    body[line_of(samples_listing, index)] = line;
+    return join(body);
+}
+
+// Samples widened without their sign: every negative entry plus 65536.
+std::string unsigned_samples(const std::string& text)
+{
+    std::string out = text;
+    for (int n = 0; n < listing_length; n++) {
+        if (table_samples(3)[n] < 0) {
+            out = changed_sample(out, n, table_samples(3)[n] + 65536);
+        }
+    }
+    return out;
+}
+
+struct HintCase {
+    const char* name;
+    std::string capture;
+    const char* hint;  // nullptr: no hint at all
+};
+
+TEST(Hints, FamiliarPatternsAreNamed)
+{
+    const std::string captures = REPORT_CHECK_CAPTURE_DIR;
+    const std::string two = reference_text(2);
+    const std::string three = reference_text(3);
+    const HintCase cases[] = {
+        {"fused multiply-add build", read_file(captures + "/fma_analyse_signal_2.txt"), "fused multiply-add"},
+        {"x87 build", read_file(captures + "/x87_analyse_signal_2.txt"), "fused multiply-add or extended-precision"},
+        {"positive exponent", conjugated(two), "the transform uses the positive exponent"},
+        {"sign of zero", replaced_in_listing(three, spectrum_listing, "-0.000000", "0.000000"),
+         "differ only in the sign of values that print as zero"},
+        {"comma decimal separator", replaced_in_listing(two, amplitude_listing, ".", ","),
+         "comma as decimal separator"},
+        {"unsigned samples", unsigned_samples(three), "listed as large positive numbers"},
+        {"table rounded", changed_sample(two, 64, 2047), "off by one"},
+        {"wrong table", computed_report_text(4), "the samples are signal_4's"},
+        {"started twice", two.substr(0, 9000) + two, "the banner appears again at line"},
+        {"a different spectrum", replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0"), nullptr},
+        {"flawless", three, nullptr},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = check(c.capture);
+        if (c.hint == nullptr) {
+            EXPECT_FALSE(has(outcome.out, "hint:")) << outcome.out;
+        } else {
+            EXPECT_EQ(count_of(outcome.out, "hint:"), 1) << outcome.out;
+            EXPECT_TRUE(has(outcome.out, c.hint)) << outcome.out;
+        }
+    }
+}
+
+TEST(Hints, CommaDecimalsStillCompareAsNumbers)
+{
+    const Outcome outcome = check(replaced_in_listing(reference_text(3), spectrum_listing, ".", ","));
+    EXPECT_EQ(outcome.status, status_different);
+    EXPECT_EQ(outcome.report.problem_count, 128);
+    EXPECT_TRUE(has(outcome.err, "capture:265: comma as decimal separator in the spectrum listing")) << outcome.err;
+    EXPECT_TRUE(has(outcome.out, "spectrum listing      128 of 128 lines differ, first at index 0, largest "
+                                 "difference 0.000000")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "amplitude listing     identical")) << outcome.out;
+}
+
+TEST(Hints, FusedMultiplyAddCaptureDiffersWhereItShould)
+{
+    // Counted with diff against the reference when the capture was made.
+    const Outcome outcome = check(read_file(std::string(REPORT_CHECK_CAPTURE_DIR) + "/fma_analyse_signal_2.txt"));
+    const Comparison diff = compared(outcome, 2);
+    EXPECT_EQ(diff.listings[samples_listing].differing, 0);
+    EXPECT_EQ(diff.listings[bit_reversal_listing].differing, 0);
+    EXPECT_EQ(diff.listings[spectrum_listing].differing + diff.listings[amplitude_listing].differing, 123);
+    EXPECT_TRUE(diff.tdh_identical);
+    EXPECT_NEAR(diff.listings[spectrum_listing].largest, 0.003906, 1e-9);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""report_check as a command: arguments, standard input, files that cannot
+be read, and the exit status of each outcome.
+
+Usage: run_cli.py REPORT_CHECK REFERENCE_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    program, reference_dir = sys.argv[1], sys.argv[2]
+    ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
+    ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
+    with open(ref2, "rb") as f:
+        report2 = f.read()
+    work = tempfile.mkdtemp(prefix="report_check_cli.")
+    files = {
+        "crlf": b"boot: ok\r\n" + report2.replace(b"\n", b"\r\n") + b"$ ",
+        "empty": b"",
+        "truncated": report2[:9000],
+    }
+    paths = {}
+    for name, data in files.items():
+        paths[name] = os.path.join(work, name + ".txt")
+        with open(paths[name], "wb") as f:
+            f.write(data)
+
+    # (name, arguments, standard input, status, text expected on stdout or stderr)
+    cases = [
+        ("identical file", [ref3], None, 0, "result: identical"),
+        ("CR LF capture on stdin", ["-"], files["crlf"], 0, "capture: <stdin>"),
+        ("other program's reference", ["--reference", ref2, ref3], None, 1, "the reference those of signal_2"),
+        ("own reference", ["--reference", ref2, paths["crlf"]], None, 0, "the reference report given"),
+        ("reference from stdin", ["--reference", "-", ref2], report2, 0, "result: identical"),
+        ("truncated capture", [paths["truncated"]], None, 1, "cut short"),
+        ("empty capture", [paths["empty"]], None, 2, "not a report"),
+        ("missing capture", [os.path.join(work, "absent.txt")], None, 2, "cannot open"),
+        ("directory as capture", [work], None, 2, "read error"),
+        ("cut-short reference", ["--reference", paths["truncated"], ref2], None, 2, "cannot serve as reference"),
+        ("no capture", [], None, 2, "usage:"),
+        ("two captures", [ref2, ref3], None, 2, "usage:"),
+        ("unknown option", ["--quiet", ref2], None, 2, "unknown option --quiet"),
+        ("help", ["--help"], None, 0, "exit status: 0 identical"),
+    ]
+    failures = 0
+    for name, args, stdin, status, text in cases:
+        run = subprocess.run([program] + args, input=stdin if stdin is not None else b"",
+                             capture_output=True, timeout=30)
+        out = run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
+        ok = run.returncode == status and text in out
+        print(f"{'ok  ' if ok else 'FAIL'} {name}: status {run.returncode} (want {status})")
+        if not ok:
+            print(f"     wanted text: {text!r}\n" + "".join("     | " + l + "\n" for l in out.splitlines()))
+            failures += 1
+    for path in paths.values():
+        os.remove(path)
+    os.rmdir(work)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,228 @@
+#include "comparison.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+double difference(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b) ? 0.0 : HUGE_VAL;
+    }
+    return a == b ? 0.0 : std::fabs(a - b);
+}
+
+int numbers_on_line(int listing) { return listing == bit_reversal_listing || listing == amplitude_listing ? 1 : 2; }
+
+const ReportLine& at(const Report& report, int listing, int index)
+{
+    return report.listings[static_cast<std::size_t>(listing)][static_cast<std::size_t>(index)];
+}
+
+double largest_magnitude(const Report& report, int listing)
+{
+    double largest = 0.0;
+    for (int n = 0; n < listing_length; n++) {
+        for (int k = 0; k < numbers_on_line(listing); k++) {
+            const double v = std::fabs(at(report, listing, n).value[k]);
+            largest = std::isfinite(v) && v > largest ? v : largest;
+        }
+    }
+    return largest;
+}
+
+std::string without_negative_zeros(std::string text)
+{
+    for (std::size_t p = text.find("-0.000000"); p != std::string::npos; p = text.find("-0.000000", p)) {
+        text.erase(p, 1);
+    }
+    return text;
+}
+
+// Every differing line differs by at most `relative` times the listing's
+// largest value: the digits at the end moved, the numbers did not.
+bool off_in_last_digits(const HintContext& h, int listing, double relative)
+{
+    const ListingComparison& diff = h.comparison.listings[static_cast<std::size_t>(listing)];
+    return diff.differing > 0 && diff.missing == 0 && diff.comparable && diff.largest > 0 &&
+           diff.largest <= relative * largest_magnitude(h.expected, listing);
+}
+
+bool only_zero_signs_differ(const HintContext& h, int listing)
+{
+    if (h.comparison.listings[static_cast<std::size_t>(listing)].differing == 0) {
+        return false;
+    }
+    for (int n = 0; n < listing_length; n++) {
+        const ReportLine& got = at(h.capture, listing, n);
+        const ReportLine& want = at(h.expected, listing, n);
+        if (!got.present || without_negative_zeros(got.text) != without_negative_zeros(want.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool imaginary_parts_negated(const HintContext& h)
+{
+    const double tolerance = 1e-5 * largest_magnitude(h.expected, spectrum_listing);
+    bool any_nonzero = false;
+    for (int n = 0; n < listing_length; n++) {
+        const ReportLine& got = at(h.capture, spectrum_listing, n);
+        const ReportLine& want = at(h.expected, spectrum_listing, n);
+        if (!got.well_formed || !want.well_formed || difference(got.value[0], want.value[0]) > tolerance ||
+            difference(got.value[1], -want.value[1]) > tolerance) {
+            return false;
+        }
+        any_nonzero = any_nonzero || std::fabs(want.value[1]) > tolerance;
+    }
+    return any_nonzero;
+}
+
+// Every differing sample satisfies `fits(captured, expected)`.
+template <typename Fits>
+bool differing_samples_all(const HintContext& h, Fits fits)
+{
+    bool any = false;
+    for (int n = 0; n < listing_length; n++) {
+        const ReportLine& got = at(h.capture, samples_listing, n);
+        const ReportLine& want = at(h.expected, samples_listing, n);
+        if (got.text == want.text) {
+            continue;
+        }
+        if (!got.well_formed || got.value[1] != want.value[1] || !fits(got.value[0], want.value[0])) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+std::string table_name(int table) { return "signal_" + std::to_string(table); }
+
+void truncation_hint(const Report& capture, std::vector<std::string>& out)
+{
+    std::string where = capture.section_at_end < 0 ? std::string("before the sample listing")
+                        : capture.section_at_end < listing_count
+                            ? std::string("in the ") + listing_name(capture.section_at_end)
+                            : std::string("before the TDH line");
+    std::string hint = "the report is cut short: it stops at line " + std::to_string(capture.last_line) + ", " +
+                       where + (capture.ends_mid_line ? ", in the middle of a line" : "") +
+                       ". This is what a standard output that is never flushed does: the program idles after "
+                       "its last line, so whatever its stream buffer still holds never reaches the console. "
+                       "Flush standard output before the idle loop";
+    if (capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
+        hint += " (the report part is exactly " + std::to_string(capture.report_bytes) +
+                " bytes, a whole number of buffers)";
+    }
+    out.push_back(hint + ".");
+}
+
+} // namespace
+
+bool Comparison::identical() const
+{
+    for (const ListingComparison& listing : listings) {
+        if (listing.differing > 0) {
+            return false;
+        }
+    }
+    return tdh_identical;
+}
+
+Comparison compare_reports(const Report& capture, const Report& expected)
+{
+    Comparison result;
+    for (int listing = 0; listing < listing_count; listing++) {
+        ListingComparison& diff = result.listings[static_cast<std::size_t>(listing)];
+        for (int n = 0; n < listing_length; n++) {
+            const ReportLine& got = at(capture, listing, n);
+            const ReportLine& want = at(expected, listing, n);
+            if (got.present && want.present && got.text == want.text) {
+                continue;
+            }
+            diff.differing++;
+            diff.missing += got.present ? 0 : 1;
+            diff.first = diff.first < 0 ? n : diff.first;
+            if (!got.well_formed || !want.well_formed) {
+                diff.comparable = false;
+                continue;
+            }
+            for (int k = 0; k < numbers_on_line(listing); k++) {
+                const double d = difference(got.value[k], want.value[k]);
+                if (diff.largest_index < 0 || d > diff.largest) {
+                    diff.largest = d;
+                    diff.largest_index = n;
+                }
+            }
+        }
+    }
+    result.tdh_identical = capture.tdh.present && expected.tdh.present && capture.tdh.text == expected.tdh.text;
+    return result;
+}
+
+std::vector<std::string> hints(const HintContext& h)
+{
+    std::vector<std::string> out;
+    const auto& diff = h.comparison.listings;
+    if (!h.capture.complete) {
+        truncation_hint(h.capture, out);
+    }
+    if (h.capture.comma_decimal) {
+        out.push_back("the numbers use a comma as decimal separator: the port changed its numeric locale "
+                      "(setlocale with LC_NUMERIC or LC_ALL) before printing; the report is written in the C "
+                      "locale, with a point.");
+    }
+    if (h.capture.restarted_at > 0) {
+        out.push_back("the banner appears again at line " + std::to_string(h.capture.restarted_at) +
+                      " before the first report was complete: the program started twice (a reset or a "
+                      "watchdog?); the last start is the one checked.");
+    }
+    const int got_table = h.capture_table.table;
+    const bool exact_table = h.capture_table.exact();
+    if (!h.against_reference_file && exact_table && (got_table == 1 || got_table == 4)) {
+        out.push_back("the samples are " + table_name(got_table) +
+                      "'s, which neither analyse_signal_2 nor analyse_signal_3 analyses: the build chose "
+                      "another table than its program's.");
+    }
+    if (h.against_reference_file && exact_table && h.expected_table.exact() &&
+        got_table != h.expected_table.table) {
+        out.push_back("the capture lists the samples of " + table_name(got_table) + " and the reference those of " +
+                      table_name(h.expected_table.table) +
+                      ": compare with the other program's reference, or check the table chosen at build time.");
+    }
+    if (diff[samples_listing].differing > 0) {
+        if (differing_samples_all(h, [](double got, double want) { return want < 0 && got == want + 65536; })) {
+            out.push_back("the negative samples are listed as large positive numbers (the entry plus 65536): "
+                          "the samples are held or widened as unsigned 16-bit values on this port.");
+        } else if (differing_samples_all(h, [](double got, double want) { return std::fabs(got - want) == 1; })) {
+            out.push_back("the differing samples are off by one: the table was generated by rounding instead of "
+                          "truncating toward zero, or in single precision (which turns entry 64 into 2047).");
+        }
+    }
+    const bool input_identical = diff[samples_listing].differing == 0 && diff[bit_reversal_listing].differing == 0;
+    if (input_identical && diff[spectrum_listing].differing > 0) {
+        if (only_zero_signs_differ(h, spectrum_listing)) {
+            out.push_back("the spectrum lines differ only in the sign of values that print as zero: this C "
+                          "library's %f drops or adds the minus sign of a value that rounds to zero, or the "
+                          "butterflies yield +0 where -0 belongs.");
+        } else if (imaginary_parts_negated(h)) {
+            out.push_back("every imaginary part of the spectrum has the opposite sign: the transform uses the "
+                          "positive exponent (the sine of the twiddle has the wrong sign).");
+        } else if (off_in_last_digits(h, spectrum_listing, 1e-6)) {
+            out.push_back("the samples and the bit-reversal table are identical and the spectrum is off in its last "
+                          "digits only: this is what fused multiply-add or extended-precision (x87) arithmetic does. "
+                          "Build with -ffp-contract=off, and with -msse2 -mfpmath=sse on 32-bit x86.");
+        }
+    }
+    if (input_identical && diff[spectrum_listing].differing == 0 && off_in_last_digits(h, amplitude_listing, 1e-7)) {
+        out.push_back("the spectrum is identical but the amplitudes are off in their last digits: the root is "
+                      "taken in single precision (sqrtf) or printed before it is narrowed to float.");
+    }
+    if (h.comparison.identical() && h.capture.crlf_lines > 0) {
+        out.push_back("the line ends are CR LF, as a console or a text-mode stream translates them; that is not "
+                      "counted as a difference.");
+    }
+    return out;
+}

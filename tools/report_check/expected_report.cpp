@@ -1,0 +1,95 @@
+#include "expected_report.h"
+
+#include "Signaux.h"
+#include "analysis.h"
+#include "report_parser.h"
+
+#include <array>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// run_analysis writes to standard output; point file descriptor 1 at a
+// temporary file for the call, so that the analysers themselves need no
+// other way of printing.
+std::string run_into_text(const std::int16_t* table)
+{
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        return {};
+    }
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0 || dup2(fileno(file), STDOUT_FILENO) < 0) {
+        if (saved >= 0) {
+            close(saved);
+        }
+        std::fclose(file);
+        return {};
+    }
+    run_analysis(table);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+
+    std::string text;
+    std::rewind(file);
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, got);
+    }
+    std::fclose(file);
+    return text;
+}
+
+} // namespace
+
+const std::int16_t* table_samples(int table)
+{
+    static const std::array<const std::int16_t*, table_count> tables = {signal_1, signal_2, signal_3, signal_4};
+    return tables[static_cast<std::size_t>(table - 1)];
+}
+
+const std::string& computed_report_text(int table)
+{
+    static std::array<std::string, table_count> texts;
+    static std::array<bool, table_count> computed{};
+    const auto at = static_cast<std::size_t>(table - 1);
+    if (!computed[at]) {
+        texts[at] = run_into_text(table_samples(table));
+        computed[at] = true;
+    }
+    return texts[at];
+}
+
+const Report& computed_report(int table)
+{
+    static std::array<Report, table_count> reports;
+    static std::array<bool, table_count> parsed{};
+    const auto at = static_cast<std::size_t>(table - 1);
+    if (!parsed[at]) {
+        reports[at] = parse_report_text(computed_report_text(table));
+        parsed[at] = true;
+    }
+    return reports[at];
+}
+
+TableMatch identify_table(const Report& report)
+{
+    TableMatch best;
+    for (int table = 1; table <= table_count; table++) {
+        const std::int16_t* entries = table_samples(table);
+        int matching = 0;
+        int readable = 0;
+        for (int n = 0; n < listing_length; n++) {
+            const ReportLine& line = report.listings[samples_listing][static_cast<std::size_t>(n)];
+            matching += line.well_formed && line.value[0] == entries[n] ? 1 : 0;
+            readable += line.well_formed ? 1 : 0;
+        }
+        if (matching > best.matching) {
+            best = {table, matching, readable};
+        }
+    }
+    return best;
+}

@@ -1,0 +1,33 @@
+// The report that this project's own analysis run prints for a test table:
+// computed by the engine and driver linked in, never by a copy of them.
+#ifndef REPORT_CHECK_EXPECTED_REPORT_H
+#define REPORT_CHECK_EXPECTED_REPORT_H
+
+#include "report.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr int table_count = 4;
+
+// signal_1 to signal_4, by number 1 to 4.
+const std::int16_t* table_samples(int table);
+
+// The exact text run_analysis prints for table 1 to 4, computed once per
+// table and process. Empty if standard output could not be redirected.
+const std::string& computed_report_text(int table);
+
+// The same, read into a Report.
+const Report& computed_report(int table);
+
+struct TableMatch {
+    int table = 0;     // 1..4, or 0 when no sample line matched any table
+    int matching = 0;  // sample lines equal to that table's entries
+    int readable = 0;  // well-formed sample lines, all of which a cut-short capture may match
+    bool exact() const { return table != 0 && matching == readable; }
+};
+
+// The table whose entries the sample listing holds, or the closest one.
+TableMatch identify_table(const Report& report);
+
+#endif

@@ -1,0 +1,122 @@
+#include "line_format.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// printf's %d: an optional minus, then 0 or digits without a leading zero.
+bool integer_token(std::string_view token, double* value)
+{
+    std::size_t at = token.size() > 0 && token[0] == '-' ? 1 : 0;
+    const std::string_view digits = token.substr(at);
+    if (digits.empty() || digits.size() > 10) {
+        return false;
+    }
+    if (digits[0] == '0' && (digits.size() > 1 || at == 1)) {
+        return false;
+    }
+    long long magnitude = 0;
+    for (char ch : digits) {
+        if (!is_digit(ch)) {
+            return false;
+        }
+        magnitude = magnitude * 10 + (ch - '0');
+    }
+    *value = static_cast<double>(at == 1 ? -magnitude : magnitude);
+    return true;
+}
+
+// printf's %f: an optional minus, 0 or digits without a leading zero, a
+// point, six digits; or the C library's words for infinities and NaN.
+bool fixed_token(std::string_view token, double* value)
+{
+    for (const char* word : {"inf", "-inf", "nan", "-nan"}) {
+        if (token == word) {
+            *value = std::strtod(word, nullptr);
+            return true;
+        }
+    }
+    std::size_t at = token.size() > 0 && token[0] == '-' ? 1 : 0;
+    const std::size_t point = token.find('.');
+    if (point == std::string_view::npos || point == at || point - at > 39 || token.size() - point != 7) {
+        return false;
+    }
+    if (token[at] == '0' && point - at > 1) {
+        return false;
+    }
+    for (std::size_t i = at; i < token.size(); i++) {
+        if (i != point && !is_digit(token[i])) {
+            return false;
+        }
+    }
+    // The checker never changes its locale, so strtod reads a point.
+    char copy[48];
+    std::memcpy(copy, token.data(), token.size());
+    copy[token.size()] = '\0';
+    *value = std::strtod(copy, nullptr);
+    return true;
+}
+
+bool token_char(char ch, char conversion)
+{
+    if (is_digit(ch) || ch == '-') {
+        return true;
+    }
+    return conversion == 'f' && (ch == '.' || ch == 'i' || ch == 'n' || ch == 'f' || ch == 'a');
+}
+
+} // namespace
+
+const char* listing_format(int listing)
+{
+    static const char* const formats[] = {
+        " indice %d\t samples_r:%d\t samples_i:%d ",
+        " indice %d correspond a %d",
+        " indice %d\t result_r:%f\t result_i:%f ",
+        " indice %d\t amplitude:%f ",
+    };
+    return formats[listing];
+}
+
+const char* shown_format(int listing)
+{
+    static const char* const formats[] = {
+        "' indice %d<TAB> samples_r:%d<TAB> samples_i:%d '",
+        "' indice %d correspond a %d'",
+        "' indice %d<TAB> result_r:%f<TAB> result_i:%f '",
+        "' indice %d<TAB> amplitude:%f '",
+    };
+    return formats[listing];
+}
+
+bool match_format(std::string_view text, const char* format, double numbers[3])
+{
+    std::size_t at = 0;
+    int found = 0;
+    for (const char* f = format; *f != '\0'; f++) {
+        if (f[0] == '%' && (f[1] == 'd' || f[1] == 'f')) {
+            const char conversion = *++f;
+            const std::size_t start = at;
+            while (at < text.size() && token_char(text[at], conversion)) {
+                at++;
+            }
+            const std::string_view token = text.substr(start, at - start);
+            double value = 0.0;
+            if (!(conversion == 'd' ? integer_token(token, &value) : fixed_token(token, &value))) {
+                return false;
+            }
+            if (found < 3) {
+                numbers[found++] = value;
+            }
+        } else {
+            if (at >= text.size() || text[at] != *f) {
+                return false;
+            }
+            at++;
+        }
+    }
+    return at == text.size();
+}

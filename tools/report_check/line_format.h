@@ -1,0 +1,21 @@
+// The formats of the report's lines, and a matcher that accepts a line only
+// if printf could have written it with that format: same literal bytes, %d
+// without leading zeros, %f with exactly six decimals.
+#ifndef REPORT_CHECK_LINE_FORMAT_H
+#define REPORT_CHECK_LINE_FORMAT_H
+
+#include <string_view>
+
+constexpr const char* banner_text = "Calcul FFT 128 points!";
+constexpr const char* tdh_format = "TDH : %f";
+
+// The format of each listing's lines, without the line feed, indexed by Listing.
+const char* listing_format(int listing);
+
+// Up to three numbers, in the order of the format's conversions.
+bool match_format(std::string_view text, const char* format, double numbers[3]);
+
+// The format shown with its tabs visible, for messages.
+const char* shown_format(int listing);
+
+#endif

@@ -1,0 +1,56 @@
+// What the checker knows about one report, read from a capture or computed:
+// every listing line by index, the TDH line, and what was wrong with the
+// layout, each problem with its line number in the capture.
+#ifndef REPORT_CHECK_REPORT_H
+#define REPORT_CHECK_REPORT_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+enum Listing { samples_listing, bit_reversal_listing, spectrum_listing, amplitude_listing };
+constexpr int listing_count = 4;
+constexpr int listing_length = 128;
+
+const char* listing_name(int listing);
+
+struct ReportLine {
+    bool present = false;  // a line stood in this place
+    bool well_formed = false;  // ... and matched its format, so value[] holds its numbers
+    long line_number = 0;
+    std::string text;  // without line end
+    double value[2] = {0.0, 0.0};  // samples_r/samples_i, entry, result_r/result_i, amplitude, TDH
+};
+
+struct Problem {
+    long line_number;
+    std::string message;
+};
+
+struct Report {
+    bool banner_found = false;
+    long banner_line = 0;
+    long last_line = 0;         // last line that belongs to the report
+    long lines_before = 0;      // ignored text before the banner
+    long lines_after = 0;       // ignored text after the TDH line
+    bool text_before_banner_on_its_line = false;
+    long first_report_line_without_banner = 0;  // a listing line seen before any banner
+    long restarted_at = 0;      // a later banner that began the report again
+    long crlf_lines = 0;        // report lines that ended in CR LF
+    long report_lines = 0;
+    bool complete = false;      // the TDH line was reached
+    bool ends_mid_line = false; // the last report line had no line feed
+    long report_bytes = 0;      // from the banner's first byte to the end of the report
+    bool comma_decimal = false; // some value used a comma as decimal separator
+    int section_at_end = -1;    // where an incomplete report stopped: -1 before the samples, 4 at TDH
+
+    std::array<std::array<ReportLine, listing_length>, listing_count> listings;
+    ReportLine tdh;
+
+    std::vector<Problem> problems;  // the first max_problems kept
+    long problem_count = 0;
+};
+
+constexpr std::size_t max_problems = 50;
+
+#endif
