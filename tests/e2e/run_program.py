@@ -143,7 +143,14 @@ def start(args, stdout, stdin=subprocess.DEVNULL, extra_args=(), env=None):
 
 
 def normalise(data, args):
-    return data.replace(b"\r\n", b"\n") if args.crlf else data
+    """With --crlf, every line must end in CR LF (a text stream's line end on
+    Windows) and is then read as ending in LF."""
+    if not args.crlf:
+        return data
+    lf, crlf, cr = data.count(b"\n"), data.count(b"\r\n"), data.count(b"\r")
+    if not lf == crlf == cr:
+        raise Failure(f"--crlf: {lf} line feeds but {crlf} CR LF pairs and {cr} carriage returns")
+    return data.replace(b"\r\n", b"\n")
 
 
 def compare(report, args):
@@ -177,15 +184,15 @@ def case_file(args):
         try:
             deadline = time.monotonic() + args.timeout
             while True:
-                out.seek(0)
-                report = out.read()
+                # pread: the file's offset is shared with the program, and
+                # moving it would make the program overwrite its own lines.
+                report = os.pread(out.fileno(), 1 << 20, 0)
                 if report.count(b"\n") >= REPORT_LINES or time.monotonic() > deadline:
                     break
                 time.sleep(0.02)
             check_idle(proc, args.idle_cpu)
             check_nothing_more(proc.stderr, "stderr")
-            out.seek(0)
-            compare(normalise(out.read(), args), args)
+            compare(normalise(os.pread(out.fileno(), 1 << 20, 0), args), args)
         finally:
             end(proc)
 
@@ -260,7 +267,7 @@ def main():
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
-    parser.add_argument("--crlf", action="store_true", help="read CR LF line ends as LF")
+    parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     args = parser.parse_args()
     try:
         CASES[args.case](args)
