@@ -88,6 +88,21 @@ def check_idle(proc, limit):
         raise Failure(f"idling used {used:.3f} s of CPU in {IDLE_SECONDS} s (limit {limit})")
 
 
+def check_settles(proc, limit, timeout):
+    """With nothing to read, the program is known to be done with its report
+    only once it idles: it must do so within timeout seconds, and stay alive.
+    Under an emulator on a busy machine, hundreds of failing writes can take
+    a few seconds; a program that never idles fails at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            check_idle(proc, limit)
+            return
+        except Failure:
+            if not still_running(proc) or time.monotonic() >= deadline:
+                raise
+
+
 def check_nothing_more(stream, what):
     ready, _, _ = select.select([stream], [], [], 0)
     if ready:
@@ -213,8 +228,8 @@ def run_unwritable(args, stdout, before_check=None):
     try:
         if before_check:
             before_check()
-        time.sleep(0.5 * args.timeout / 10 + 0.5)
-        check_idle(proc, args.idle_cpu)
+        time.sleep(0.5)
+        check_settles(proc, args.idle_cpu, args.timeout)
         check_nothing_more(proc.stderr, "stderr")
     finally:
         end(proc)
@@ -226,8 +241,8 @@ def case_closed_stdout(args):
     proc = subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
                             stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        time.sleep(1.0)
-        check_idle(proc, args.idle_cpu)
+        time.sleep(0.5)
+        check_settles(proc, args.idle_cpu, args.timeout)
         check_nothing_more(proc.stderr, "stderr")
     finally:
         end(proc)
