@@ -1,15 +1,12 @@
-# Wine around the tests. The first program creates the prefix (a few
-# seconds), and Wine's own services outlive every program by a few seconds
-# more. So one test creates the prefix before all the others, and one stops
-# whatever Wine still runs in it after all of them, also after a failure.
+# Wine around the tests of a Windows build: one test starts the prefix's
+# server before all the others and one stops it, and whatever Wine still runs
+# in the prefix, after all of them, also after a failure (see wine-prefix.sh).
 # Sets test_fixture for the tests that need it.
-find_program(ANALYSER_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine REQUIRED)
-
-add_test(NAME wine.start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
-# -k fails when the server has already gone by itself; -w then returns at once.
-add_test(NAME wine.stop
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ANALYSER_WINE_PREFIX}
-    sh -c "\"$0\" -k; \"$0\" -w" ${ANALYSER_WINESERVER})
+foreach(action IN ITEMS start stop)
+  add_test(NAME wine.${action}
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ANALYSER_WINE_PREFIX}
+      sh ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh ${action})
+endforeach()
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 set(test_fixture wine)
