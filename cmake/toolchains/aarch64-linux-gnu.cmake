@@ -1,5 +1,9 @@
-# Cross build for aarch64-linux-gnu with Debian's cross compiler; the tests run under
-# qemu-user with the target's libraries from /usr/aarch64-linux-gnu.
+# Cross build for aarch64-linux-gnu with Debian's cross compiler; the tests run
+# under qemu-user with the target's libraries from /usr/aarch64-linux-gnu.
+# Floating point: every aarch64 core has fused multiply-add, and GCC fuses
+# a*b+c by default; cmake/FloatingPoint.cmake's -ffp-contract=off (for every
+# target) forbids it. Without it, 123 of signal_2's 525 report lines and 132
+# of signal_3's differ.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 

@@ -1,5 +1,8 @@
-# Cross build for arm-linux-gnueabihf with Debian's cross compiler; the tests run under
-# qemu-user with the target's libraries from /usr/arm-linux-gnueabihf.
+# Cross build for arm-linux-gnueabihf with Debian's cross compiler; the tests run
+# under qemu-user with the target's libraries from /usr/arm-linux-gnueabihf.
+# Floating point: Debian's armhf baseline (VFPv3-D16) has no fused
+# multiply-add, but a user's -mfpu=neon-vfpv4 brings it; then, without
+# cmake/FloatingPoint.cmake's -ffp-contract=off, 123 and 132 lines differ.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 

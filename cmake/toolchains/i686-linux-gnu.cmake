@@ -1,5 +1,9 @@
-# Cross build for i686-linux-gnu with Debian's cross compiler; the tests run under
-# qemu-user with the target's libraries from /usr/i686-linux-gnu.
+# Cross build for i686-linux-gnu with Debian's cross compiler; the tests run
+# under qemu-user with the target's libraries from /usr/i686-linux-gnu.
+# Floating point: GCC for i686 computes on the x87 unit by default, with
+# 80-bit intermediates (127 of signal_2's lines and 152 of signal_3's differ).
+# cmake/FloatingPoint.cmake adds -msse2 -mfpmath=sse when the pointer is 4
+# bytes and CMAKE_SYSTEM_PROCESSOR, set here, names a 32-bit x86.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

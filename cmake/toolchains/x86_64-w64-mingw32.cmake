@@ -13,8 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# mingw-w64's own C99 printf rounds %f exactly, as glibc does; the system
-# msvcrt.dll does not, and would change the last digit of some lines.
+# mingw-w64's own C99 printf instead of msvcrt.dll's: like glibc it rounds a
+# value that lies exactly halfway at the sixth decimal to even (the reports
+# hold 6 and 5 such values), where Microsoft's msvcrt.dll rounds it away from
+# zero. Wine's msvcrt rounds like glibc, so the run under Wine cannot show
+# the difference; the define is what holds on Windows itself.
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 # Static: the programs then need no DLL beyond Windows' own (no libstdc++,
