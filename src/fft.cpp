@@ -8,10 +8,9 @@
 // for the angle step and for cos/sin, each rounded back to float at once.
 void fft(std::int32_t n, std::int32_t m, float* x, float* y)
 {
-    std::int32_t n1 = 0;
     std::int32_t n2 = 1;
     for (std::int32_t i = 0; i < m; i++) {
-        n1 = n2;
+        const std::int32_t n1 = n2;
         n2 = n2 + n2;
         const float e = static_cast<float>(-6.283185307179586 / static_cast<double>(n2));
         // The angle is accumulated by repeated float additions, not formed as

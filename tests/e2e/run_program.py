@@ -88,6 +88,21 @@ def check_idle(proc, limit):
         raise Failure(f"idling used {used:.3f} s of CPU in {IDLE_SECONDS} s (limit {limit})")
 
 
+def check_settles(proc, limit, timeout):
+    """With nothing to read, the program is known to be done with its report
+    only once it idles: it must do so within timeout seconds, and stay alive.
+    Under an emulator on a busy machine, hundreds of failing writes can take
+    a few seconds; a program that never idles fails at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            check_idle(proc, limit)
+            return
+        except Failure:
+            if not still_running(proc) or time.monotonic() >= deadline:
+                raise
+
+
 def check_nothing_more(stream, what):
     ready, _, _ = select.select([stream], [], [], 0)
     if ready:
@@ -143,7 +158,14 @@ def start(args, stdout, stdin=subprocess.DEVNULL, extra_args=(), env=None):
 
 
 def normalise(data, args):
-    return data.replace(b"\r\n", b"\n") if args.crlf else data
+    """With --crlf, every line must end in CR LF (a text stream's line end on
+    Windows) and is then read as ending in LF."""
+    if not args.crlf:
+        return data
+    lf, crlf, cr = data.count(b"\n"), data.count(b"\r\n"), data.count(b"\r")
+    if not lf == crlf == cr:
+        raise Failure(f"--crlf: {lf} line feeds but {crlf} CR LF pairs and {cr} carriage returns")
+    return data.replace(b"\r\n", b"\n")
 
 
 def compare(report, args):
@@ -210,8 +232,8 @@ def run_unwritable(args, stdout, before_check=None):
     try:
         if before_check:
             before_check()
-        time.sleep(0.5 * args.timeout / 10 + 0.5)
-        check_idle(proc, args.idle_cpu)
+        time.sleep(0.5)
+        check_settles(proc, args.idle_cpu, args.timeout)
         check_nothing_more(proc.stderr, "stderr")
     finally:
         end(proc)
@@ -223,8 +245,8 @@ def case_closed_stdout(args):
     proc = subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
                             stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        time.sleep(1.0)
-        check_idle(proc, args.idle_cpu)
+        time.sleep(0.5)
+        check_settles(proc, args.idle_cpu, args.timeout)
         check_nothing_more(proc.stderr, "stderr")
     finally:
         end(proc)
@@ -264,7 +286,7 @@ def main():
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
-    parser.add_argument("--crlf", action="store_true", help="read CR LF line ends as LF")
+    parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     args = parser.parse_args()
     try:
         CASES[args.case](args)
