@@ -1,19 +1,9 @@
-# Cross build for aarch64-linux-gnu with Debian's cross compiler; the tests run
-# under qemu-user with the target's libraries from /usr/aarch64-linux-gnu.
+# Cross build for aarch64-linux-gnu with Debian's cross compiler, tests under qemu-aarch64.
 # Floating point: every aarch64 core has fused multiply-add, and GCC fuses
 # a*b+c by default; cmake/FloatingPoint.cmake's -ffp-contract=off (for every
 # target) forbids it. Without it, 123 of signal_2's 525 report lines and 132
 # of signal_3's differ.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(cross_triple aarch64-linux-gnu)
+set(cross_qemu qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake)

@@ -1,19 +1,9 @@
-# Cross build for i686-linux-gnu with Debian's cross compiler; the tests run
-# under qemu-user with the target's libraries from /usr/i686-linux-gnu.
+# Cross build for i686-linux-gnu with Debian's cross compiler, tests under qemu-i386.
 # Floating point: GCC for i686 computes on the x87 unit by default, with
 # 80-bit intermediates (127 of signal_2's lines and 152 of signal_3's differ).
 # cmake/FloatingPoint.cmake adds -msse2 -mfpmath=sse when the pointer is 4
 # bytes and CMAKE_SYSTEM_PROCESSOR, set here, names a 32-bit x86.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -L /usr/i686-linux-gnu)
+set(cross_triple i686-linux-gnu)
+set(cross_qemu qemu-i386)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake)
