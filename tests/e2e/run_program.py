@@ -227,11 +227,10 @@ def case_environment(args):
         os.close(read_end)
 
 
-def run_unwritable(args, stdout, before_check=None):
-    proc = start(args, stdout)
+def check_unwritten(args, proc):
+    """A program whose output cannot be written still settles into idling,
+    and says nothing on stderr."""
     try:
-        if before_check:
-            before_check()
         time.sleep(0.5)
         check_settles(proc, args.idle_cpu, args.timeout)
         check_nothing_more(proc.stderr, "stderr")
@@ -242,26 +241,20 @@ def run_unwritable(args, stdout, before_check=None):
 def case_closed_stdout(args):
     # Popen cannot start a child with fd 1 closed, so close it in the child.
     command = args.emulator + [args.program]
-    proc = subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
-                            stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        time.sleep(0.5)
-        check_settles(proc, args.idle_cpu, args.timeout)
-        check_nothing_more(proc.stderr, "stderr")
-    finally:
-        end(proc)
+    check_unwritten(args, subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
+                                           stdin=subprocess.DEVNULL, stderr=subprocess.PIPE))
 
 
 def case_dev_full(args):
     with open("/dev/full", "wb") as full:
-        run_unwritable(args, full)
+        check_unwritten(args, start(args, full))
 
 
 def case_broken_pipe(args):
     read_end, write_end = os.pipe()
     os.close(read_end)  # the reader is gone before the first write
     try:
-        run_unwritable(args, write_end)
+        check_unwritten(args, start(args, write_end))
     finally:
         os.close(write_end)
 
