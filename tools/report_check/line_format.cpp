@@ -81,15 +81,13 @@ const char* listing_format(int listing)
     return formats[listing];
 }
 
-const char* shown_format(int listing)
+std::string shown_format(int listing)
 {
-    static const char* const formats[] = {
-        "' indice %d<TAB> samples_r:%d<TAB> samples_i:%d '",
-        "' indice %d correspond a %d'",
-        "' indice %d<TAB> result_r:%f<TAB> result_i:%f '",
-        "' indice %d<TAB> amplitude:%f '",
-    };
-    return formats[listing];
+    std::string shown = "'";
+    for (const char* f = listing_format(listing); *f != '\0'; f++) {
+        shown += *f == '\t' ? std::string("<TAB>") : std::string(1, *f);
+    }
+    return shown + "'";
 }
 
 bool match_format(std::string_view text, const char* format, double numbers[3])

@@ -4,6 +4,7 @@
 #ifndef REPORT_CHECK_LINE_FORMAT_H
 #define REPORT_CHECK_LINE_FORMAT_H
 
+#include <string>
 #include <string_view>
 
 constexpr const char* banner_text = "Calcul FFT 128 points!";
@@ -15,7 +16,7 @@ const char* listing_format(int listing);
 // Up to three numbers, in the order of the format's conversions.
 bool match_format(std::string_view text, const char* format, double numbers[3]);
 
-// The format shown with its tabs visible, for messages.
-const char* shown_format(int listing);
+// The format shown quoted and with its tabs visible, for messages.
+std::string shown_format(int listing);
 
 #endif
