@@ -106,28 +106,19 @@ void transform_128(benchmark::State& state)
 
 void twiddles_128(benchmark::State& state)
 {
+    TwiddleTable table;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(twiddles_only(7));
+        fill_twiddle_table(table);
+        benchmark::DoNotOptimize(table);
+        benchmark::ClobberMemory();
     }
 }
 
-void butterflies_128(benchmark::State& state)
+// butterflies_only with fft()'s signature, so that transform_128 times it.
+TwiddleTable twiddle_table;
+void table_butterflies(std::int32_t /*n*/, std::int32_t /*m*/, float* x, float* y)
 {
-    const OrderedInput input = ordered_input();
-    TwiddleTable table;
-    fill_twiddle_table(table);
-    float x[128];
-    float y[128];
-    for (auto _ : state) {
-        std::memcpy(x, input.r, sizeof x);
-        std::memcpy(y, input.i, sizeof y);
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-        butterflies_only(table, x, y);
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-        benchmark::ClobberMemory();
-    }
+    butterflies_only(twiddle_table, x, y);
 }
 
 // From the int16 table to the spectrum: what each peer below also does.
@@ -321,7 +312,7 @@ BENCHMARK(transform_128<fft>)->Name("engine/fft(128,7)")->ComputeStatistics("min
 BENCHMARK(restore_input)->Name("engine/restore_fft_input")->ComputeStatistics("min", fastest);
 BENCHMARK(transform_128<plain_fft>)->Name("plain/fft_rewrite(128,7)")->ComputeStatistics("min", fastest);
 BENCHMARK(twiddles_128)->Name("plain/127_cos_sin_pairs")->ComputeStatistics("min", fastest);
-BENCHMARK(butterflies_128)->Name("plain/448_butterflies_from_table")->ComputeStatistics("min", fastest);
+BENCHMARK(transform_128<table_butterflies>)->Name("plain/448_butterflies_from_table")->ComputeStatistics("min", fastest);
 BENCHMARK(amplitude_and_distortion_steps)->Name("driver/amplitude+distortion_steps")->ComputeStatistics("min", fastest);
 BENCHMARK(amplitude_and_distortion_lines)->Name("driver/their_129_lines_formatted_only")->ComputeStatistics("min", fastest);
 BENCHMARK(spectrum_listing)->Name("driver/list_spectrum")->ComputeStatistics("min", fastest);
@@ -336,6 +327,7 @@ BENCHMARK(fftw_real_dft)->Name("peer/fftw_r2c")->ComputeStatistics("min", fastes
 int main(int argc, char** argv)
 {
     check_plain_fft_matches();
+    fill_twiddle_table(twiddle_table);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -30,25 +30,6 @@ void plain_fft(std::int32_t n, std::int32_t m, float* x, float* y)
     }
 }
 
-float twiddles_only(std::int32_t m)
-{
-    float sum = 0.0F;
-    std::int32_t n2 = 1;
-    for (std::int32_t i = 0; i < m; i++) {
-        const std::int32_t n1 = n2;
-        n2 = n2 * 2;
-        const float e = static_cast<float>(-6.283185307179586 / n2);
-        float a = 0.0F;
-        for (std::int32_t j = 0; j < n1; j++) {
-            const float c = static_cast<float>(std::cos(static_cast<double>(a)));
-            const float s = static_cast<float>(std::sin(static_cast<double>(a)));
-            a = a + e;
-            sum = sum + c + s;
-        }
-    }
-    return sum;
-}
-
 // Twiddle of pass i and index j at entry 2^i - 1 + j, 127 entries for n = 128.
 void fill_twiddle_table(TwiddleTable& table)
 {

@@ -9,13 +9,10 @@
 // it does no work beyond its algorithm. Gives the same bits as fft().
 void plain_fft(std::int32_t n, std::int32_t m, float* x, float* y);
 
-// Only the twiddles of fft(): the 2^m - 1 cosine-and-sine pairs of the
-// accumulated angle. Returns a sum so that nothing is optimised away.
-float twiddles_only(std::int32_t m);
-
-// Only the butterflies of fft(), with the twiddles taken from a table that
-// fill_twiddle_table computed beforehand: what fft() would cost if the
-// twiddles were free.
+// fft()'s two kinds of work apart. fill_twiddle_table does only the twiddles:
+// the 127 cosine-and-sine pairs of the accumulated angle. butterflies_only does
+// only the butterflies, with the twiddles from that table: what fft() would
+// cost if the twiddles were free.
 struct TwiddleTable {
     float c[128];
     float s[128];
