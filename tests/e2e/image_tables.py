@@ -6,8 +6,10 @@ Usage: image_tables.py PROGRAM --nm NM
 Each program analyses one table but carries signal_1 to signal_4, and a
 link that drops unreferenced data (as the boards' links do) must not lose
 the other three. In the program file, for each table:
-  - the target's nm lists its name as a symbol of read-only data (type R or
-    r): constant data, which a hosted system maps without write access;
+  - the target's nm lists its name as a global symbol in a read-only
+    section: type R (constant data), or T where a board's link places the
+    constants in its code section. A hosted system maps both without write
+    access, so nothing the program does can change the tables;
   - its 128 entries, rebuilt here from the rule that defines them, stand in
     the file as 256 bytes of 16-bit two's complement, in either byte order.
 """
@@ -54,8 +56,8 @@ def main():
         kinds = found.get(name)
         if kinds is None:
             failures.append(f"{name}: no such symbol")
-        elif not kinds <= {"R", "r"}:
-            failures.append(f"{name}: symbol type {''.join(sorted(kinds))}, not read-only data (R)")
+        elif not kinds <= {"R", "T"}:
+            failures.append(f"{name}: symbol type {''.join(sorted(kinds))}, not a global symbol of read-only data")
         table = rule_table(harmonics)
         little = b"".join(v.to_bytes(2, "little", signed=True) for v in table)
         big = b"".join(v.to_bytes(2, "big", signed=True) for v in table)
