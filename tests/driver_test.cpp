@@ -59,6 +59,7 @@ struct RunCase {
     void (*run)();  // run_analysis for the program's table
     const std::int16_t* table;
     const char* tdh_line;
+    float tdh;  // the stored figure
 };
 
 class FullRun : public testing::TestWithParam<RunCase> {
@@ -129,6 +130,17 @@ TEST_P(FullRun, SpectrumAndAmplitudeListingsShowTheStoredFloats)
     }
 }
 
+// The printed figure has six decimals; the stored float is pinned exactly
+// (nine digits name one float). The values come from a separate computation
+// of the whole run in Python, every step rounded to float through struct,
+// whose spectrum and amplitude listings equal the reference reports. A TDH
+// divided in float instead of double moves analyse_signal_3's by one unit in
+// the last place.
+TEST_P(FullRun, StoredFigureIsExact)
+{
+    EXPECT_EQ(TDH, GetParam().tdh);
+}
+
 // The committed reference reports were produced by this build and accepted
 // only after the tests above (rule-built tables, per-bit reversal, layout)
 // and the exact-DFT and published-value tests of the engine had passed, and
@@ -146,8 +158,8 @@ TEST_P(FullRun, EqualsTheReferenceReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, FullRun,
-                         testing::Values(RunCase{"analyse_signal_2", run_analysis<signal_2>, signal_2, "TDH : 0.194376"},
-                                         RunCase{"analyse_signal_3", run_analysis<signal_3>, signal_3, "TDH : 0.245827"}),
+                         testing::Values(RunCase{"analyse_signal_2", run_analysis<signal_2>, signal_2, "TDH : 0.194376", 0.194376349F},
+                                         RunCase{"analyse_signal_3", run_analysis<signal_3>, signal_3, "TDH : 0.245827", 0.245826587F}),
                          [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.program); });
 
 TEST(FullRunValues, Signal2AmplitudesOfBinZeroAndEvenBinsAreExact)
@@ -157,7 +169,6 @@ TEST(FullRunValues, Signal2AmplitudesOfBinZeroAndEvenBinsAreExact)
     for (int k = 2; k <= 126; k += 2) {
         EXPECT_EQ(amplitude_f[k], 1.0F) << "bin " << k;
     }
-    EXPECT_NEAR(TDH, 0.194376, 5e-7);
 }
 
 TEST(FullRunValues, NegativeSamplesReachTheTransform)
