@@ -8,7 +8,6 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -17,6 +16,7 @@ namespace {
 bool output_was_nonblocking = false;
 
 }  // namespace
+#endif
 
 void prepare_output()
 {
