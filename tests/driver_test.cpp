@@ -131,9 +131,9 @@ TEST_P(FullRun, SpectrumAndAmplitudeListingsShowTheStoredFloats)
 }
 
 // The printed figure has six decimals; the stored float is pinned exactly
-// (nine digits name one float). The values come from a separate computation
-// of the whole run in Python, every step rounded to float through struct,
-// whose spectrum and amplitude listings equal the reference reports. A TDH
+// (nine digits name one float). The values come from tests/float32_oracle.py
+// --values, the run computed again in Python with every float operation
+// rounded on its own, whose listings equal the reference reports. A TDH
 // divided in float instead of double moves analyse_signal_3's by one unit in
 // the last place.
 TEST_P(FullRun, StoredFigureIsExact)

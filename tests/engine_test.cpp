@@ -216,8 +216,8 @@ TEST(Fft, ConstantInputGoesToBinZeroOnly)
 // zeros and a bottom half of ones, so bin j (j < n/2) holds that pass's
 // twiddle c + i*s exactly: the accumulated angle becomes visible. The
 // published eight digits of each twiddle, extended to the nine that name one
-// float by a separate computation in Python: the angle summed with every
-// addition rounded to float, cos and sin in double, rounded to float.
+// float by tests/float32_oracle.py --values, the run computed again in
+// Python with every float operation rounded on its own.
 TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
 {
     struct Twiddle {
@@ -237,7 +237,7 @@ TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
         // Not published: twiddles whose cosine or sine, taken by this C
         // library's float cosf or sinf of the same angle, comes out one unit
         // in the last place away from cos or sin in double rounded to float.
-        // Computed the same way in Python, as above.
+        // From the same Python computation.
         {64, 3, 0.956940353F, -0.290284663F},
         {128, 11, 0.857728601F, -0.514102757F},
         {128, 33, -0.0490680933F, -0.99879545F},
