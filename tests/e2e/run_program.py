@@ -2,7 +2,7 @@
 """End-to-end checks of one analyser, run as a real process.
 
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
-                      [--emulator CMD ...] [--timeout S] [--crlf]
+                      [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
 
 CASE is one of:
   report        stdout is a pipe: the report arrives whole, equals the
