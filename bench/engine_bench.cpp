@@ -204,7 +204,7 @@ void whole_report(benchmark::State& state)
 {
     NullStdout null;
     for (auto _ : state) {
-        run_analysis(signal_2);
+        run_analysis<signal_2>();
         benchmark::DoNotOptimize(TDH);
         benchmark::ClobberMemory();
     }

@@ -1,7 +1,5 @@
 #include "analysis.h"
 
-#include "fft.h"
-
 #include <cmath>
 #include <cstdio>
 
@@ -26,14 +24,10 @@ void print_section_break()
     std::puts("\n");
 }
 
-void load_samples(const std::int16_t* table)
+void print_sample_line()
 {
-    for (c = 0; c < 128; c++) {
-        samples_r[c] = table[c];
-        samples_i[c] = 0;
-        std::printf(" indice %d\t samples_r:%d\t samples_i:%d \n", static_cast<int>(c),
-                    static_cast<int>(samples_r[c]), static_cast<int>(samples_i[c]));
-    }
+    std::printf(" indice %d\t samples_r:%d\t samples_i:%d \n", static_cast<int>(c), static_cast<int>(samples_r[c]),
+                static_cast<int>(samples_i[c]));
 }
 
 void list_bit_reversal()
@@ -77,22 +71,4 @@ void distortion_step()
     const double ratio = root / static_cast<double>(amplitude_f[1]);
     TDH = static_cast<float>(ratio);
     std::printf("TDH : %f\n", static_cast<double>(TDH));
-}
-
-void run_analysis(const std::int16_t* table)
-{
-    print_banner();
-    print_section_break();
-    load_samples(table);
-    bit_reverse(indice);
-    print_section_break();
-    list_bit_reversal();
-    re_order_sample(samples_r, samples_i, result_r, result_i);
-    fft(128, 7, result_r, result_i);
-    print_section_break();
-    list_spectrum();
-    print_section_break();
-    amplitude_step();
-    print_section_break();
-    distortion_step();
 }

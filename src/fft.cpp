@@ -3,9 +3,12 @@
 #include <cmath>
 
 // Every value below is single precision and every product, sum and difference
-// is its own statement, so that it is rounded to float on its own; the build
-// forbids contraction into fused multiply-adds. Double precision is used only
-// for the angle step and for cos/sin, each rounded back to float at once.
+// is its own statement, stored in a float of its own, so that each is rounded
+// to float by itself: a compiler that fuses only within one expression (the
+// language's own rule for contraction) finds nothing to fuse. GCC fuses
+// across statements too, so the build also passes -ffp-contract=off. Double
+// precision is used only for the angle step and for cos/sin, each rounded
+// back to float at once.
 void fft(std::int32_t n, std::int32_t m, float* x, float* y)
 {
     std::int32_t n2 = 1;
@@ -25,8 +28,12 @@ void fft(std::int32_t n, std::int32_t m, float* x, float* y)
                 // of the butterfly is overwritten. The top element is read
                 // once: x and y never overlap, but the compiler cannot know
                 // that and would read it again after each store.
-                const float t1 = x[k + n1] * c - y[k + n1] * s;
-                const float t2 = x[k + n1] * s + y[k + n1] * c;
+                const float xc = x[k + n1] * c;
+                const float ys = y[k + n1] * s;
+                const float t1 = xc - ys;
+                const float xs = x[k + n1] * s;
+                const float yc = y[k + n1] * c;
+                const float t2 = xs + yc;
                 const float top_r = x[k];
                 const float top_i = y[k];
                 x[k + n1] = top_r - t1;

@@ -13,7 +13,7 @@
 int main()
 {
     prepare_output();
-    run_analysis(ANALYSED_SIGNAL);
+    run_analysis<ANALYSED_SIGNAL>();
     // The process never exits, so nothing else would push the last buffer
     // out to a file or a pipe.
     std::fflush(stdout);

@@ -6,12 +6,14 @@
 
 // Called before the first line of the report: makes sure that an output that
 // cannot be written (a closed pipe, a full device) loses the text but does
-// not end the process.
+// not end the process, and that an output which only cannot take more for
+// the moment (a slow reader) delays the text instead of losing it.
 void prepare_output();
 
-// Called after the report has been flushed: stays alive without using the
-// CPU, writes and reads nothing, and never returns. The process ends only
-// when it is ended from outside.
+// Called after the report has been flushed: leaves the output as
+// prepare_output found it, then stays alive without using the CPU, writes
+// and reads nothing, and never returns. The process ends only when it is
+// ended from outside.
 [[noreturn]] void idle_forever();
 
 #endif

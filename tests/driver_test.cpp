@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -57,25 +56,20 @@ int reverse_bits(int value)
 
 struct RunCase {
     const char* program;
+    void (*run)();  // run_analysis for the program's table
     const std::int16_t* table;
     const char* tdh_line;
+    float tdh;  // the stored figure
 };
 
 class FullRun : public testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override
     {
-        const auto all = tables();
-        for (std::size_t t = 0; t < all.size(); t++) {
-            std::memcpy(tables_before[t], all[t], sizeof tables_before[t]);
-        }
-        report = captured([] { run_analysis(GetParam().table); });
+        report = captured(GetParam().run);
         lines = split_lines(report);
     }
 
-    static std::array<const std::int16_t*, 4> tables() { return {signal_1, signal_2, signal_3, signal_4}; }
-
-    std::int16_t tables_before[4][128]{};
     std::string report;
     std::vector<std::string> lines;
 };
@@ -136,12 +130,15 @@ TEST_P(FullRun, SpectrumAndAmplitudeListingsShowTheStoredFloats)
     }
 }
 
-TEST_P(FullRun, LeavesTheTablesUntouched)
+// The printed figure has six decimals; the stored float is pinned exactly
+// (nine digits name one float). The values come from tests/float32_oracle.py
+// --values, the run computed again in Python with every float operation
+// rounded on its own, whose listings equal the reference reports. A TDH
+// divided in float instead of double moves analyse_signal_3's by one unit in
+// the last place.
+TEST_P(FullRun, StoredFigureIsExact)
 {
-    const auto all = tables();
-    for (std::size_t t = 0; t < all.size(); t++) {
-        EXPECT_EQ(std::memcmp(tables_before[t], all[t], sizeof tables_before[t]), 0) << "signal_" << t + 1;
-    }
+    EXPECT_EQ(TDH, GetParam().tdh);
 }
 
 // The committed reference reports were produced by this build and accepted
@@ -161,23 +158,22 @@ TEST_P(FullRun, EqualsTheReferenceReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, FullRun,
-                         testing::Values(RunCase{"analyse_signal_2", signal_2, "TDH : 0.194376"},
-                                         RunCase{"analyse_signal_3", signal_3, "TDH : 0.245827"}),
+                         testing::Values(RunCase{"analyse_signal_2", run_analysis<signal_2>, signal_2, "TDH : 0.194376", 0.194376349F},
+                                         RunCase{"analyse_signal_3", run_analysis<signal_3>, signal_3, "TDH : 0.245827", 0.245826587F}),
                          [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.program); });
 
 TEST(FullRunValues, Signal2AmplitudesOfBinZeroAndEvenBinsAreExact)
 {
-    captured([] { run_analysis(signal_2); });
+    captured(run_analysis<signal_2>);
     EXPECT_EQ(amplitude_f[0], 262081.0F);
     for (int k = 2; k <= 126; k += 2) {
         EXPECT_EQ(amplitude_f[k], 1.0F) << "bin " << k;
     }
-    EXPECT_NEAR(TDH, 0.194376, 5e-7);
 }
 
 TEST(FullRunValues, NegativeSamplesReachTheTransform)
 {
-    const std::string report = captured([] { run_analysis(signal_3); });
+    const std::string report = captured(run_analysis<signal_3>);
     EXPECT_NE(report.find(" indice 89\t samples_r:-35\t samples_i:0 \n"), std::string::npos);
     EXPECT_EQ(samples_r[92], -130);
     EXPECT_EQ(result_r[0], 262096.0F);  // the sum of all samples, negatives included

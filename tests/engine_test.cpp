@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <vector>
 
 // The engine reads this table by name; the analysis run defines it.
@@ -160,13 +161,14 @@ TEST(Fft, FourPointImpulseShowsTheNegativeExponent)
     float y[] = {0.0F, 0.0F, 0.0F, 0.0F};
     fft(4, 2, x, y);
     // The quarter-turn cosine is that of the float angle -1.57079637, not 0.
+    // Nine significant digits name one float: the values are exact.
     EXPECT_EQ(x[0], 1.0F);
     EXPECT_EQ(y[0], 0.0F);
-    EXPECT_FLOAT_EQ(x[1], -4.3711388e-08F);
+    EXPECT_EQ(x[1], -4.37113883e-08F);
     EXPECT_EQ(y[1], -1.0F);
     EXPECT_EQ(x[2], -1.0F);
     EXPECT_EQ(y[2], 0.0F);
-    EXPECT_FLOAT_EQ(x[3], 4.3711388e-08F);
+    EXPECT_EQ(x[3], 4.37113883e-08F);
     EXPECT_EQ(y[3], 1.0F);
 }
 
@@ -212,7 +214,10 @@ TEST(Fft, ConstantInputGoesToBinZeroOnly)
 
 // With a unit impulse at natural index 1, the last pass meets a top half of
 // zeros and a bottom half of ones, so bin j (j < n/2) holds that pass's
-// twiddle c + i*s exactly: the accumulated angle becomes visible.
+// twiddle c + i*s exactly: the accumulated angle becomes visible. The
+// published eight digits of each twiddle, extended to the nine that name one
+// float by tests/float32_oracle.py --values, the run computed again in
+// Python with every float operation rounded on its own.
 TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
 {
     struct Twiddle {
@@ -220,15 +225,23 @@ TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
         float c, s;
     };
     const Twiddle published[] = {
-        {4, 1, -4.3711388e-08F, -1.0F},
-        {8, 2, -4.3711388e-08F, -1.0F},
-        {16, 4, -4.3711388e-08F, -1.0F},
-        {32, 8, 7.5497901e-08F, -1.0F},
-        {64, 16, -1.6292068e-07F, -1.0F},
+        {4, 1, -4.37113883e-08F, -1.0F},
+        {8, 2, -4.37113883e-08F, -1.0F},
+        {16, 4, -4.37113883e-08F, -1.0F},
+        {32, 8, 7.54979013e-08F, -1.0F},
+        {64, 16, -1.62920685e-07F, -1.0F},
         // 32 float additions of e, not the float value of 32 * e, whose
-        // cosine would be -4.3711388e-08.
-        {128, 32, -4.0133926e-07F, -1.0F},
+        // cosine would be -4.37113883e-08.
+        {128, 32, -4.01339264e-07F, -1.0F},
         {128, 63, -0.99879539F, -0.0490693934F},
+        // Not published: twiddles whose cosine or sine, taken by this C
+        // library's float cosf or sinf of the same angle, comes out one unit
+        // in the last place away from cos or sin in double rounded to float.
+        // From the same Python computation.
+        {64, 3, 0.956940353F, -0.290284663F},
+        {128, 11, 0.857728601F, -0.514102757F},
+        {128, 33, -0.0490680933F, -0.99879545F},
+        {128, 37, -0.242980659F, -0.970031142F},
     };
     for (const Twiddle& t : published) {
         int m = 0;
@@ -239,8 +252,10 @@ TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
         natural[1] = 1.0F;
         Points p = bit_reversed(natural, m);
         fft(t.n2, m, p.x.data(), p.y.data());
-        EXPECT_FLOAT_EQ(p.x[static_cast<std::size_t>(t.j)], t.c) << "n2 " << t.n2 << " j " << t.j;
-        EXPECT_FLOAT_EQ(p.y[static_cast<std::size_t>(t.j)], t.s) << "n2 " << t.n2 << " j " << t.j;
+        const float c = p.x[static_cast<std::size_t>(t.j)];
+        const float s = p.y[static_cast<std::size_t>(t.j)];
+        EXPECT_EQ(c, t.c) << "n2 " << t.n2 << " j " << t.j << ": c " << std::setprecision(9) << c;
+        EXPECT_EQ(s, t.s) << "n2 " << t.n2 << " j " << t.j << ": s " << std::setprecision(9) << s;
     }
 }
 
@@ -295,7 +310,8 @@ TEST_P(SignalSpectrum, PublishedBins)
     EXPECT_EQ(p.x[64], s.bin64);
     EXPECT_EQ(p.y[64], 0.0F);
     // Exact twiddles or double-precision arithmetic give other values here.
-    EXPECT_FLOAT_EQ(p.x[1], s.bin1_r);
+    // The real part's nine published digits name one float: it is exact.
+    EXPECT_EQ(p.x[1], s.bin1_r);
     EXPECT_EQ(p.y[1], s.bin1_i);
 }
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-ensure_packages cmake ninja-build python3 g++ clang googletest libgtest-dev \
+ensure_packages cmake ninja-build python3 g++ clang googletest libgtest-dev locales \
   clang-tidy cppcheck qemu-user \
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
   g++-mingw-w64-x86-64-posix wine wine64

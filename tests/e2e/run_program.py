@@ -2,21 +2,30 @@
 """End-to-end checks of one analyser, run as a real process.
 
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
-                      [--emulator CMD ...] [--timeout S] [--crlf]
+                      [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
 
 CASE is one of:
   report        stdout is a pipe: the report arrives whole, equals the
                 reference byte for byte, follows its layout rules; then the
                 process stays alive and idle
   file          stdout is a regular file: the whole report arrives in it
-  environment   arguments, a comma-decimal locale and stdin are ignored
+  environment   arguments, a comma-decimal locale (really installed: see
+                --locale-dir) and stdin are ignored
+  nonblocking-stdout
+                stdout is a small pipe in non-blocking mode whose reader starts
+                late: the whole report still arrives, and the pipe is left in
+                non-blocking mode once the report is out
   closed-stdout stdout is closed
   dev-full      stdout is /dev/full
   broken-pipe   stdout is a pipe whose reader has gone
 In every case nothing may appear on stderr, and the process must still be
-running, using next to no CPU, when it is ended by its PID.
+running, using next to no CPU, when it is ended by its PID. A report that
+stops short fails as soon as the process has gone idle, not at the time
+limit, and says where it stopped. The layout is checked on the program's own
+output, before it is compared with the reference byte for byte.
 """
 import argparse
+import fcntl
 import math
 import os
 import select
@@ -57,20 +66,62 @@ def end(proc):
             proc.wait()
 
 
-def read_report(stream, timeout):
-    """Reads until the report's last line feed, or fails after timeout seconds."""
+def where_it_stopped(data):
+    """The last whole line of an incomplete report, and the part line after it."""
+    lines = bytes(data).split(b"\n")
+    whole = len(lines) - 1
+    told = f"{whole} of {REPORT_LINES} lines"
+    if whole > 0:
+        told += f", the last {lines[-2][:80]!r}"
+    if lines[-1]:
+        told += f", then {len(lines[-1])} bytes of line {whole + 1}: {lines[-1][:80]!r}"
+    return told
+
+
+class StallWatch:
+    """Tells when a process whose report is incomplete has stopped writing
+    for good: it has written some of the report, then nothing for
+    IDLE_SECONDS while using next to no CPU, or it has ended. Waiting for
+    the time limit would tell nothing more."""
+
+    def __init__(self, proc, limit):
+        self.proc, self.limit = proc, limit
+        self.wrote(b"")
+
+    def wrote(self, data):
+        self.size, self.since, self.cpu = len(data), time.monotonic(), cpu_seconds(self.proc.pid)
+
+    def check(self, data):
+        if len(data) != self.size:
+            self.wrote(data)
+            return
+        if not data or time.monotonic() - self.since < IDLE_SECONDS:
+            return
+        if not still_running(self.proc):
+            raise Failure(f"process ended with status {self.proc.returncode} after {where_it_stopped(data)}")
+        used = cpu_seconds(self.proc.pid) - self.cpu
+        if used <= self.limit:
+            raise Failure(f"the process went idle with the report incomplete: "
+                          f"{IDLE_SECONDS:.0f} s without output after {where_it_stopped(data)}")
+        self.wrote(data)  # still busy: a slow emulator
+
+
+def read_report(stream, timeout, watch):
+    """Reads until the report's last line feed; fails as soon as the process
+    has gone idle short of it, or after timeout seconds."""
     data = bytearray()
     deadline = time.monotonic() + timeout
     while (lines := data.count(b"\n")) < REPORT_LINES:
         left = deadline - time.monotonic()
         if left <= 0:
-            raise Failure(f"only {lines} of {REPORT_LINES} lines within {timeout} s")
-        ready, _, _ = select.select([stream], [], [], left)
+            raise Failure(f"only {where_it_stopped(data)} within {timeout} s")
+        ready, _, _ = select.select([stream], [], [], min(left, IDLE_SECONDS / 4))
         if ready:
             chunk = os.read(stream.fileno(), 65536)
             if not chunk:
-                raise Failure(f"output ended after {lines} lines")
+                raise Failure(f"output ended after {where_it_stopped(data)}")
             data += chunk
+        watch.check(data)
     return bytes(data)
 
 
@@ -169,6 +220,9 @@ def normalise(data, args):
 
 
 def compare(report, args):
+    """The layout rules first, on the program's own output, so that a layout
+    fault is named as one; then every byte against the reference."""
+    check_layout(report, args.tdh)
     with open(args.reference, "rb") as f:
         reference = f.read()
     if report != reference:
@@ -176,14 +230,13 @@ def compare(report, args):
         first = next(i for i in range(min(len(ours), len(theirs))) if ours[i] != theirs[i])
         raise Failure(f"differs from {args.reference} at line {first + 1}: "
                       f"{ours[first]!r} instead of {theirs[first]!r}")
-    check_layout(report, args.tdh)
 
 
 def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
     began = time.monotonic()
     proc = start(args, subprocess.PIPE, stdin=stdin, extra_args=extra_args, env=env)
     try:
-        report = read_report(proc.stdout, args.timeout)
+        report = read_report(proc.stdout, args.timeout, StallWatch(proc, args.idle_cpu))
         print(f"last line after {(time.monotonic() - began) * 1000:.1f} ms")
         check_idle(proc, args.idle_cpu)
         check_nothing_more(proc.stdout, "stdout after the report")
@@ -204,10 +257,12 @@ def case_file(args):
         proc = start(args, out)
         try:
             deadline = time.monotonic() + args.timeout
+            watch = StallWatch(proc, args.idle_cpu)
             while True:
                 report = file_contents(out)
                 if report.count(b"\n") >= REPORT_LINES or time.monotonic() > deadline:
                     break
+                watch.check(report)
                 time.sleep(0.02)
             check_idle(proc, args.idle_cpu)
             check_nothing_more(proc.stderr, "stderr")
@@ -216,8 +271,41 @@ def case_file(args):
             end(proc)
 
 
+# Locales whose decimal separator is a comma. They exist only where they have
+# been generated: Debian's locales package and localedef build them, and
+# make_locales.py does so into a private directory named by --locale-dir.
+ASKED_LOCALES = {"LC_ALL": "fr_FR.UTF-8", "LANG": "de_DE.UTF-8", "LC_NUMERIC": "fr_FR.UTF-8"}
+PROBE = "import locale; locale.setlocale(locale.LC_ALL, ''); print(locale.localeconv()['decimal_point'])"
+
+
+def decimal_point(env):
+    """The decimal point that a program started with env gets once it calls
+    setlocale(LC_ALL, ""), or the reason it gets none."""
+    probe = subprocess.run([sys.executable, "-c", PROBE], env=env, capture_output=True, text=True)
+    if probe.returncode != 0:
+        return f"no locale: {probe.stderr.strip().splitlines()[-1:]}"
+    return probe.stdout.strip()
+
+
+def locale_environment(locale_dir):
+    """The environment of the environment case, after making sure that each
+    locale it asks for is really there, with its comma: a locale that is
+    missing falls back to C in silence, and the case would prove nothing."""
+    env = dict(os.environ, **ASKED_LOCALES)
+    if locale_dir:
+        env["LOCPATH"] = locale_dir
+    for variable in ("LC_ALL", "LANG"):
+        alone = {k: v for k, v in env.items() if not k.startswith("LC_") and k != "LANG"}
+        alone[variable] = env[variable]
+        got = decimal_point(alone)
+        if got != ",":
+            raise Failure(f"{variable}={env[variable]} is not in effect (decimal point {got!r}, expected ','): "
+                          f"generate the locales with make_locales.py and pass --locale-dir")
+    return env
+
+
 def case_environment(args):
-    env = dict(os.environ, LC_ALL="fr_FR.UTF-8", LANG="de_DE.UTF-8", LC_NUMERIC="fr_FR.UTF-8")
+    env = locale_environment(args.locale_dir)
     read_end, write_end = os.pipe()
     os.write(write_end, b"2\n3\nsignal_3\n")
     os.close(write_end)
@@ -225,6 +313,45 @@ def case_environment(args):
         case_report(args, extra_args=["--help", "signal_1", "-o", "x"], env=env, stdin=read_end)
     finally:
         os.close(read_end)
+
+
+PIPE_BYTES = 4096  # the smallest pipe Linux makes: a page
+READER_DELAY = 1.0
+
+
+def case_nonblocking_stdout(args):
+    """A non-blocking pipe far smaller than the report, read only after a
+    second: every write beyond the pipe's room is refused for the moment."""
+    read_end, write_end = os.pipe()
+    proc = None
+    try:
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
+        os.set_blocking(write_end, False)
+        size = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
+        if size != PIPE_BYTES or os.get_blocking(write_end):
+            raise Failure(f"could not set up the pipe: {size} bytes, blocking {os.get_blocking(write_end)}")
+        began = time.monotonic()
+        proc = start(args, write_end)
+        time.sleep(READER_DELAY)
+        with os.fdopen(read_end, "rb", buffering=0) as stream:
+            read_end = None
+            report = read_report(stream, args.timeout, StallWatch(proc, args.idle_cpu))
+            print(f"last line after {(time.monotonic() - began) * 1000:.1f} ms, the reader started after "
+                  f"{READER_DELAY * 1000:.0f} ms")
+            check_idle(proc, args.idle_cpu)
+            check_nothing_more(stream, "stdout after the report")
+        check_nothing_more(proc.stderr, "stderr")
+        # The open pipe is shared with this process: its mode is the one the
+        # program leaves behind.
+        if os.get_blocking(write_end):
+            raise Failure("the program left the pipe in blocking mode after its report")
+        compare(normalise(report, args), args)
+    finally:
+        if proc is not None:
+            end(proc)
+        os.close(write_end)
+        if read_end is not None:
+            os.close(read_end)
 
 
 def check_unwritten(args, proc):
@@ -263,6 +390,7 @@ CASES = {
     "report": case_report,
     "file": case_file,
     "environment": case_environment,
+    "nonblocking-stdout": case_nonblocking_stdout,
     "closed-stdout": case_closed_stdout,
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
@@ -280,6 +408,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
+    parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     args = parser.parse_args()
     try:
         CASES[args.case](args)

@@ -4,7 +4,10 @@
 //
 // The references are the analysers' own reports, checked byte for byte by
 // their end-to-end tests; the expected numbers below are read back from the
-// edited text with sscanf, not with the checker's parser.
+// edited text with sscanf, not with the checker's parser. They are also the
+// expected side of every comparison here, given to the checker as reference
+// reports, so that a fault in the engine fails only the one test that ties
+// the checker to it, ExpectedReport.IsTheCommittedReferenceByteForByte.
 #include "check.h"
 #include "comparison.h"
 #include "expected_report.h"
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -99,9 +103,24 @@ int count_of(const std::string& text, const std::string& part)
     return n;
 }
 
+// The committed reference report of analyse_signal_<table>, as the checker
+// reads it.
+const Report& reference_report(int table)
+{
+    static std::map<int, Report> reports;
+    if (reports.count(table) == 0) {
+        const std::string text = reference_text(table);
+        reports[table] = read_report(text.data(), text.size()).report;
+    }
+    return reports[table];
+}
+
+// A capture checked against the committed reference of analyse_signal_<table>.
+Outcome check_against(const std::string& capture, int table) { return check(capture, &reference_report(table)); }
+
 Comparison compared(const Outcome& outcome, int table)
 {
-    return compare_reports(outcome.report, computed_report(table));
+    return compare_reports(outcome.report, reference_report(table));
 }
 
 // ---------------------------------------------------------------------------
@@ -202,7 +221,7 @@ protected:
 
 TEST_P(BothPrograms, IdenticalCaptureIsIdentical)
 {
-    const Outcome plain = check(text());
+    const Outcome plain = check_against(text(), GetParam());
     EXPECT_EQ(plain.status, status_identical) << plain.out << plain.err;
     EXPECT_EQ(plain.err, "");
     EXPECT_TRUE(has(plain.out, "table: signal_" + std::to_string(GetParam()) + " (all 128 samples)")) << plain.out;
@@ -216,7 +235,7 @@ TEST_P(BothPrograms, ConsoleCaptureWithCrLfAndNoiseIsIdentical)
     body.front() = "\x1b[0m[boot] ok " + body.front();  // the banner shares its line with a boot message
     const std::string capture = "U-Boot 2024.01\r\n\r\nStarting kernel ...\r\n" + join(body, "\r\n") +
                                 "\r\n\x07user@board:~$ \r\n\r\n";
-    const Outcome outcome = check(capture);
+    const Outcome outcome = check_against(capture, GetParam());
     EXPECT_EQ(outcome.status, status_identical) << outcome.out << outcome.err;
     EXPECT_EQ(outcome.report.lines_before, 3);
     EXPECT_EQ(outcome.report.banner_line, 4);
@@ -226,10 +245,6 @@ TEST_P(BothPrograms, ConsoleCaptureWithCrLfAndNoiseIsIdentical)
     EXPECT_TRUE(has(outcome.out, "3 line(s) before it ignored")) << outcome.out;
     EXPECT_TRUE(has(outcome.out, "3 line(s) after the TDH line ignored")) << outcome.out;
     EXPECT_TRUE(has(outcome.out, "hint: the line ends are CR LF")) << outcome.out;
-
-    // The same capture against the LF-only reference given as a file.
-    const Report& reference = computed_report(GetParam());
-    EXPECT_EQ(check(capture, &reference).status, status_identical);
 }
 
 // A changed last digit in one line of each listing: that listing alone
@@ -244,7 +259,7 @@ TEST_P(BothPrograms, ChangedDigitIsFoundInEachListing)
         const std::size_t digit = line.find_last_of("0123456789");
         line[digit] = line[digit] == '9' ? '8' : static_cast<char>(line[digit] + 1);
 
-        const Outcome outcome = check(join(body));
+        const Outcome outcome = check_against(join(body), GetParam());
         SCOPED_TRACE(listing_name(listing));
         EXPECT_EQ(outcome.status, status_different) << outcome.out;
         EXPECT_EQ(outcome.report.problem_count, 0) << outcome.err;
@@ -278,7 +293,7 @@ TEST_P(BothPrograms, MalformedLineIsReportedInEachListing)
         // Drop the space before the line feed, or add one where none belongs.
         line = listing == bit_reversal_listing ? line + " " : line.substr(0, line.size() - 1);
 
-        const Outcome outcome = check(join(body));
+        const Outcome outcome = check_against(join(body), GetParam());
         SCOPED_TRACE(listing_name(listing));
         EXPECT_EQ(outcome.status, status_different);
         EXPECT_EQ(outcome.report.problem_count, 1) << outcome.err;
@@ -297,7 +312,7 @@ TEST_P(BothPrograms, TruncatedCaptureIsCutShortWithTheFlushHint)
 {
     // What an unflushed 4096-byte stream buffer leaves: the first block only.
     const std::string capture = text().substr(0, 4096);
-    const Outcome outcome = check(capture);
+    const Outcome outcome = check_against(capture, GetParam());
     EXPECT_EQ(outcome.status, status_different);
     EXPECT_FALSE(outcome.report.complete);
     EXPECT_TRUE(outcome.report.ends_mid_line);
@@ -322,7 +337,7 @@ TEST_P(BothPrograms, TruncatedCaptureIsCutShortWithTheFlushHint)
 
     // Cut after a whole line, in the spectrum listing.
     const std::vector<std::string> body = lines();
-    const Outcome at_line = check(join({body.begin(), body.begin() + line_of(spectrum_listing, 90)}));
+    const Outcome at_line = check_against(join({body.begin(), body.begin() + line_of(spectrum_listing, 90)}), GetParam());
     EXPECT_EQ(at_line.status, status_different);
     EXPECT_FALSE(at_line.report.ends_mid_line);
     EXPECT_TRUE(has(at_line.err, "the spectrum listing has 90 of its 128 lines")) << at_line.err;
@@ -344,16 +359,22 @@ TEST_P(BothPrograms, LayoutProblemsAreReportedOnceAtTheirLines)
         const char* inserted;
         const char* problem;
         long problem_line;   // 1-based, in the edited capture
+        long problems;       // all layout problems the edit causes
+        int differing;       // listing lines that then differ from the reference
     };
+    // A lost sample line is two problems, the index out of order and the
+    // listing one line short, and the one line that differs; the noise line
+    // is a malformed line and puts the next index out of order, while every
+    // line of the listing still stands under its own index.
     const Edit edits[] = {
-        {"sample line lost", line_of(samples_listing, 10), true, "", "index 11 where 10 was expected", 15},
+        {"sample line lost", line_of(samples_listing, 10), true, "", "index 11 where 10 was expected", 15, 2, 1},
         {"noise inside the bit-reversal listing", line_of(bit_reversal_listing, 3), false, "[  12.5] usb 1-1: reset",
-         "index 3 where 4 was expected", 139},
+         "index 3 where 4 was expected", 139, 2, 0},
         {"section break short", line_of(spectrum_listing, 0) - 1, true, "",
-         "2 empty lines expected before the spectrum listing, found 1", 264},
+         "2 empty lines expected before the spectrum listing, found 1", 264, 1, 0},
         {"empty line inside the amplitude listing", line_of(amplitude_listing, 64), false, "",
-         "1 empty line(s) inside the amplitude listing", 460},
-        {"banner gap short", 1, true, "", "3 empty lines expected before the sample listing, found 2", 4},
+         "1 empty line(s) inside the amplitude listing", 460, 1, 0},
+        {"banner gap short", 1, true, "", "3 empty lines expected before the sample listing, found 2", 4, 1, 0},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);
@@ -363,24 +384,24 @@ TEST_P(BothPrograms, LayoutProblemsAreReportedOnceAtTheirLines)
         } else {
             body.insert(body.begin() + static_cast<long>(e.line), e.inserted);
         }
-        const Outcome outcome = check(join(body));
+        const Outcome outcome = check_against(join(body), GetParam());
         EXPECT_EQ(outcome.status, status_different);
         EXPECT_TRUE(has(outcome.err, "capture:" + std::to_string(e.problem_line) + ": " + e.problem)) << outcome.err;
-        EXPECT_LE(outcome.report.problem_count, 2) << outcome.err;
+        EXPECT_EQ(outcome.report.problem_count, e.problems) << outcome.err;
         const Comparison diff = compared(outcome, GetParam());
         int differing = 0;
         for (const ListingComparison& listing : diff.listings) {
             differing += listing.differing;
         }
-        EXPECT_LE(differing, 1) << outcome.out;
+        EXPECT_EQ(differing, e.differing) << outcome.out;
     }
 }
 
 TEST_P(BothPrograms, ReferenceFileIsUsedInsteadOfTheComputedReport)
 {
-    const Report& own = computed_report(GetParam());
+    const Report& own = reference_report(GetParam());
     const int other_table = GetParam() == 2 ? 3 : 2;
-    const Report& other = computed_report(other_table);
+    const Report& other = reference_report(other_table);
     EXPECT_EQ(check(text(), &own).status, status_identical);
 
     const Outcome mismatch = check(text(), &other);
@@ -422,7 +443,7 @@ TEST(NotAReport, EmptyGarbageAndOverlongInputsAreRejected)
     for (std::size_t i = 6000; i < 6400; i++) {
         damaged[i] = static_cast<char>(random() % 256);
     }
-    const Outcome mixed = check(damaged);
+    const Outcome mixed = check_against(damaged, 2);
     EXPECT_TRUE(mixed.status == status_different || mixed.status == status_not_a_report) << mixed.status;
 
     const std::string start = reference_text(2).substr(0, 100);
@@ -496,6 +517,7 @@ std::string unsigned_samples(const std::string& text)
 struct HintCase {
     const char* name;
     std::string capture;
+    int reference;     // the program whose committed report it is checked against; 0: none given
     const char* hint;  // nullptr: no hint at all
 };
 
@@ -505,23 +527,26 @@ TEST(Hints, FamiliarPatternsAreNamed)
     const std::string two = reference_text(2);
     const std::string three = reference_text(3);
     const HintCase cases[] = {
-        {"fused multiply-add build", read_file(captures + "/fma_analyse_signal_2.txt"), "fused multiply-add"},
-        {"x87 build", read_file(captures + "/x87_analyse_signal_2.txt"), "fused multiply-add or extended-precision"},
-        {"positive exponent", conjugated(two), "the transform uses the positive exponent"},
-        {"sign of zero", replaced_in_listing(three, spectrum_listing, "-0.000000", "0.000000"),
+        {"fused multiply-add build", read_file(captures + "/fma_analyse_signal_2.txt"), 2, "fused multiply-add"},
+        {"x87 build", read_file(captures + "/x87_analyse_signal_2.txt"), 2, "fused multiply-add or extended-precision"},
+        {"positive exponent", conjugated(two), 2, "the transform uses the positive exponent"},
+        {"sign of zero", replaced_in_listing(three, spectrum_listing, "-0.000000", "0.000000"), 3,
          "differ only in the sign of values that print as zero"},
-        {"comma decimal separator", replaced_in_listing(two, amplitude_listing, ".", ","),
+        {"comma decimal separator", replaced_in_listing(two, amplitude_listing, ".", ","), 2,
          "comma as decimal separator"},
-        {"unsigned samples", unsigned_samples(three), "listed as large positive numbers"},
-        {"table rounded", changed_sample(two, 64, 2047), "off by one"},
-        {"wrong table", computed_report_text(4), "the samples are signal_4's"},
-        {"started twice", two.substr(0, 9000) + two, "the banner appears again at line"},
-        {"a different spectrum", replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0"), nullptr},
-        {"flawless", three, nullptr},
+        {"unsigned samples", unsigned_samples(three), 3, "listed as large positive numbers"},
+        {"table rounded", changed_sample(two, 64, 2047), 2, "off by one"},
+        // Without a reference: this hint belongs to the comparison with the
+        // computed report, here of signal_4 on both sides.
+        {"wrong table", computed_report_text(4), 0, "the samples are signal_4's"},
+        {"started twice", two.substr(0, 9000) + two, 2, "the banner appears again at line"},
+        {"a different spectrum", replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0"), 2,
+         nullptr},
+        {"flawless", three, 3, nullptr},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = check(c.capture);
+        const Outcome outcome = c.reference == 0 ? check(c.capture) : check_against(c.capture, c.reference);
         if (c.hint == nullptr) {
             EXPECT_FALSE(has(outcome.out, "hint:")) << outcome.out;
         } else {
@@ -533,7 +558,7 @@ TEST(Hints, FamiliarPatternsAreNamed)
 
 TEST(Hints, CommaDecimalsStillCompareAsNumbers)
 {
-    const Outcome outcome = check(replaced_in_listing(reference_text(3), spectrum_listing, ".", ","));
+    const Outcome outcome = check_against(replaced_in_listing(reference_text(3), spectrum_listing, ".", ","), 3);
     EXPECT_EQ(outcome.status, status_different);
     EXPECT_EQ(outcome.report.problem_count, 128);
     EXPECT_TRUE(has(outcome.err, "capture:265: comma as decimal separator in the spectrum listing")) << outcome.err;
@@ -545,7 +570,7 @@ TEST(Hints, CommaDecimalsStillCompareAsNumbers)
 TEST(Hints, FusedMultiplyAddCaptureDiffersWhereItShould)
 {
     // Counted with diff against the reference when the capture was made.
-    const Outcome outcome = check(read_file(std::string(REPORT_CHECK_CAPTURE_DIR) + "/fma_analyse_signal_2.txt"));
+    const Outcome outcome = check_against(read_file(std::string(REPORT_CHECK_CAPTURE_DIR) + "/fma_analyse_signal_2.txt"), 2);
     const Comparison diff = compared(outcome, 2);
     EXPECT_EQ(diff.listings[samples_listing].differing, 0);
     EXPECT_EQ(diff.listings[bit_reversal_listing].differing, 0);

@@ -13,7 +13,7 @@ namespace {
 // run_analysis writes to standard output; point file descriptor 1 at a
 // temporary file for the call, so that the analysers themselves need no
 // other way of printing.
-std::string run_into_text(const std::int16_t* table)
+std::string run_into_text(void (*run)())
 {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
@@ -28,7 +28,7 @@ std::string run_into_text(const std::int16_t* table)
         std::fclose(file);
         return {};
     }
-    run_analysis(table);
+    run();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
@@ -57,7 +57,9 @@ const std::string& computed_report_text(int table)
     static std::array<bool, table_count> computed{};
     const auto at = static_cast<std::size_t>(table - 1);
     if (!computed[at]) {
-        texts[at] = run_into_text(table_samples(table));
+        static const std::array<void (*)(), table_count> runs = {run_analysis<signal_1>, run_analysis<signal_2>,
+                                                                 run_analysis<signal_3>, run_analysis<signal_4>};
+        texts[at] = run_into_text(runs[at]);
         computed[at] = true;
     }
     return texts[at];
