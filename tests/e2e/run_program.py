@@ -3,6 +3,7 @@
 
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf]
+       run_program.py fault IMAGE --emulator CMD [--timeout S]
 
 CASE is one of:
   report        stdout is a pipe: the report arrives whole, equals the
@@ -15,10 +16,15 @@ CASE is one of:
   broken-pipe   stdout is a pipe whose reader has gone
 In every case nothing may appear on stderr, and the process must still be
 running, using next to no CPU, when it is ended by its PID.
+
+  fault         (board images only) IMAGE prints "about to fault" and then
+                faults: the board must print one fault line and reset, which
+                ends the emulator (QEMU with -no-reboot) with status 0
 """
 import argparse
 import math
 import os
+import re
 import select
 import shlex
 import signal
@@ -259,6 +265,28 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
+FAULT_LINE = re.compile(rb"hard fault at pc 0x[0-9a-f]{8}")
+
+
+def case_fault(args):
+    proc = start(args, subprocess.PIPE)
+    try:
+        try:
+            out, err = proc.communicate(timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"still running after {args.timeout} s: the fault did not end the emulation")
+    finally:
+        end(proc)
+    lines = out.split(b"\n")
+    if len(lines) != 3 or lines[0] != b"about to fault" or not FAULT_LINE.fullmatch(lines[1]) or lines[2]:
+        raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
+    if err:
+        raise Failure(f"stderr received {err[:80]!r}")
+    if proc.returncode != 0:
+        raise Failure(f"emulator ended with status {proc.returncode}")
+    print(f"fault reported: {lines[1].decode()}")
+
+
 CASES = {
     "report": case_report,
     "file": case_file,
@@ -266,6 +294,7 @@ CASES = {
     "closed-stdout": case_closed_stdout,
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
+    "fault": case_fault,
 }
 
 
@@ -273,14 +302,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("program")
-    parser.add_argument("--reference", required=True)
-    parser.add_argument("--tdh", required=True, choices=sorted(TABLES))
+    parser.add_argument("--reference", help="the report the program must print (every case but fault)")
+    parser.add_argument("--tdh", choices=sorted(TABLES), help="its TDH line (every case but fault)")
     parser.add_argument("--emulator", type=shlex.split, default=[],
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     args = parser.parse_args()
+    if args.case != "fault" and not (args.reference and args.tdh):
+        parser.error(f"{args.case} needs --reference and --tdh")
     try:
         CASES[args.case](args)
     except Failure as failure:
