@@ -15,11 +15,15 @@
 
 namespace {
 
-// At 115200 baud one byte takes 87 us. A poll of the UART's status takes a
-// few core cycles at least, so 10,000 polls last well over 1 ms even at
-// 64 MHz: longer than any byte takes on a working line, short enough that
-// giving up costs nothing a user would notice.
-constexpr std::uint32_t polls_before_giving_up = 10000;
+// At 115200 baud one byte takes 87 us; a working UART never keeps its
+// buffer full for longer. The wait gives up after 1,000 polls with a pause of
+// 64 loop turns after each: at least 200,000 core cycles, over 1 ms even at
+// 200 MHz, so a slow line is never taken for a dead one. The polls are few
+// and spaced because under QEMU each read of a device register waits for
+// QEMU's main loop, which is busy retrying the byte it could not write: a
+// poll can take a millisecond there, while the pause runs at full speed.
+constexpr std::uint32_t polls_before_giving_up = 1000;
+constexpr std::uint32_t pause_turns = 64;
 
 bool given_up = false;
 
@@ -28,6 +32,9 @@ bool wait_until_ready()
     for (std::uint32_t poll = 0; poll < polls_before_giving_up; ++poll) {
         if (uart_ready()) {
             return true;
+        }
+        for (std::uint32_t turn = 0; turn < pause_turns; ++turn) {
+            __asm__ __volatile__("nop");
         }
     }
     return false;
