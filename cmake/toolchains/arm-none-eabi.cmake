@@ -23,9 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Runs an image on the emulated board: the image's path goes last. Without a
-# semihosting option QEMU stops the program at its first output; with
-# target=native the program's standard output is QEMU's own.
+# Runs an image on the emulated board, the image's path last. The board's
+# UART0 is QEMU's standard input and output; -no-reboot makes the system
+# reset that ends a fault (boards/cortex-m/fault.cpp) end QEMU as well.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-system-arm -M ${ARM_NONE_EABI_MACHINE}
-  -display none -serial null -monitor none
-  -semihosting-config enable=on,target=native -kernel)
+  -display none -monitor none -serial stdio -no-reboot -kernel)

@@ -3,6 +3,7 @@
 
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
+       run_program.py fault IMAGE --emulator CMD [--timeout S]
 
 CASE is one of:
   report        stdout is a pipe: the report arrives whole, equals the
@@ -23,11 +24,19 @@ running, using next to no CPU, when it is ended by its PID. A report that
 stops short fails as soon as the process has gone idle, not at the time
 limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
+
+  report-check  the report as a board's console delivers it, captured up to
+                its TDH line with the emulator then ended by its PID, must
+                pass report_check (--report-check PATH) with exit status 0
+  fault         (board images only) IMAGE prints "about to fault" and then
+                faults: the board must print one fault line and reset, which
+                ends the emulator (QEMU with -no-reboot) with status 0
 """
 import argparse
 import fcntl
 import math
 import os
+import re
 import select
 import shlex
 import signal
@@ -386,6 +395,45 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
+def case_report_check(args):
+    if not args.report_check or not os.access(args.report_check, os.X_OK):
+        raise Failure(f"report_check not found at {args.report_check!r}")
+    proc = start(args, subprocess.PIPE)
+    try:
+        capture = read_report(proc.stdout, args.timeout)
+    finally:
+        end(proc)
+    with tempfile.NamedTemporaryFile(suffix=".txt") as saved:
+        saved.write(capture)
+        saved.flush()
+        checked = subprocess.run([args.report_check, saved.name], capture_output=True, text=True, timeout=60)
+    print(checked.stdout, end="")
+    if checked.returncode != 0:
+        raise Failure(f"report_check exited with {checked.returncode}: {checked.stderr.strip()[:300]}")
+
+
+FAULT_LINE = re.compile(rb"hard fault at pc 0x[0-9a-f]{8}")
+
+
+def case_fault(args):
+    proc = start(args, subprocess.PIPE)
+    try:
+        try:
+            out, err = proc.communicate(timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"still running after {args.timeout} s: the fault did not end the emulation")
+    finally:
+        end(proc)
+    lines = out.split(b"\n")
+    if len(lines) != 3 or lines[0] != b"about to fault" or not FAULT_LINE.fullmatch(lines[1]) or lines[2]:
+        raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
+    if err:
+        raise Failure(f"stderr received {err[:80]!r}")
+    if proc.returncode != 0:
+        raise Failure(f"emulator ended with status {proc.returncode}")
+    print(f"fault reported: {lines[1].decode()}")
+
+
 CASES = {
     "report": case_report,
     "file": case_file,
@@ -394,6 +442,8 @@ CASES = {
     "closed-stdout": case_closed_stdout,
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
+    "report-check": case_report_check,
+    "fault": case_fault,
 }
 
 
@@ -401,15 +451,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("program")
-    parser.add_argument("--reference", required=True)
-    parser.add_argument("--tdh", required=True, choices=sorted(TABLES))
+    parser.add_argument("--reference", help="the report the program must print (every case but fault)")
+    parser.add_argument("--tdh", choices=sorted(TABLES), help="its TDH line (every case but fault)")
     parser.add_argument("--emulator", type=shlex.split, default=[],
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
+    parser.add_argument("--report-check", help="the report_check program (case report-check)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     args = parser.parse_args()
+    if args.case != "fault" and not (args.reference and args.tdh):
+        parser.error(f"{args.case} needs --reference and --tdh")
     try:
         CASES[args.case](args)
     except Failure as failure:

@@ -1,0 +1,72 @@
+// The console over the board's UART, with a bounded wait.
+//
+// A UART whose line nobody reads still sends on a real board. Under an
+// emulator whose standard output cannot be written (a full device, a pipe
+// whose reader has gone) the UART model never takes the next byte, and an
+// unbounded wait would keep the program from its idle loop for good, with
+// the emulator retrying the write at full CPU. So the wait gives up, and
+// with it the console: the text is lost, as a hosted program's would be,
+// and the run goes on to its idle loop.
+#include "console.h"
+
+#include "uart.h"
+
+#include <cstdint>
+
+namespace {
+
+// At 115200 baud one byte takes 87 us; a working UART never keeps its
+// buffer full for longer. The wait gives up after 1,000 polls with a pause of
+// 64 loop turns after each: at least 200,000 core cycles, over 1 ms even at
+// 200 MHz, so a slow line is never taken for a dead one. The polls are few
+// and spaced because under QEMU each read of a device register waits for
+// QEMU's main loop, which is busy retrying the byte it could not write: a
+// poll can take a millisecond there, while the pause runs at full speed.
+constexpr std::uint32_t polls_before_giving_up = 1000;
+constexpr std::uint32_t pause_turns = 64;
+
+bool given_up = false;
+
+bool wait_until_ready()
+{
+    for (std::uint32_t poll = 0; poll < polls_before_giving_up; ++poll) {
+        if (uart_ready()) {
+            return true;
+        }
+        for (std::uint32_t turn = 0; turn < pause_turns; ++turn) {
+            __asm__ __volatile__("nop");
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void console_start()
+{
+    uart_start();
+}
+
+bool console_write(const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (given_up) {
+            return false;
+        }
+        if (!wait_until_ready()) {
+            // Disabled, the transmitter also ends the emulator's retries.
+            uart_stop();
+            given_up = true;
+            return false;
+        }
+        uart_send(static_cast<unsigned char>(text[i]));
+    }
+    return true;
+}
+
+void console_drain()
+{
+    if (!given_up) {
+        wait_until_ready();
+    }
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""RAM a board image uses, measured on the emulated board at idle.
+
+Usage: board_footprint.py MACHINE IMAGE [--nm arm-none-eabi-nm]
+
+Starts IMAGE under qemu-system-arm -M MACHINE with its UART on a pipe and
+QEMU's monitor on a Unix socket, reads the report up to its last line (the
+time from QEMU's start to that line is printed), lets the board settle into
+its idle loop, then reads through the monitor's `xp` command:
+  - the stack's reserve, which the reset handler painted with 0x5A17C0DE:
+    the lowest word that differs is the deepest the stack went;
+  - heap_end, where the C library's heap (_sbrk) ends;
+  - the program counter, which must lie in idle_forever.
+QEMU is ended by its PID afterwards.
+"""
+import argparse
+import os
+import re
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+PAINT = 0x5A17C0DE
+REPORT_LINES = 525
+
+
+def symbols(nm, image):
+    table = {}
+    for line in subprocess.run([nm, "-C", image], check=True, capture_output=True, text=True).stdout.splitlines():
+        parts = line.split(maxsplit=2)
+        if len(parts) == 3:
+            table[parts[2]] = int(parts[0], 16)
+    return table
+
+
+def monitor(sock, command=None):
+    """Sends a command (none: reads the greeting) and returns the answer up to the next prompt."""
+    if command is not None:
+        sock.sendall(command.encode() + b"\n")
+    data = b""
+    while not data.endswith(b"(qemu) "):
+        ready, _, _ = select.select([sock], [], [], 5)
+        if not ready:
+            raise RuntimeError(f"monitor did not answer {command!r}")
+        data += sock.recv(65536)
+    return data.decode(errors="replace")
+
+
+def words(text):
+    values = []
+    for line in text.splitlines():
+        if re.match(r"^[0-9a-f]+:", line):
+            values += [int(v, 16) for v in line.split(":", 1)[1].split()]
+    return values
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("machine")
+    parser.add_argument("image")
+    parser.add_argument("--nm", default="arm-none-eabi-nm")
+    args = parser.parse_args()
+    sym = symbols(args.nm, args.image)
+
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "monitor")
+        began = time.monotonic()
+        proc = subprocess.Popen(["qemu-system-arm", "-M", args.machine, "-display", "none",
+                                 "-monitor", f"unix:{path},server=on,wait=off", "-serial", "stdio",
+                                 "-no-reboot", "-kernel", args.image],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            data = b""
+            deadline = began + 20
+            while data.count(b"\n") < REPORT_LINES:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("the report did not arrive within 20 s")
+                ready, _, _ = select.select([proc.stdout], [], [], 1)
+                if ready:
+                    chunk = os.read(proc.stdout.fileno(), 65536)
+                    if not chunk:
+                        raise RuntimeError("output ended early")
+                    data += chunk
+            elapsed = time.monotonic() - began
+            time.sleep(0.5)
+            sock = socket.socket(socket.AF_UNIX)
+            sock.connect(path)
+            monitor(sock)
+            bottom, top = sym["__stack_bottom"], sym["__stack_top"]
+            reserve = words(monitor(sock, f"xp /{(top - bottom) // 4}wx {bottom:#x}"))
+            untouched = next((i for i, w in enumerate(reserve) if w != PAINT), len(reserve))
+            stack = top - (bottom + 4 * untouched)
+            heap_end = words(monitor(sock, f"xp /1wx {sym['heap_end']:#x}"))[0]
+            heap = heap_end - sym["__heap_start"]
+            pc = int(re.search(r"R15=([0-9a-f]{8})", monitor(sock, "info registers")).group(1), 16)
+            idle = sym["idle_forever()"]
+            in_idle = idle <= pc < idle + 16
+            sock.close()
+        finally:
+            proc.terminate()
+            proc.wait()
+    print(f"{args.image}: TDH line after {elapsed * 1000:.0f} ms; stack {stack} bytes "
+          f"(of {top - bottom}); heap {heap} bytes; pc {pc:#010x}{' in idle_forever' if in_idle else ' NOT in idle_forever'}")
+    if untouched == 0:
+        print("the stack reached the bottom of its reserve", file=sys.stderr)
+        return 1
+    return 0 if in_idle else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
