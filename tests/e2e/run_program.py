@@ -400,7 +400,7 @@ def case_report_check(args):
         raise Failure(f"report_check not found at {args.report_check!r}")
     proc = start(args, subprocess.PIPE)
     try:
-        capture = read_report(proc.stdout, args.timeout)
+        capture = read_report(proc.stdout, args.timeout, StallWatch(proc, args.idle_cpu))
     finally:
         end(proc)
     with tempfile.NamedTemporaryFile(suffix=".txt") as saved:
