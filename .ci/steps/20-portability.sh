@@ -11,10 +11,11 @@ cd "$(dirname "$0")/../.."
 ensure_packages cmake ninja-build python3 g++ clang googletest libgtest-dev locales \
   clang-tidy cppcheck qemu-user \
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
+  g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu \
   g++-mingw-w64-x86-64-posix wine wine64
 
 # Slowest first, so that the short ones fill the gaps at the end.
-presets=(mingw64 aarch64 armhf i686 sanitize gcc-O3-native clang-O3-native gcc-O0 clang-O0)
+presets=(mingw64 ppc64le aarch64 s390x riscv64 armhf i686 sanitize gcc-O3-native clang-O3-native gcc-O0 clang-O0)
 cores=$(nproc)
 # Workflows at once, and compile jobs per workflow: together a little over
 # the cores, since every workflow also spends time waiting.

@@ -6,4 +6,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(cross_triple aarch64-linux-gnu)
 set(cross_qemu qemu-aarch64)
+set(cross_elf 64-bit little-endian EM_AARCH64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake)

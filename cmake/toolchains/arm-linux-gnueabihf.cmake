@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(cross_triple arm-linux-gnueabihf)
 set(cross_qemu qemu-arm)
+set(cross_elf 32-bit little-endian EM_ARM)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake)

@@ -6,4 +6,5 @@
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(cross_triple i686-linux-gnu)
 set(cross_qemu qemu-i386)
+set(cross_elf 32-bit little-endian EM_386)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake)
