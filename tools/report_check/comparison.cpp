@@ -161,8 +161,8 @@ void truncation_hint(const Report& capture, const LiveRead* live, std::vector<st
     std::string hint = "the report is cut short: it stops at line " + std::to_string(capture.last_line) + ", " +
                        where + (capture.ends_mid_line ? ", in the middle of a line" : "");
     if (live != nullptr && live->command && live->ended_by_itself) {
-        out.push_back(hint + ", where the command ended by itself (" + live->how_it_ended +
-                      "): the port crashed or returned before its report was complete.");
+        out.push_back(hint + ", where the command ended by itself, " + live->how_it_ended +
+                      ": the port crashed or returned before its report was complete.");
         return;
     }
     if (live != nullptr && live->timed_out) {

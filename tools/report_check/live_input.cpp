@@ -102,10 +102,10 @@ bool reap(Command& command)
 std::string how_it_ended(int status)
 {
     if (WIFEXITED(status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
+        return "with exit status " + std::to_string(WEXITSTATUS(status));
     }
     const int number = WTERMSIG(status);
-    return "signal " + std::to_string(number) + " (" + strsignal(number) + ")";
+    return "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
 }
 
 // What the command writes on standard error is counted, and its beginning

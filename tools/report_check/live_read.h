@@ -18,7 +18,7 @@ struct LiveRead {
     bool command = false;         // the input was a command's standard output
     long pid = 0;
     bool ended_by_itself = false; // before the checker ended it
-    std::string how_it_ended;     // "exit status 3", "signal 11 (Segmentation fault)"
+    std::string how_it_ended;     // "with exit status 3", "killed by signal 11 (Segmentation fault)"
     long ended_after_line = 0;    // lines read when it ended by itself
     const char* ended_with = "";  // the signal with which the checker ended it
     long stderr_bytes = 0;        // written to standard error before it was ended
