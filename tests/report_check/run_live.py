@@ -47,6 +47,7 @@ def feed(argv):
     parser.add_argument("--stderr-on-term", action="store_true", help="say so on stderr when SIGTERM comes")
     parser.add_argument("--child-pid-file", help="leave a sleeping child, its PID in this file")
     parser.add_argument("--pid-file", help="write this process's PID here")
+    parser.add_argument("--ignore-term", action="store_true", help="ignore SIGTERM")
     args = parser.parse_args(argv)
     with open(args.reference, "rb") as f:
         data = f.read()
@@ -55,9 +56,12 @@ def feed(argv):
     if args.pid_file:
         write_file(args.pid_file, str(os.getpid()))
     if args.child_pid_file:
-        # Holds the same stdout and stderr, as a wrapper's children do.
-        child = subprocess.Popen(["sleep", "3600"])
+        # Holds the same stdout and stderr, as a wrapper's children do, and
+        # outlives SIGTERM: only SIGKILL to the process group ends it.
+        child = subprocess.Popen(["sleep", "3600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
         write_file(args.child_pid_file, str(child.pid))
+    if args.ignore_term:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
     if args.stderr_on_term:
         def on_term(number, frame):
             os.write(2, b"terminating on signal 15\n")
@@ -109,6 +113,12 @@ def run_pid(out):
     return int(found.group(1))
 
 
+def pid_file(work, name):
+    path = os.path.join(work, name)
+    Checker.pid_files.append(path)
+    return path
+
+
 def read_pid_file(path):
     deadline = time.monotonic() + 10
     while not os.path.exists(path):
@@ -132,21 +142,39 @@ class Checker:
 
     started = []
 
+    def stop(self):
+        """SIGTERM first, so that the checker still ends what it started."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
     @classmethod
     def end_all(cls):
-        """A case that failed half-way leaves no checker behind."""
+        """A case that failed half-way leaves no checker behind..."""
         for checker in cls.started:
-            if checker.proc.poll() is None:
-                checker.proc.kill()
-                checker.proc.wait()
+            checker.stop()
         cls.started = []
+        # ... and no stand-in, even if the checker failed to end it.
+        for path in cls.pid_files:
+            if os.path.exists(path):
+                with open(path) as f:
+                    pid = int(f.read())
+                if running(pid):
+                    os.kill(pid, signal.SIGKILL)
+                os.remove(path)
+        cls.pid_files = []
+
+    pid_files = []
 
     def finish(self, limit=30):
         try:
             self.proc.wait(timeout=limit)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+            self.stop()
             raise Failure(f"report_check still running after {limit} s")
         self.ended = time.monotonic()
         self.status = self.proc.returncode
@@ -234,41 +262,44 @@ def run_cases(program, reference_dir, analyser_dir, work):
           "result: different", "TDH line              identical"], []),
         ("says on standard error that it was ended", ["--stderr-on-term"], 20, 0, ["result: identical"],
          ["standard error"]),
+        ("ignores SIGTERM", ["--ignore-term"], 20, 0,
+         ["result: identical", "was ended with SIGKILL (SIGTERM did not end it within 1 s)"], []),
         ("prints nothing", ["--lines", "0"], 1, 2, ["nothing readable arrived in 1 s: not a single byte"], []),
     ]
     for name, options, limit, status, texts, absent in run_table:
         def run_case(options=options, limit=limit, status=status, texts=texts, absent=absent):
-            pid_file = os.path.join(work, "feeder.pid")
+            pid_path = pid_file(work, "feeder.pid")
             c = Checker([program, "--timeout", str(limit), "--run", "--"] + stand_in +
-                        options + ["--pid-file", pid_file]).finish()
+                        options + ["--pid-file", pid_path]).finish()
             expect(c, status, texts, absent)
-            require_gone(read_pid_file(pid_file), "the stand-in")
-            os.remove(pid_file)
+            require_gone(read_pid_file(pid_path), "the stand-in")
             if limit <= 2 and not limit <= c.seconds() < limit + PROMPT:
                 raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of {limit} s")
+            if limit > 2 and c.seconds() > 3 * PROMPT:
+                raise Failure(f"verdict after {c.seconds():.2f} s, though nothing more was coming")
         run_case.__name__ = name
         cases.append(run_case)
 
     @case
     def wrapper_child_ended_too():
-        child_file = os.path.join(work, "child.pid")
-        c = Checker([program, "--run", "--"] + stand_in + ["--child-pid-file", child_file]).finish()
+        parent_file = pid_file(work, "feeder.pid")
+        child_file = pid_file(work, "child.pid")
+        c = Checker([program, "--run", "--"] + stand_in + ["--pid-file", parent_file,
+                                                           "--child-pid-file", child_file]).finish()
         expect(c, 0, ["result: identical"])
-        require_gone(run_pid(c.out), "the stand-in")
+        require_gone(read_pid_file(parent_file), "the stand-in")
         require_gone(read_pid_file(child_file), "the stand-in's child")
-        os.remove(child_file)
 
     @case
     def interrupted_checker_ends_the_command():
-        pid_file = os.path.join(work, "feeder.pid")
-        c = Checker([program, "--run", "--"] + stand_in + ["--lines", str(HALF), "--pid-file", pid_file])
-        pid = read_pid_file(pid_file)
+        pid_path = pid_file(work, "feeder.pid")
+        c = Checker([program, "--run", "--"] + stand_in + ["--lines", str(HALF), "--pid-file", pid_path])
+        pid = read_pid_file(pid_path)
         time.sleep(0.3)
         c.proc.send_signal(signal.SIGINT)
         c.finish()
         expect(c, 2, ["interrupted by signal 2 before the report was complete; the command was ended"])
         require_gone(pid, "the stand-in")
-        os.remove(pid_file)
 
     @case
     def command_that_cannot_start():
