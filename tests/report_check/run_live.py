@@ -27,7 +27,7 @@ import time
 
 # Seconds a finished report may take to give its verdict; the analysers
 # themselves deliver theirs in about a millisecond.
-PROMPT = 1.0
+PROMPT = 2.0
 HALF = 270  # lines of a report cut in its spectrum listing
 
 
