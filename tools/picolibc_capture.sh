@@ -5,7 +5,8 @@
 # whose %f rounds some values differently (tests/report_check/captures/).
 #
 # tools/picolibc_capture.sh OUTDIR
-#   needs gcc-arm-none-eabi, picolibc-arm-none-eabi, qemu-system-arm
+#   needs gcc-arm-none-eabi, picolibc-arm-none-eabi, libstdc++-arm-none-eabi-newlib
+#   (the C++ headers) and qemu-system-arm
 #   writes OUTDIR/analyse_signal_N.elf and OUTDIR/picolibc_analyse_signal_N.txt
 #
 # picolibc brings its own start-up (crt0-semihost) and linker script; the
