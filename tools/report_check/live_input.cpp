@@ -355,10 +355,6 @@ int interrupting_signal() { return interrupted_by; }
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
 {
     const bool standard_input = std::strcmp(path, "-") == 0;
-    if (standard_input && options.baud != 0) {
-        error = "--baud needs the path of a terminal or serial device, not standard input";
-        return false;
-    }
     // Not blocking, so that neither a FIFO without a writer nor a serial
     // line without carrier holds up the open itself.
     const int fd = standard_input ? STDIN_FILENO : open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -368,7 +364,8 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     }
     struct stat status {};
     const bool stored = fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
-    if (stored && options.baud != 0) {
+    const bool terminal = !standard_input && isatty(fd) != 0;
+    if (options.baud != 0 && !terminal) {
         error = "--baud applies to a terminal or serial device only";
     } else if (stored) {
         std::FILE* in = standard_input ? stdin : fdopen(fd, "rb");
@@ -380,16 +377,12 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
             return true;
         }
         error = std::string("cannot read: ") + std::strerror(errno);
-    } else if (!catch_signals(error)) {
-        // error set
-    } else if (isatty(fd) && !standard_input) {
-        const RawTerminal terminal(fd, options.baud, error);
+    } else if (catch_signals(error) && terminal) {
+        const RawTerminal line(fd, options.baud, error);
         if (error.empty()) {
             result = read_live(fd, nullptr, options.time_limit, Clock::now(), "opening the device");
         }
-    } else if (options.baud != 0) {
-        error = "--baud applies to a terminal or serial device only";
-    } else {
+    } else if (error.empty()) {
         result = read_live(fd, nullptr, options.time_limit, Clock::now(),
                            standard_input ? "the start" : "opening the input");
     }
@@ -440,9 +433,9 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     for (const int fd : {out[1], err[1], exec_failure[1], null_input}) {
         close(fd);
     }
+    // Closed unread when the exec succeeds; the child's errno when it fails.
     int failure = 0;
-    ssize_t got;
-    while (pid > 0 && (got = read(exec_failure[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    while (pid > 0 && read(exec_failure[0], &failure, sizeof failure) < 0 && errno == EINTR) {
     }
     close(exec_failure[0]);
     if (pid < 0 || failure != 0) {
