@@ -306,6 +306,28 @@ def run_cases(program, reference_dir, analyser_dir, work):
         c = Checker([program, "--run", "--", os.path.join(work, "no-such-program")]).finish()
         expect(c, 2, ["cannot start", "No such file or directory"])
 
+    @case
+    def live_options_in_help_and_refused_when_wrong():
+        c = Checker([program, "--help"]).finish()
+        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "(default 60;", "--baud RATE",
+                      "a regular file (a captured console log) is read to its end",
+                      "up to the end of its first complete report"])
+        # (arguments, text on stderr)
+        refused = [
+            (["--timeout", "-1", ref2], "--timeout wants seconds"),
+            (["--timeout", "1e9", ref2], "--timeout wants seconds"),
+            (["--timeout", "soon", ref2], "--timeout wants seconds"),
+            (["--baud", "fast", "-"], "--baud wants a line speed"),
+            (["--baud", "115200", ref2], "--baud applies to a terminal or serial device only"),
+            (["--baud", "12345", "/dev/null"], "--baud applies to a terminal or serial device only"),
+            (["--run"], "usage:"),
+            (["--run", "--"], "usage:"),
+            (["--baud", "9600", "--run", "--", "true"], "--baud applies to a device, not to --run"),
+        ]
+        for args, text in refused:
+            c = Checker([program] + args).finish()
+            expect(c, 2, [text])
+
     with open(ref2, "rb") as f:
         report = f.read()
     half = b"".join(report.splitlines(keepends=True)[:HALF])
@@ -354,6 +376,19 @@ def run_cases(program, reference_dir, analyser_dir, work):
                                                 "time limit of 2 s"])
         if not 2 <= c.seconds() < 2 + PROMPT:
             raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of 2 s")
+
+    @case
+    def pseudo_terminal_at_an_unknown_speed():
+        master, slave = os.openpty()
+        try:
+            found = termios.tcgetattr(slave)
+            c = Checker([program, "--baud", "12345", os.ttyname(slave)]).finish()
+            expect(c, 2, ["unsupported speed 12345 baud"])
+            if termios.tcgetattr(slave) != found:
+                raise Failure("the line settings changed, though the speed was refused")
+        finally:
+            os.close(master)
+            os.close(slave)
 
     @case
     def fifo_that_stays_open():

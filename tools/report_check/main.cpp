@@ -72,8 +72,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--reference") == 0 && has_value) {
             reference_path = argv[++i];
         } else if (std::strcmp(argv[i], "--timeout") == 0 && has_value) {
-            if (!parse_number(argv[++i], &number)) {
-                std::fprintf(stderr, "report_check: --timeout wants seconds, 0 or more: %s\n", argv[i]);
+            if (!parse_number(argv[++i], &number) || number > 1e6) {
+                std::fprintf(stderr, "report_check: --timeout wants seconds, 0 to 1000000: %s\n", argv[i]);
                 return usage(stderr);
             }
             options.time_limit = number;
