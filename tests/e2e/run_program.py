@@ -25,9 +25,6 @@ stops short fails as soon as the process has gone idle, not at the time
 limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
-  report-check  the report as a board's console delivers it, captured up to
-                its TDH line with the emulator then ended by its PID, must
-                pass report_check (--report-check PATH) with exit status 0
   fault         (board images only) IMAGE prints "about to fault" and then
                 faults: the board must print one fault line and reset, which
                 ends the emulator (QEMU with -no-reboot) with status 0
@@ -395,23 +392,6 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
-def case_report_check(args):
-    if not args.report_check or not os.access(args.report_check, os.X_OK):
-        raise Failure(f"report_check not found at {args.report_check!r}")
-    proc = start(args, subprocess.PIPE)
-    try:
-        capture = read_report(proc.stdout, args.timeout, StallWatch(proc, args.idle_cpu))
-    finally:
-        end(proc)
-    with tempfile.NamedTemporaryFile(suffix=".txt") as saved:
-        saved.write(capture)
-        saved.flush()
-        checked = subprocess.run([args.report_check, saved.name], capture_output=True, text=True, timeout=60)
-    print(checked.stdout, end="")
-    if checked.returncode != 0:
-        raise Failure(f"report_check exited with {checked.returncode}: {checked.stderr.strip()[:300]}")
-
-
 FAULT_LINE = re.compile(rb"hard fault at pc 0x[0-9a-f]{8}")
 
 
@@ -442,7 +422,6 @@ CASES = {
     "closed-stdout": case_closed_stdout,
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
-    "report-check": case_report_check,
     "fault": case_fault,
 }
 
@@ -457,7 +436,6 @@ def main():
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
-    parser.add_argument("--report-check", help="the report_check program (case report-check)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     args = parser.parse_args()

@@ -2,26 +2,14 @@
 
 #include "comparison.h"
 #include "expected_report.h"
+#include "line_format.h"
 #include "line_splitter.h"
 #include "report_parser.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
-
-template <typename Feed>
-ReadResult read_with(Feed feed)
-{
-    ReportParser parser;
-    LineSplitter splitter([&parser](std::string_view line, long number, bool terminated) {
-        parser.line(line, number, terminated);
-    });
-    ReadResult result;
-    const bool fits = feed(splitter) && splitter.finish();
-    result.too_long_line = fits ? 0 : splitter.too_long_line();
-    result.report = parser.finish();
-    return result;
-}
 
 void print_where(std::FILE* out, const Report& r)
 {
@@ -81,28 +69,90 @@ void print_problems(const char* name, const Report& r, std::FILE* err)
     }
 }
 
+std::string duration(double seconds)
+{
+    char text[32];
+    if (seconds < 1) {
+        std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    }
+    return text;
+}
+
+// A live run is faulty beyond its report when the command ended by itself
+// (the analysers idle until they are ended) or wrote to standard error
+// (they never do).
+bool run_faulty(const LiveRead& live) { return live.command && (live.ended_by_itself || live.stderr_bytes > 0); }
+
+void print_live(std::FILE* out, const LiveRead& live, bool complete)
+{
+    if (!live.live) {
+        return;
+    }
+    if (live.tdh_seconds >= 0) {
+        std::fprintf(out, "live: TDH line %s after %s (banner after %s)\n", duration(live.tdh_seconds).c_str(),
+                     live.times_from, duration(live.banner_seconds).c_str());
+    } else if (live.timed_out) {
+        std::fprintf(out, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
+    } else if (!complete && !live.ended_by_itself) {
+        std::fprintf(out, "live: the input ended before the TDH line\n");
+    }
+    if (!live.command) {
+        return;
+    }
+    if (live.ended_by_itself) {
+        std::fprintf(out, "run: pid %ld ended by itself, %s, after line %ld, %s\n", live.pid,
+                     live.how_it_ended.c_str(), live.ended_after_line,
+                     complete ? "after the TDH line: the program should stay alive after its report"
+                              : "before the report was complete");
+    } else {
+        std::fprintf(out, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
+    }
+    if (live.stderr_bytes > 0) {
+        const std::string& text = live.stderr_text;
+        const std::size_t line_end = text.find('\n');
+        std::fprintf(out, "run: %ld byte(s) on standard error before it was ended, the first line %s\n",
+                     live.stderr_bytes, excerpt(text.substr(0, line_end)).c_str());
+    }
+}
+
 } // namespace
+
+ReportReader::ReportReader()
+    : splitter_([this](std::string_view line, long number, bool terminated) {
+          parser_.line(line, number, terminated);
+      })
+{
+}
+
+ReadResult ReportReader::finish()
+{
+    ReadResult result;
+    const bool fits = splitter_.finish();
+    result.too_long_line = fits ? 0 : splitter_.too_long_line();
+    result.report = parser_.finish();
+    return result;
+}
 
 ReadResult read_report(std::FILE* in)
 {
-    bool read_error = false;
-    ReadResult result = read_with([in, &read_error](LineSplitter& splitter) {
-        char chunk[4096];
-        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
-            if (!splitter.feed(chunk, got)) {
-                return false;
-            }
-        }
-        read_error = std::ferror(in) != 0;
-        return true;
-    });
-    result.read_error = read_error;
+    ReportReader reader;
+    char chunk[4096];
+    bool fits = true;
+    for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        fits = reader.feed(chunk, got);
+    }
+    ReadResult result = reader.finish();
+    result.read_error = fits && std::ferror(in) != 0;
     return result;
 }
 
 ReadResult read_report(const char* data, std::size_t size)
 {
-    return read_with([data, size](LineSplitter& splitter) { return splitter.feed(data, size); });
+    ReportReader reader;
+    reader.feed(data, size);
+    return reader.finish();
 }
 
 int judge(const char* name, const ReadResult& read, const Report* reference, std::FILE* out, std::FILE* err)
@@ -118,19 +168,33 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     }
     const Report& capture = read.report;
     if (!capture.banner_found) {
-        std::fprintf(err, "%s: not a report: no line ends with the banner '%s'\n", name, "Calcul FFT 128 points!");
+        if (read.live.timed_out && read.live.bytes == 0) {
+            std::fprintf(err, "%s: nothing readable arrived in %g s: not a single byte\n", name,
+                         read.live.time_limit);
+        } else if (read.live.timed_out) {
+            std::fprintf(err,
+                         "%s: nothing readable arrived in %g s: %ld byte(s) in %ld line(s), and no line ends "
+                         "with the banner '%s'\n",
+                         name, read.live.time_limit, read.live.bytes, read.live.lines, banner_text);
+        } else {
+            std::fprintf(err, "%s: not a report: no line ends with the banner '%s'\n", name, banner_text);
+        }
         if (capture.first_report_line_without_banner > 0) {
             std::fprintf(err,
                          "%s:%ld: this line looks like a report line, but no banner came before it: the capture "
                          "began after the program had started; start capturing first, then reset the board\n",
                          name, capture.first_report_line_without_banner);
         }
+        print_live(out, read.live, false);
         return status_not_a_report;
     }
     print_problems(name, capture, err);
 
     const TableMatch table = identify_table(capture);
-    std::fprintf(out, "capture: %s\n", name);
+    std::fprintf(out, "capture: %s%s\n", name,
+                 read.live.command ? " (its standard output, read live)"
+                 : read.live.live  ? " (read live, up to the TDH line)"
+                                   : "");
     print_where(out, capture);
     if (table.table == 0) {
         std::fprintf(out, "table: not identified, no sample line matches a test table\n");
@@ -160,6 +224,7 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
         std::fprintf(out, "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
     }
     if (expected == nullptr) {
+        print_live(out, read.live, capture.complete);
         std::fprintf(out, "result: different (nothing to compare with)\n");
         return status_different;
     }
@@ -176,10 +241,12 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
         std::fprintf(out, "%-21s differs: %s, expected '%s'\n", "TDH line", excerpt(capture.tdh.text).c_str(),
                      expected->tdh.text.c_str());
     }
-    for (const std::string& hint : hints({capture, *expected, comparison, table, expected_table, reference != nullptr})) {
+    print_live(out, read.live, capture.complete);
+    for (const std::string& hint :
+         hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live})) {
         std::fprintf(out, "hint: %s\n", hint.c_str());
     }
-    const bool identical = comparison.identical() && capture.problem_count == 0;
+    const bool identical = comparison.identical() && capture.problem_count == 0 && !run_faulty(read.live);
     std::fprintf(out, "result: %s\n", identical ? "identical" : "different");
     return identical ? status_identical : status_different;
 }

@@ -3,7 +3,10 @@
 #ifndef REPORT_CHECK_CHECK_H
 #define REPORT_CHECK_CHECK_H
 
+#include "line_splitter.h"
+#include "live_read.h"
 #include "report.h"
+#include "report_parser.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -16,6 +19,26 @@ struct ReadResult {
     Report report;
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
+    LiveRead live;
+};
+
+// A capture read piece by piece, as a live input delivers it.
+class ReportReader {
+public:
+    ReportReader();
+    ReportReader(const ReportReader&) = delete;
+    ReportReader& operator=(const ReportReader&) = delete;
+
+    // False once a line broke the length bound; nothing more is read then.
+    bool feed(const char* data, std::size_t size) { return splitter_.feed(data, size); }
+    bool complete() const { return parser_.complete(); }
+    bool banner_found() const { return parser_.banner_found(); }
+    long lines() const { return splitter_.lines(); }
+    ReadResult finish();
+
+private:
+    ReportParser parser_;
+    LineSplitter splitter_;
 };
 
 ReadResult read_report(std::FILE* in);

@@ -1,6 +1,7 @@
 #include "comparison.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -99,19 +100,82 @@ bool differing_samples_all(const HintContext& h, Fits fits)
     return any;
 }
 
+// printf's %f must write a value just under half a unit of the sixth decimal
+// (magnitude from 4.5e-7 to 5e-7) as 0.000000 or -0.000000; a C library that
+// rounds to seven decimals first gets 0.0000005 and rounds that up again.
+// True when each number that differs, anywhere in the report, is one of
+// these, as the engine's own float behind the expected line shows.
+bool only_rounding_just_under_half(const HintContext& h)
+{
+    const int table = h.expected_table.exact() ? h.expected_table.table : 0;
+    if (table == 0 || !h.comparison.tdh_identical) {
+        return false;
+    }
+    const Report& computed = computed_report(table);
+    const ComputedValues& exact = computed_values(table);
+    int found = 0;
+    for (int listing = 0; listing < listing_count; listing++) {
+        if (h.comparison.listings[static_cast<std::size_t>(listing)].differing == 0) {
+            continue;
+        }
+        if (listing != spectrum_listing && listing != amplitude_listing) {
+            return false;
+        }
+        for (int n = 0; n < listing_length; n++) {
+            const ReportLine& got = at(h.capture, listing, n);
+            const ReportLine& want = at(h.expected, listing, n);
+            if (got.present && got.text == want.text) {
+                continue;
+            }
+            if (!got.well_formed || !want.well_formed || want.text != at(computed, listing, n).text) {
+                return false;
+            }
+            for (int k = 0; k < numbers_on_line(listing); k++) {
+                const double printed = got.value[k];
+                const double correct = want.value[k];
+                if (printed == correct && std::signbit(printed) == std::signbit(correct)) {
+                    continue;
+                }
+                const double value =
+                    exact.value[static_cast<std::size_t>(listing)][static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
+                const double magnitude = std::fabs(value);
+                if (magnitude < 4.5e-7 || magnitude >= 5e-7 || correct != 0 ||
+                    std::signbit(correct) != std::signbit(value) || printed != std::copysign(1e-6, value)) {
+                    return false;
+                }
+                found++;
+            }
+        }
+    }
+    return found > 0;
+}
+
 std::string table_name(int table) { return "signal_" + std::to_string(table); }
 
-void truncation_hint(const Report& capture, std::vector<std::string>& out)
+void truncation_hint(const Report& capture, const LiveRead* live, std::vector<std::string>& out)
 {
     std::string where = capture.section_at_end < 0 ? std::string("before the sample listing")
                         : capture.section_at_end < listing_count
                             ? std::string("in the ") + listing_name(capture.section_at_end)
                             : std::string("before the TDH line");
     std::string hint = "the report is cut short: it stops at line " + std::to_string(capture.last_line) + ", " +
-                       where + (capture.ends_mid_line ? ", in the middle of a line" : "") +
-                       ". This is what a standard output that is never flushed does: the program idles after "
-                       "its last line, so whatever its stream buffer still holds never reaches the console. "
-                       "Flush standard output before the idle loop";
+                       where + (capture.ends_mid_line ? ", in the middle of a line" : "");
+    if (live != nullptr && live->command && live->ended_by_itself) {
+        out.push_back(hint + ", where the command ended by itself, " + live->how_it_ended +
+                      ": the port crashed or returned before its report was complete.");
+        return;
+    }
+    if (live != nullptr && live->timed_out) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g s", live->time_limit);
+        hint += std::string(", and nothing more came within the time limit (") + limit +
+                "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
+                "flushed before the idle loop";
+    } else {
+        hint += ". This is what a standard output that is never flushed does: the program idles after "
+                "its last line, so whatever its stream buffer still holds never reaches the console. "
+                "Flush standard output before the idle loop";
+    }
     if (capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
         hint += " (the report part is exactly " + std::to_string(capture.report_bytes) +
                 " bytes, a whole number of buffers)";
@@ -167,7 +231,7 @@ std::vector<std::string> hints(const HintContext& h)
     std::vector<std::string> out;
     const auto& diff = h.comparison.listings;
     if (!h.capture.complete) {
-        truncation_hint(h.capture, out);
+        truncation_hint(h.capture, h.live, out);
     }
     if (h.capture.comma_decimal) {
         out.push_back("the numbers use a comma as decimal separator: the port changed its numeric locale "
@@ -202,7 +266,14 @@ std::vector<std::string> hints(const HintContext& h)
         }
     }
     const bool input_identical = diff[samples_listing].differing == 0 && diff[bit_reversal_listing].differing == 0;
-    if (input_identical && diff[spectrum_listing].differing > 0) {
+    const bool printf_rounding = input_identical && only_rounding_just_under_half(h);
+    if (printf_rounding) {
+        out.push_back("every number that differs is a value just under half a unit of the sixth decimal "
+                      "(magnitude from 0.00000045 to 0.0000005) printed as 0.000001 or -0.000001 instead of "
+                      "0.000000 or -0.000000: the port's C library rounds %f wrongly for these values (it rounds "
+                      "twice, as picolibc 1.8 does); the arithmetic is right.");
+    }
+    if (!printf_rounding && input_identical && diff[spectrum_listing].differing > 0) {
         if (only_zero_signs_differ(h, spectrum_listing)) {
             out.push_back("the spectrum lines differ only in the sign of values that print as zero: this C "
                           "library's %f drops or adds the minus sign of a value that rounds to zero, or the "
@@ -216,7 +287,8 @@ std::vector<std::string> hints(const HintContext& h)
                           "Build with -ffp-contract=off, and with -msse2 -mfpmath=sse on 32-bit x86.");
         }
     }
-    if (input_identical && diff[spectrum_listing].differing == 0 && off_in_last_digits(h, amplitude_listing, 1e-7)) {
+    if (!printf_rounding && input_identical && diff[spectrum_listing].differing == 0 &&
+        off_in_last_digits(h, amplitude_listing, 1e-7)) {
         out.push_back("the spectrum is identical but the amplitudes are off in their last digits: the root is "
                       "taken in single precision (sqrtf) or printed before it is narrowed to float.");
     }

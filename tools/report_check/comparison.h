@@ -4,6 +4,7 @@
 #define REPORT_CHECK_COMPARISON_H
 
 #include "expected_report.h"
+#include "live_read.h"
 #include "report.h"
 
 #include <array>
@@ -34,6 +35,7 @@ struct HintContext {
     TableMatch capture_table;
     TableMatch expected_table;
     bool against_reference_file;
+    const LiveRead* live = nullptr;  // null or not live: a capture read to its end
 };
 
 std::vector<std::string> hints(const HintContext& context);

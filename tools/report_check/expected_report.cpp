@@ -51,19 +51,37 @@ const std::int16_t* table_samples(int table)
     return tables[static_cast<std::size_t>(table - 1)];
 }
 
-const std::string& computed_report_text(int table)
+namespace {
+
+struct Computed {
+    std::string text;
+    ComputedValues values;
+};
+
+const Computed& computed(int table)
 {
-    static std::array<std::string, table_count> texts;
-    static std::array<bool, table_count> computed{};
+    static std::array<Computed, table_count> runs;
+    static std::array<bool, table_count> done{};
     const auto at = static_cast<std::size_t>(table - 1);
-    if (!computed[at]) {
-        static const std::array<void (*)(), table_count> runs = {run_analysis<signal_1>, run_analysis<signal_2>,
-                                                                 run_analysis<signal_3>, run_analysis<signal_4>};
-        texts[at] = run_into_text(runs[at]);
-        computed[at] = true;
+    if (!done[at]) {
+        static const std::array<void (*)(), table_count> run_of = {run_analysis<signal_1>, run_analysis<signal_2>,
+                                                                   run_analysis<signal_3>, run_analysis<signal_4>};
+        runs[at].text = run_into_text(run_of[at]);
+        // The run leaves its results in the working storage until the next one.
+        for (std::size_t n = 0; n < listing_length; n++) {
+            runs[at].values.value[spectrum_listing][n] = {result_r[n], result_i[n]};
+            runs[at].values.value[amplitude_listing][n] = {amplitude_f[n], 0.0F};
+        }
+        done[at] = true;
     }
-    return texts[at];
+    return runs[at];
 }
+
+} // namespace
+
+const std::string& computed_report_text(int table) { return computed(table).text; }
+
+const ComputedValues& computed_values(int table) { return computed(table).values; }
 
 const Report& computed_report(int table)
 {

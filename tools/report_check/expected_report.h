@@ -5,6 +5,7 @@
 
 #include "report.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,15 @@ const std::string& computed_report_text(int table);
 
 // The same, read into a Report.
 const Report& computed_report(int table);
+
+// The floats behind the computed report's spectrum and amplitude lines, as
+// the engine left them: value[listing][index][k] for the k-th number of the
+// line (result_r, result_i; amplitude). Only the spectrum and amplitude
+// listings are filled.
+struct ComputedValues {
+    std::array<std::array<std::array<float, 2>, listing_length>, listing_count> value{};
+};
+const ComputedValues& computed_values(int table);
 
 struct TableMatch {
     int table = 0;     // 1..4, or 0 when no sample line matched any table

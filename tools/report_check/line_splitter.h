@@ -27,6 +27,7 @@ public:
     bool finish();
 
     long too_long_line() const { return too_long_ ? number_ + 1 : 0; }
+    long lines() const { return number_; }  // delivered so far
 
 private:
     Sink sink_;

@@ -1,26 +1,59 @@
-// report_check: finds the analyser's report in a captured console log,
-// checks its layout and compares it with the report this project computes
-// (or with a given one), and says where and how it differs.
+// report_check: finds the analyser's report in a captured console log, or in
+// the output of a program, terminal or serial line as it arrives, checks its
+// layout and compares it with the report this project computes (or with a
+// given one), and says where and how it differs.
 #include "check.h"
+#include "live_input.h"
 #include "report_parser.h"
 
 #include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 int usage(std::FILE* to)
 {
-    std::fprintf(to, "usage: report_check [--reference FILE] CAPTURE\n"
-                     "  CAPTURE  a captured console log holding the report, or - for standard input\n"
-                     "  --reference FILE  compare with the report in FILE instead of the computed one\n"
-                     "exit status: 0 identical, 1 readable but different, 2 not a report or unreadable\n");
+    std::fprintf(to,
+                 "usage: report_check [OPTION...] CAPTURE\n"
+                 "       report_check [OPTION...] --run [--] COMMAND [ARGUMENT...]\n"
+                 "  CAPTURE  where the report is, or - for standard input:\n"
+                 "           a regular file (a captured console log) is read to its end, and a banner\n"
+                 "           seen again there starts the report anew;\n"
+                 "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
+                 "           device) is read live: up to the end of its first complete report, the\n"
+                 "           TDH line, then the verdict comes at once\n"
+                 "  --run COMMAND  start COMMAND (an analyser, a cross build under qemu-aarch64, a\n"
+                 "           board image under qemu-system-arm), read its standard output live, then\n"
+                 "           end it and all it started (SIGTERM, SIGKILL after %g s) and wait for it;\n"
+                 "           the verdict adds how long the report took, whether the command ended\n"
+                 "           by itself before it was done, and what it wrote to standard error\n"
+                 "  --timeout SECONDS  time limit of a live read, from its start (default %g;\n"
+                 "           0: none); regular files have none\n"
+                 "  --baud RATE  the speed of a terminal or serial device (e.g. 115200); the line is\n"
+                 "           always set to raw mode, 8 data bits, no parity, one stop bit while it is\n"
+                 "           read, and given back its settings afterwards\n"
+                 "  --reference FILE  compare with the report in FILE instead of the computed one\n"
+                 "exit status: 0 identical, 1 readable but different (a live report cut short at the\n"
+                 "time limit included), 2 not a report or unreadable (nothing readable within the\n"
+                 "time limit included)\n",
+                 end_grace, default_time_limit);
     return to == stdout ? 0 : status_not_a_report;
 }
 
-// Opens a path, or standard input for "-".
 std::FILE* open_input(const char* path) { return std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb"); }
+
+bool parse_number(const char* text, double* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(*value) && *value >= 0;
+}
 
 } // namespace
 
@@ -28,12 +61,35 @@ int main(int argc, char** argv)
 {
     const char* reference_path = nullptr;
     const char* capture_path = nullptr;
+    char** command = nullptr;
+    LiveOptions options;
     for (int i = 1; i < argc; i++) {
+        const bool has_value = i + 1 < argc;
+        double number = 0;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             return usage(stdout);
         }
-        if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--reference") == 0 && has_value) {
             reference_path = argv[++i];
+        } else if (std::strcmp(argv[i], "--timeout") == 0 && has_value) {
+            if (!parse_number(argv[++i], &number) || number > 1e6) {
+                std::fprintf(stderr, "report_check: --timeout wants seconds, 0 to 1000000: %s\n", argv[i]);
+                return usage(stderr);
+            }
+            options.time_limit = number;
+        } else if (std::strcmp(argv[i], "--baud") == 0 && has_value) {
+            if (!parse_number(argv[++i], &number) || number < 1 || number != std::floor(number) || number > 1e8) {
+                std::fprintf(stderr, "report_check: --baud wants a line speed such as 115200: %s\n", argv[i]);
+                return usage(stderr);
+            }
+            options.baud = static_cast<long>(number);
+        } else if (std::strcmp(argv[i], "--run") == 0) {
+            const int first = i + 1 < argc && std::strcmp(argv[i + 1], "--") == 0 ? i + 2 : i + 1;
+            if (first >= argc || capture_path != nullptr) {
+                return usage(stderr);
+            }
+            command = argv + first;  // argv[argc] is the null that ends it
+            break;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             std::fprintf(stderr, "report_check: unknown option %s\n", argv[i]);
             return usage(stderr);
@@ -43,7 +99,11 @@ int main(int argc, char** argv)
             return usage(stderr);
         }
     }
-    if (capture_path == nullptr) {
+    if (capture_path == nullptr && command == nullptr) {
+        return usage(stderr);
+    }
+    if (command != nullptr && options.baud != 0) {
+        std::fprintf(stderr, "report_check: --baud applies to a device, not to --run\n");
         return usage(stderr);
     }
 
@@ -70,15 +130,26 @@ int main(int argc, char** argv)
         }
     }
 
-    std::FILE* in = open_input(capture_path);
-    if (in == nullptr) {
-        std::fprintf(stderr, "%s: cannot open: %s\n", capture_path, std::strerror(errno));
+    std::string name;
+    if (command != nullptr) {
+        for (char** word = command; *word != nullptr; word++) {
+            name += (word == command ? "" : " ") + std::string(*word);
+        }
+    } else {
+        name = std::strcmp(capture_path, "-") == 0 ? "<stdin>" : capture_path;
+    }
+    ReadResult capture;
+    std::string error;
+    const bool read = command != nullptr ? run_and_read(command, options, capture, error)
+                                         : read_capture(capture_path, options, capture, error);
+    if (!read) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return status_not_a_report;
     }
-    const ReadResult capture = read_report(in);
-    if (in != stdin) {
-        std::fclose(in);
+    if (interrupting_signal() != 0) {
+        std::fprintf(stderr, "%s: interrupted by signal %d before the report was complete%s\n", name.c_str(),
+                     interrupting_signal(), command != nullptr ? "; the command was ended" : "");
+        return status_not_a_report;
     }
-    const char* name = std::strcmp(capture_path, "-") == 0 ? "<stdin>" : capture_path;
-    return judge(name, capture, reference_path != nullptr ? &reference.report : nullptr, stdout, stderr);
+    return judge(name.c_str(), capture, reference_path != nullptr ? &reference.report : nullptr, stdout, stderr);
 }

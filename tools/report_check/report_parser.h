@@ -13,6 +13,9 @@ public:
     void line(std::string_view text, long number, bool terminated);
     Report finish();
 
+    bool complete() const { return done_; }  // the TDH line has been read
+    bool banner_found() const { return report_.banner_found; }
+
 private:
     void start_report(std::string_view text, long number);
     void report_line(std::string_view text, long number, bool terminated);

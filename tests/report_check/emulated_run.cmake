@@ -1,0 +1,20 @@
+# report_check --run on this cross build's programs, each under the
+# cross-compiling emulator (qemu-user for a Linux cross build, QEMU's board
+# for a bare-metal image): the command that checks a port. The emulator's
+# command line comes from the toolchain, so the test follows it wherever the
+# toolchain sends the program's output.
+set(host_checker_dir ${CMAKE_BINARY_DIR}/host-report-check)
+add_test(NAME report_check.host_build
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_checker_dir}
+    -P ${CMAKE_CURRENT_LIST_DIR}/build_host_checker.cmake)
+set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
+  LABELS report_check)
+
+foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
+  add_test(NAME report_check.run.${program}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:${program}>)
+  set_tests_properties(report_check.run.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
+    LABELS report_check)
+endforeach()

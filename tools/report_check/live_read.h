@@ -1,0 +1,28 @@
+// What only a live input shows: when the report arrived, why reading
+// stopped, and for a command that the checker started, how it behaved.
+#ifndef REPORT_CHECK_LIVE_READ_H
+#define REPORT_CHECK_LIVE_READ_H
+
+#include <string>
+
+struct LiveRead {
+    bool live = false;
+    const char* times_from = "";  // what the times below count from
+    double time_limit = 0;        // seconds; 0: none
+    bool timed_out = false;
+    double banner_seconds = -1;   // -1: never came
+    double tdh_seconds = -1;
+    long bytes = 0;               // everything read, report or not
+    long lines = 0;
+
+    bool command = false;         // the input was a command's standard output
+    long pid = 0;
+    bool ended_by_itself = false; // before the checker ended it
+    std::string how_it_ended;     // "with exit status 3", "killed by signal 11 (Segmentation fault)"
+    long ended_after_line = 0;    // lines read when it ended by itself
+    const char* ended_with = "";  // the signal with which the checker ended it
+    long stderr_bytes = 0;        // written to standard error before it was ended
+    std::string stderr_text;      // the first of them
+};
+
+#endif
