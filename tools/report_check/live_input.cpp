@@ -128,10 +128,21 @@ void read_stderr(Command& command, LiveRead& live)
 // Everything the command wrote to standard error before the checker ends it
 // is its own; what comes after (QEMU, for one, says that it got SIGTERM) is
 // the checker's doing and not counted.
-void end_command(Command& command, LiveRead& live)
+void end_command(Command& command, LiveRead& live, bool output_closed)
 {
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
+    }
+    if (output_closed) {
+        // A command closes its output as it ends, and the end of input can
+        // arrive before the kernel reports the exit: wait for that report
+        // rather than take a command that is ending for one still running.
+        const Clock::time_point closed = Clock::now();
+        while (!reap(command) && seconds_since(closed) < end_grace) {
+            pollfd wake{signal_pipe[0], POLLIN, 0};
+            poll(&wake, 1, 10);
+            drain_signal_pipe();
+        }
     }
     if (reap(command)) {
         live.ended_by_itself = true;
@@ -241,7 +252,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         }
     }
     if (command != nullptr) {
-        end_command(*command, live);
+        end_command(*command, live, !open);
     }
     ReadResult result = reader.finish();
     result.read_error = read_error;
