@@ -8,6 +8,7 @@
 // checked here against the engine's floats before they are relied on.
 #include "check.h"
 #include "expected_report.h"
+#include "read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 #include <string>
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file) << path;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 const std::string capture_path = std::string(REPORT_CHECK_CAPTURE_DIR) + "/picolibc_analyse_signal_3.txt";
 const std::string reference_path = std::string(REPORT_CHECK_REFERENCE_DIR) + "/analyse_signal_3.txt";

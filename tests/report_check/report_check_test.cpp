@@ -13,6 +13,7 @@
 #include "expected_report.h"
 #include "line_format.h"
 #include "line_splitter.h"
+#include "read_file.h"
 #include "report_parser.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,6 @@
 #include <vector>
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file) << path;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string reference_text(int table)
 {
