@@ -253,6 +253,9 @@ def run_cases(program, reference_dir, analyser_dir, work):
          ["time limit"]),
         ("exits after part of the report", ["--lines", str(HALF), "--then", "exit3"], 20, 1,
          ["ended by itself, with exit status 3", f"after line {HALF}"], []),
+        ("exits right after its report", ["--then", "exit3"], 20, 1,
+         ["ended by itself, with exit status 3", "after the TDH line: the program should stay alive",
+          "result: different"], ["result: identical"]),
         ("stalls after half of the report", ["--lines", str(HALF)], 2, 1,
          ["the time limit of 2 s passed before the TDH line came",
           f"cut short: it stops at line {HALF}, in the spectrum listing, and nothing more came within the time "

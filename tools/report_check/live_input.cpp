@@ -128,21 +128,17 @@ void read_stderr(Command& command, LiveRead& live)
 // Everything the command wrote to standard error before the checker ends it
 // is its own; what comes after (QEMU, for one, says that it got SIGTERM) is
 // the checker's doing and not counted.
-void end_command(Command& command, LiveRead& live, bool output_closed)
+// `watch` seconds: how long the command may still take to end by itself.
+void end_command(Command& command, LiveRead& live, double watch)
 {
+    const Clock::time_point watched = Clock::now();
+    while (!reap(command) && seconds_since(watched) < watch && interrupted_by == 0) {
+        pollfd wake{signal_pipe[0], POLLIN, 0};
+        poll(&wake, 1, 10);
+        drain_signal_pipe();
+    }
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
-    }
-    if (output_closed) {
-        // A command closes its output as it ends, and the end of input can
-        // arrive before the kernel reports the exit: wait for that report
-        // rather than take a command that is ending for one still running.
-        const Clock::time_point closed = Clock::now();
-        while (!reap(command) && seconds_since(closed) < end_grace) {
-            pollfd wake{signal_pipe[0], POLLIN, 0};
-            poll(&wake, 1, 10);
-            drain_signal_pipe();
-        }
     }
     if (reap(command)) {
         live.ended_by_itself = true;
@@ -252,7 +248,11 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         }
     }
     if (command != nullptr) {
-        end_command(*command, live, !open);
+        // A command closes its output as it ends, and the end of input can
+        // arrive before the kernel reports the exit: wait for that report
+        // rather than take a command that is ending for one still running.
+        const double watch = !open ? end_grace : reader.complete() ? watch_after_report : 0;
+        end_command(*command, live, watch);
     }
     ReadResult result = reader.finish();
     result.read_error = read_error;

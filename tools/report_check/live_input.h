@@ -17,6 +17,11 @@ constexpr double default_time_limit = 60;
 // Seconds a command has to end after SIGTERM before it gets SIGKILL.
 constexpr double end_grace = 1;
 
+// Seconds a command is watched after its report is complete before it is
+// ended: a port that returns from main or faults right after its last line
+// must be seen to end by itself, not be ended by the checker first.
+constexpr double watch_after_report = 0.5;
+
 struct LiveOptions {
     double time_limit = default_time_limit;  // 0: none
     long baud = 0;                           // 0: keep the line's speed

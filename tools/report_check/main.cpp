@@ -31,7 +31,8 @@ int usage(std::FILE* to)
                  "           board image under qemu-system-arm), read its standard output live, then\n"
                  "           end it and all it started (SIGTERM, SIGKILL after %g s) and wait for it;\n"
                  "           the verdict adds how long the report took, whether the command ended\n"
-                 "           by itself before it was done, and what it wrote to standard error\n"
+                 "           by itself (before its report was done, or within %g s after it), and\n"
+                 "           what it wrote to standard error\n"
                  "  --timeout SECONDS  time limit of a live read, from its start (default %g;\n"
                  "           0: none); regular files have none\n"
                  "  --baud RATE  the speed of a terminal or serial device (e.g. 115200); the line is\n"
@@ -41,7 +42,7 @@ int usage(std::FILE* to)
                  "exit status: 0 identical, 1 readable but different (a live report cut short at the\n"
                  "time limit included), 2 not a report or unreadable (nothing readable within the\n"
                  "time limit included)\n",
-                 end_grace, default_time_limit);
+                 end_grace, watch_after_report, default_time_limit);
     return to == stdout ? 0 : status_not_a_report;
 }
 
@@ -85,11 +86,20 @@ int main(int argc, char** argv)
             options.baud = static_cast<long>(number);
         } else if (std::strcmp(argv[i], "--run") == 0) {
             const int first = i + 1 < argc && std::strcmp(argv[i + 1], "--") == 0 ? i + 2 : i + 1;
-            if (first >= argc || capture_path != nullptr) {
+            if (first >= argc) {
+                std::fprintf(stderr, "report_check: --run wants the command to start\n");
+                return usage(stderr);
+            }
+            if (capture_path != nullptr) {
+                std::fprintf(stderr, "report_check: --run reads the command's output, not %s\n", capture_path);
                 return usage(stderr);
             }
             command = argv + first;  // argv[argc] is the null that ends it
             break;
+        } else if (!has_value && (std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--timeout") == 0 ||
+                                  std::strcmp(argv[i], "--baud") == 0)) {
+            std::fprintf(stderr, "report_check: %s wants a value\n", argv[i]);
+            return usage(stderr);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             std::fprintf(stderr, "report_check: unknown option %s\n", argv[i]);
             return usage(stderr);
