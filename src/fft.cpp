@@ -17,7 +17,7 @@ void fft(std::int32_t n, std::int32_t m, float* x, float* y)
         n2 = n2 + n2;
         const float e = static_cast<float>(-6.283185307179586 / static_cast<double>(n2));
         // The angle is accumulated by repeated float additions, not formed as
-        // j * e: the drift this causes is part of the specified result.
+        // j * e: the drift this causes is part of the result the report prints.
         float a = 0.0F;
         for (std::int32_t j = 0; j < n1; j++) {
             const float c = static_cast<float>(std::cos(static_cast<double>(a)));

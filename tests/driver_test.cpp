@@ -143,9 +143,9 @@ TEST_P(FullRun, StoredFigureIsExact)
 
 // The committed reference reports were produced by this build and accepted
 // only after the tests above (rule-built tables, per-bit reversal, layout)
-// and the exact-DFT and published-value tests of the engine had passed, and
+// and the exact-DFT and check-value tests of the engine had passed, and
 // after their TDH lines and bins 0, 1 and 64 had been read against the
-// published figures. They pin every digit, so that any change to a single
+// known check values. They pin every digit, so that any change to a single
 // rounding step shows up here and in the end-to-end tests.
 TEST_P(FullRun, EqualsTheReferenceReport)
 {

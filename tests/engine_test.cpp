@@ -1,5 +1,5 @@
 // The bit-reversed ordering and the transform, against independent oracles:
-// a per-bit reversal, an exact DFT in long double, and the published values
+// a per-bit reversal, an exact DFT in long double, and the known check values
 // of the small transforms and of the drifting twiddles.
 #include "Signaux.h"
 #include "fft.h"
@@ -35,7 +35,7 @@ TEST(BitReverse, MatchesPerBitReversal)
     }
 }
 
-TEST(BitReverse, PublishedEntries)
+TEST(BitReverse, KnownEntries)
 {
     std::array<std::uint16_t, 128> table{};
     bit_reverse(table.data());
@@ -110,7 +110,7 @@ TEST_F(ReOrderTest, ScattersToTheReversedPositionKeepingSigns)
     EXPECT_EQ(rr[127], xr[127]);
 }
 
-TEST_F(ReOrderTest, TestTablesArriveInPublishedOrder)
+TEST_F(ReOrderTest, TestTablesArriveInBitReversedOrder)
 {
     const std::array<std::int16_t, 128> zero{};
     reorder(signal_2, zero.data());
@@ -215,7 +215,7 @@ TEST(Fft, ConstantInputGoesToBinZeroOnly)
 // With a unit impulse at natural index 1, the last pass meets a top half of
 // zeros and a bottom half of ones, so bin j (j < n/2) holds that pass's
 // twiddle c + i*s exactly: the accumulated angle becomes visible. The
-// published eight digits of each twiddle, extended to the nine that name one
+// known eight digits of each twiddle, extended to the nine that name one
 // float by tests/float32_oracle.py --values, the run computed again in
 // Python with every float operation rounded on its own.
 TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
@@ -224,7 +224,7 @@ TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
         int n2, j;
         float c, s;
     };
-    const Twiddle published[] = {
+    const Twiddle rows[] = {
         {4, 1, -4.37113883e-08F, -1.0F},
         {8, 2, -4.37113883e-08F, -1.0F},
         {16, 4, -4.37113883e-08F, -1.0F},
@@ -234,7 +234,7 @@ TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
         // cosine would be -4.37113883e-08.
         {128, 32, -4.01339264e-07F, -1.0F},
         {128, 63, -0.99879539F, -0.0490693934F},
-        // Not published: twiddles whose cosine or sine, taken by this C
+        // Further rows: twiddles whose cosine or sine, taken by this C
         // library's float cosf or sinf of the same angle, comes out one unit
         // in the last place away from cos or sin in double rounded to float.
         // From the same Python computation.
@@ -243,7 +243,7 @@ TEST(Fft, TwiddlesDriftWithTheAccumulatedAngle)
         {128, 33, -0.0490680933F, -0.99879545F},
         {128, 37, -0.242980659F, -0.970031142F},
     };
-    for (const Twiddle& t : published) {
+    for (const Twiddle& t : rows) {
         int m = 0;
         while ((1 << m) < t.n2) {
             m++;
@@ -301,7 +301,7 @@ TEST_P(SignalSpectrum, StaysCloseToTheExactDft)
     RecordProperty("largest_error", std::to_string(static_cast<double>(worst)));
 }
 
-TEST_P(SignalSpectrum, PublishedBins)
+TEST_P(SignalSpectrum, KnownBins)
 {
     const SignalCase& s = GetParam();
     // Bins 0 and 64 pass through twiddles 1 + 0i only: exact for integers.
@@ -310,7 +310,7 @@ TEST_P(SignalSpectrum, PublishedBins)
     EXPECT_EQ(p.x[64], s.bin64);
     EXPECT_EQ(p.y[64], 0.0F);
     // Exact twiddles or double-precision arithmetic give other values here.
-    // The real part's nine published digits name one float: it is exact.
+    // The real part's nine known digits name one float: it is exact.
     EXPECT_EQ(p.x[1], s.bin1_r);
     EXPECT_EQ(p.y[1], s.bin1_i);
 }

@@ -1,5 +1,5 @@
 // The test tables against the rule they are built from, and against the
-// check values and invariants of their published description.
+// check values and invariants that describe them.
 #include "Signaux.h"
 
 #include <gtest/gtest.h>
