@@ -3,6 +3,7 @@
 
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
+                      [--locale-probe PROBE]
        run_program.py fault IMAGE --emulator CMD [--timeout S]
 
 CASE is one of:
@@ -10,8 +11,9 @@ CASE is one of:
                 reference byte for byte, follows its layout rules; then the
                 process stays alive and idle
   file          stdout is a regular file: the whole report arrives in it
-  environment   arguments, a comma-decimal locale (really installed: see
-                --locale-dir) and stdin are ignored
+  environment   arguments, a comma-decimal locale (in effect where the
+                program runs, as PROBE shows first: see --locale-dir and
+                --locale-probe) and stdin are ignored
   nonblocking-stdout
                 stdout is a small pipe in non-blocking mode whose reader starts
                 late: the whole report still arrives, and the pipe is left in
@@ -279,39 +281,50 @@ def case_file(args):
 
 # Locales whose decimal separator is a comma. They exist only where they have
 # been generated: Debian's locales package and localedef build them, and
-# make_locales.py does so into a private directory named by --locale-dir.
+# make_locales.py does so into a private directory named by --locale-dir, in
+# the byte order of the C library that loads them.
 ASKED_LOCALES = {"LC_ALL": "fr_FR.UTF-8", "LANG": "de_DE.UTF-8", "LC_NUMERIC": "fr_FR.UTF-8"}
-PROBE = "import locale; locale.setlocale(locale.LC_ALL, ''); print(locale.localeconv()['decimal_point'])"
+PROBE_VALUE_WITH_COMMA = "-0,500000"
 
 
-def decimal_point(env):
-    """The decimal point that a program started with env gets once it calls
-    setlocale(LC_ALL, ""), or the reason it gets none."""
-    probe = subprocess.run([sys.executable, "-c", PROBE], env=env, capture_output=True, text=True)
-    if probe.returncode != 0:
-        return f"no locale: {probe.stderr.strip().splitlines()[-1:]}"
-    return probe.stdout.strip()
+def probe_locale(args, env):
+    """What locale_probe prints when started like the program, through the
+    same emulator with env: the locale it took and -0.5 printed with %f."""
+    command = args.emulator + [args.locale_probe]
+    try:
+        probe = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=args.timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{shlex.join(command)} did not end within {args.timeout} s")
+    out = probe.stdout.decode("ascii", "replace").strip()
+    if probe.returncode != 0 or probe.stderr:
+        out += f" (status {probe.returncode}, stderr {probe.stderr[:200]!r})"
+    return out
 
 
-def locale_environment(locale_dir):
+def locale_environment(args):
     """The environment of the environment case, after making sure that each
-    locale it asks for is really there, with its comma: a locale that is
-    missing falls back to C in silence, and the case would prove nothing."""
+    locale it asks for is really in effect with its comma where the program
+    runs: a locale that the target's C library cannot load falls back to C in
+    silence, and the case would prove nothing."""
     env = dict(os.environ, **ASKED_LOCALES)
-    if locale_dir:
-        env["LOCPATH"] = locale_dir
+    if args.locale_dir:
+        env["LOCPATH"] = args.locale_dir
     for variable in ("LC_ALL", "LANG"):
         alone = {k: v for k, v in env.items() if not k.startswith("LC_") and k != "LANG"}
         alone[variable] = env[variable]
-        got = decimal_point(alone)
-        if got != ",":
-            raise Failure(f"{variable}={env[variable]} is not in effect (decimal point {got!r}, expected ','): "
-                          f"generate the locales with make_locales.py and pass --locale-dir")
+        got = probe_locale(args, alone)
+        if not got.endswith(" " + PROBE_VALUE_WITH_COMMA):
+            raise Failure(f"{variable}={env[variable]} is not in effect where the program runs: "
+                          f"{os.path.basename(args.locale_probe)} printed {got!r}, expected the locale's name "
+                          f"and {PROBE_VALUE_WITH_COMMA!r} (generate the locales with make_locales.py in the "
+                          f"target's byte order and pass --locale-dir)")
+        print(f"{variable}={env[variable]} in effect: {got}")
     return env
 
 
 def case_environment(args):
-    env = locale_environment(args.locale_dir)
+    env = locale_environment(args)
     read_end, write_end = os.pipe()
     os.write(write_end, b"2\n3\nsignal_3\n")
     os.close(write_end)
@@ -438,9 +451,13 @@ def main():
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
+    parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
+                        "shows, run like the program, that the comma-decimal locales are in effect there")
     args = parser.parse_args()
     if args.case != "fault" and not (args.reference and args.tdh):
         parser.error(f"{args.case} needs --reference and --tdh")
+    if args.case == "environment" and not args.locale_probe:
+        parser.error("environment needs --locale-probe")
     try:
         CASES[args.case](args)
     except Failure as failure:
