@@ -193,9 +193,11 @@ def check(report_check, expected, emulator_and_image, work):
         deadline = time.monotonic() + 10
         while not (has_open(checker.pid, device) and set_up_for_reading(line_settings(device))):
             if time.monotonic() > deadline or checker.poll() is not None:
-                checker.wait(timeout=CHECK_LIMIT + 10)
+                seen = line_settings(device)
+                checker.terminate()
+                checker.wait(timeout=10)
                 raise Failure(f"report_check never had {device} open and set up (raw 8N1, 115200 baud); "
-                              f"settings {line_settings(device)}:\n{read_back(out_file)}{read_back(err_file)}")
+                              f"settings {seen[:6]}:\n{read_back(out_file)}{read_back(err_file)}")
             time.sleep(0.005)
 
         monitor.answer("cont")
