@@ -18,3 +18,21 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
   set_tests_properties(report_check.run.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
 endforeach()
+
+# A board's console read as a serial device, as on a real board: QEMU's UART
+# on a pseudo-terminal instead of its standard output, report_check on that
+# device with --baud. For the bare-metal presets that ask for it, one board
+# per UART model; the board's QEMU command is the emulator's.
+option(ANALYSER_BOARD_PTY_TEST "Check the board's console as a serial device, through QEMU's -serial pty" OFF)
+if(ANALYSER_BOARD_PTY_TEST)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR MATCHES "(^|;)qemu-system-[^;]*;(.*;)?-serial;stdio(;|$)")
+    message(FATAL_ERROR "ANALYSER_BOARD_PTY_TEST needs a QEMU board command with '-serial stdio' as the "
+      "cross-compiling emulator, not '${CMAKE_CROSSCOMPILING_EMULATOR}'")
+  endif()
+  add_test(NAME report_check.serial_pty.analyse_signal_2
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/board_pty.py ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:analyse_signal_2>)
+  set_tests_properties(report_check.serial_pty.analyse_signal_2 PROPERTIES TIMEOUT 120
+    FIXTURES_REQUIRED host_report_check LABELS report_check)
+endif()

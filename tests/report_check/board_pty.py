@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""report_check reading a board's console as a serial device, the way a user
+reads a real board on a USB serial adapter.
+
+Usage: board_pty.py REPORT_CHECK EXPECTED [--] EMULATOR... IMAGE
+
+EMULATOR... is the board's QEMU command with its UART on standard output
+(`-serial stdio`) and no monitor (`-monitor none`), as the toolchain runs an
+image. Here the UART becomes a pseudo-terminal (`-serial pty`) and the
+monitor a Unix socket, and the board starts halted (`-S`): QEMU drops what
+the board writes while nobody has the pseudo-terminal open, so the board is
+let run only once `report_check DEVICE --baud 115200` has the device open
+and has set its line up, as a board is reset only once its console is open.
+report_check must find the report identical (its TDH line EXPECTED's) and
+give the line its settings back; the board must still be running; then QEMU
+is ended by its PID and must be gone.
+"""
+import os
+import re
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+STARTUP = 10.0   # seconds QEMU may take to name its pseudo-terminal
+CHECK_LIMIT = 20  # report_check's --timeout; a report takes well under 1 s
+
+
+class Failure(Exception):
+    pass
+
+
+def running(pid):
+    """Alive and not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def replace_option(command, option, old, new):
+    spots = [i for i in range(len(command) - 1) if command[i] == option and command[i + 1] == old]
+    if len(spots) != 1:
+        raise Failure(f"the emulator command has {len(spots)} '{option} {old}', want exactly one: {' '.join(command)}")
+    command[spots[0] + 1] = new
+
+
+def board_command(emulator_and_image, monitor_path):
+    command = list(emulator_and_image)
+    if not os.path.basename(command[0]).startswith("qemu-system-"):
+        raise Failure(f"not a QEMU board: {' '.join(command)}")
+    replace_option(command, "-serial", "stdio", "pty")
+    replace_option(command, "-monitor", "none", f"unix:{monitor_path},server=on,wait=off")
+    return [command[0], "-S"] + command[1:]
+
+
+def line_settings(device):
+    """The device's settings, read through a descriptor of our own that is
+    closed again at once (report_check must be the one reading)."""
+    fd = os.open(device, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(fd)
+    finally:
+        os.close(fd)
+
+
+def set_up_for_reading(settings):
+    iflag, oflag, cflag, lflag, ispeed, ospeed, cc = settings
+    return (ispeed == termios.B115200 and ospeed == termios.B115200 and cflag & termios.CSIZE == termios.CS8
+            and not cflag & (termios.PARENB | termios.CSTOPB) and not lflag & (termios.ICANON | termios.ECHO))
+
+
+def has_open(pid, device):
+    try:
+        names = os.listdir(f"/proc/{pid}/fd")
+    except FileNotFoundError:
+        return False
+    for name in names:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{name}") == device:
+                return True
+        except FileNotFoundError:
+            pass
+    return False
+
+
+class Monitor:
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX)
+        deadline = time.monotonic() + STARTUP
+        while True:
+            try:
+                self.sock.connect(path)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                if time.monotonic() > deadline:
+                    raise Failure(f"QEMU's monitor socket {path} never accepted a connection")
+                time.sleep(0.01)
+        self.answer()
+
+    def answer(self, command=None):
+        """Sends a command (none: reads the greeting); the answer up to the next prompt."""
+        if command is not None:
+            self.sock.sendall(command.encode() + b"\n")
+        data = b""
+        deadline = time.monotonic() + 5
+        while not data.endswith(b"(qemu) "):
+            ready, _, _ = select.select([self.sock], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise Failure(f"QEMU's monitor did not answer {command!r}; so far {data!r}")
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise Failure(f"QEMU's monitor closed while answering {command!r}")
+            data += chunk
+        return data.decode(errors="replace")
+
+    def status(self):
+        found = re.search(r"VM status: (\w+)", self.answer("info status"))
+        if not found:
+            raise Failure("QEMU's monitor gave no VM status")
+        return found.group(1)
+
+    def close(self):
+        self.sock.close()
+
+
+def read_back(file):
+    file.seek(0)
+    return file.read().decode("utf-8", "replace")
+
+
+def end_qemu(qemu):
+    """SIGTERM, which QEMU obeys; SIGKILL only if it did not, and then a failure."""
+    if qemu.poll() is not None:
+        return None
+    qemu.terminate()
+    try:
+        qemu.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        qemu.kill()
+        qemu.wait()
+        return f"QEMU (pid {qemu.pid}) ignored SIGTERM for 5 s and was killed"
+    return None
+
+
+def check(report_check, expected, emulator_and_image, work):
+    with open(expected, "rb") as f:
+        tdh = f.read().splitlines()[-1].decode()
+    monitor_path = os.path.join(work, "monitor")
+    command = board_command(emulator_and_image, monitor_path)
+    qemu_err = tempfile.TemporaryFile()
+    qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=qemu_err)
+    checker = None
+    monitor = None
+    passed = False
+    try:
+        # QEMU names the device on its standard output as it starts.
+        said = b""
+        deadline = time.monotonic() + STARTUP
+        while b"\n" not in said:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([qemu.stdout], [], [], max(0.0, left))
+            chunk = os.read(qemu.stdout.fileno(), 4096) if ready else b""
+            if not chunk:
+                raise Failure(f"QEMU never named its pseudo-terminal ({'ended' if ready else 'time limit'}); "
+                              f"output {said!r}, errors {read_back(qemu_err)!r}")
+            said += chunk
+        found = re.match(rb"char device redirected to (/dev/pts/\d+) \(label serial0\)\n", said)
+        if not found:
+            raise Failure(f"unexpected first line from QEMU: {said!r}")
+        device = found.group(1).decode()
+        fd = os.open(device, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        is_terminal = os.isatty(fd)
+        os.close(fd)
+        if not is_terminal:
+            raise Failure(f"{device} is not a terminal")
+
+        monitor = Monitor(monitor_path)
+        if monitor.status() != "paused":
+            raise Failure("the board is not halted: what it writes before the device is open would be lost")
+        found_settings = line_settings(device)
+        if set_up_for_reading(found_settings):
+            raise Failure(f"{device} is already raw 8N1 at 115200 baud: the case would not show report_check "
+                          "setting the line up")
+
+        out_file, err_file = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        checker = subprocess.Popen([report_check, device, "--baud", "115200", "--timeout", str(CHECK_LIMIT)],
+                                   stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file)
+        deadline = time.monotonic() + 10
+        while not (has_open(checker.pid, device) and set_up_for_reading(line_settings(device))):
+            if time.monotonic() > deadline or checker.poll() is not None:
+                seen = line_settings(device)
+                checker.terminate()
+                checker.wait(timeout=10)
+                raise Failure(f"report_check never had {device} open and set up (raw 8N1, 115200 baud); "
+                              f"settings {seen[:6]}:\n{read_back(out_file)}{read_back(err_file)}")
+            time.sleep(0.005)
+
+        monitor.answer("cont")
+        started = time.monotonic()
+        if monitor.status() != "running":
+            raise Failure("the board did not start on 'cont'")
+        try:
+            checker.wait(timeout=CHECK_LIMIT + 10)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"report_check still running {CHECK_LIMIT + 10} s after the board started")
+        verdict_after = time.monotonic() - started
+        out, err = read_back(out_file), read_back(err_file)
+        problems = []
+        if checker.returncode != 0:
+            problems.append(f"report_check's exit status {checker.returncode}, want 0")
+        for text in ("result: identical", f"TDH line              identical: {tdh}",
+                     f"capture: {device} (read live, up to the TDH line)"):
+            if text not in out:
+                problems.append(f"missing {text!r}")
+        if err:
+            problems.append("report_check wrote to standard error")
+        if problems:
+            raise Failure("; ".join(problems) + "\n" + "".join("     | " + l + "\n" for l in (out + err).splitlines()))
+        if line_settings(device) != found_settings:
+            raise Failure(f"report_check did not give {device} its settings back: "
+                          f"{line_settings(device)}, found {found_settings}")
+        if qemu.poll() is not None or monitor.status() != "running":
+            raise Failure("the board did not stay running after its report (a fault ends the emulation)")
+        print(out, end="")
+        print(f"ok   {device}: verdict {verdict_after:.2f} s after the board started")
+        passed = True
+    finally:
+        if checker is not None and checker.poll() is None:
+            checker.kill()
+            checker.wait()
+        if monitor is not None:
+            monitor.close()
+        problems = [end_qemu(qemu)]
+        qemu.stdout.close()
+        for pid, what in ((qemu.pid, "QEMU"), (checker.pid if checker else None, "report_check")):
+            if pid is not None and running(pid):
+                problems.append(f"{what} (pid {pid}) is still running")
+        problems = [p for p in problems if p]
+        if problems:
+            # Reported even when the case failed before, which it then names first.
+            print("FAIL " + "; ".join(problems))
+            if passed:
+                raise Failure("; ".join(problems))
+
+
+def main():
+    argv = sys.argv[1:]
+    if len(argv) > 2 and argv[2] == "--":
+        del argv[2]
+    if len(argv) < 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        with tempfile.TemporaryDirectory(prefix="board_pty.") as work:
+            check(argv[0], argv[1], argv[2:], work)
+    except Failure as failure:
+        print(f"FAIL {' '.join(argv[2:])}: {failure}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
