@@ -8,7 +8,7 @@
 // checked here against the engine's floats before they are relied on.
 #include "check.h"
 #include "expected_report.h"
-#include "read_file.h"
+#include "file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +49,6 @@ struct Outcome {
     int status;
     std::string out;
 };
-
-std::string slurp(std::FILE* file)
-{
-    std::string text;
-    std::rewind(file);
-    for (int ch; (ch = std::fgetc(file)) != EOF;) {
-        text += static_cast<char>(ch);
-    }
-    std::fclose(file);
-    return text;
-}
 
 Outcome check(const std::string& capture, const Report* reference = nullptr)
 {

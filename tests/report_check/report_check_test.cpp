@@ -11,9 +11,9 @@
 #include "check.h"
 #include "comparison.h"
 #include "expected_report.h"
+#include "file_text.h"
 #include "line_format.h"
 #include "line_splitter.h"
-#include "read_file.h"
 #include "report_parser.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +56,6 @@ std::string join(const std::vector<std::string>& lines, const char* end = "\n")
 // The report's line for index k of a listing, counted from 0: the banner and
 // three empty lines come first, and every listing is followed by two.
 std::size_t line_of(int listing, int index) { return static_cast<std::size_t>(4 + 130 * listing + index); }
-
-std::string slurp(std::FILE* file)
-{
-    std::string text;
-    std::rewind(file);
-    for (int ch; (ch = std::fgetc(file)) != EOF;) {
-        text += static_cast<char>(ch);
-    }
-    std::fclose(file);
-    return text;
-}
 
 struct Outcome {
     int status;
