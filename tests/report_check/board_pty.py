@@ -25,21 +25,14 @@ import tempfile
 import termios
 import time
 
+from live_helpers import raw_8n1_at_115200, read_back, running
+
 STARTUP = 10.0   # seconds QEMU may take to name its pseudo-terminal
 CHECK_LIMIT = 20  # report_check's --timeout; a report takes well under 1 s
 
 
 class Failure(Exception):
     pass
-
-
-def running(pid):
-    """Alive and not a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 def replace_option(command, option, old, new):
@@ -66,12 +59,6 @@ def line_settings(device):
         return termios.tcgetattr(fd)
     finally:
         os.close(fd)
-
-
-def set_up_for_reading(settings):
-    iflag, oflag, cflag, lflag, ispeed, ospeed, cc = settings
-    return (ispeed == termios.B115200 and ospeed == termios.B115200 and cflag & termios.CSIZE == termios.CS8
-            and not cflag & (termios.PARENB | termios.CSTOPB) and not lflag & (termios.ICANON | termios.ECHO))
 
 
 def has_open(pid, device):
@@ -128,11 +115,6 @@ class Monitor:
         self.sock.close()
 
 
-def read_back(file):
-    file.seek(0)
-    return file.read().decode("utf-8", "replace")
-
-
 def end_qemu(qemu):
     """SIGTERM, which QEMU obeys; SIGKILL only if it did not, and then a failure."""
     if qemu.poll() is not None:
@@ -183,7 +165,7 @@ def check(report_check, expected, emulator_and_image, work):
         if monitor.status() != "paused":
             raise Failure("the board is not halted: what it writes before the device is open would be lost")
         found_settings = line_settings(device)
-        if set_up_for_reading(found_settings):
+        if raw_8n1_at_115200(found_settings):
             raise Failure(f"{device} is already raw 8N1 at 115200 baud: the case would not show report_check "
                           "setting the line up")
 
@@ -191,7 +173,7 @@ def check(report_check, expected, emulator_and_image, work):
         checker = subprocess.Popen([report_check, device, "--baud", "115200", "--timeout", str(CHECK_LIMIT)],
                                    stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file)
         deadline = time.monotonic() + 10
-        while not (has_open(checker.pid, device) and set_up_for_reading(line_settings(device))):
+        while not (has_open(checker.pid, device) and raw_8n1_at_115200(line_settings(device))):
             if time.monotonic() > deadline or checker.poll() is not None:
                 seen = line_settings(device)
                 checker.terminate()

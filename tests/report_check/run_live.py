@@ -25,6 +25,8 @@ import tempfile
 import termios
 import time
 
+from live_helpers import raw_8n1_at_115200, read_back, running
+
 # Seconds a finished report may take to give its verdict; the analysers
 # themselves deliver theirs in about a millisecond.
 PROMPT = 2.0
@@ -87,15 +89,6 @@ def write_file(path, text):
 
 # --------------------------------------------------------------------------
 # Helpers of the cases.
-
-def running(pid):
-    """Alive and not a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
-
 
 def require_gone(pid, what):
     deadline = time.monotonic() + 1.0
@@ -179,17 +172,12 @@ class Checker:
         self.ended = time.monotonic()
         self.status = self.proc.returncode
         self.out, self.err = (read_back(f) for f in (self.out_file, self.err_file))
+        self.out_file.close()
+        self.err_file.close()
         return self
 
     def seconds(self):
         return self.ended - self.began
-
-
-def read_back(file):
-    file.seek(0)
-    text = file.read().decode("utf-8", "replace")
-    file.close()
-    return text
 
 
 def expect(checker, status, texts=(), absent=()):
@@ -353,8 +341,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
                     c.finish()
                     raise Failure("the checker never put the line in raw mode:\n" + c.out + c.err)
                 time.sleep(0.005)
-            if now[4] != termios.B115200 or now[5] != termios.B115200 or now[2] & termios.CSIZE != termios.CS8 \
-                    or now[2] & (termios.PARENB | termios.CSTOPB) or now[3] & termios.ECHO:
+            if not raw_8n1_at_115200(now):
                 raise Failure(f"line settings while reading: {now}, not raw 8N1 at 115200 baud")
             write_in_chunks(master, data)
             last_write = time.monotonic()
