@@ -125,18 +125,25 @@ void read_stderr(Command& command, LiveRead& live)
     }
 }
 
+// Waits up to `seconds` for the command to end; SIGCHLD wakes the wait.
+bool wait_for_end(Command& command, double seconds)
+{
+    const Clock::time_point began = Clock::now();
+    while (!reap(command) && seconds_since(began) < seconds) {
+        pollfd wake{signal_pipe[0], POLLIN, 0};
+        poll(&wake, 1, 10);
+        drain_signal_pipe();
+    }
+    return command.reaped;
+}
+
 // Everything the command wrote to standard error before the checker ends it
 // is its own; what comes after (QEMU, for one, says that it got SIGTERM) is
 // the checker's doing and not counted.
 // `watch` seconds: how long the command may still take to end by itself.
 void end_command(Command& command, LiveRead& live, double watch)
 {
-    const Clock::time_point watched = Clock::now();
-    while (!reap(command) && seconds_since(watched) < watch && interrupted_by == 0) {
-        pollfd wake{signal_pipe[0], POLLIN, 0};
-        poll(&wake, 1, 10);
-        drain_signal_pipe();
-    }
+    wait_for_end(command, interrupted_by == 0 ? watch : 0);
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
     }
@@ -146,13 +153,7 @@ void end_command(Command& command, LiveRead& live, double watch)
     } else {
         kill(-command.pid, SIGTERM);
         live.ended_with = "SIGTERM";
-        const Clock::time_point sent = Clock::now();
-        while (!reap(command) && seconds_since(sent) < end_grace) {
-            pollfd wake{signal_pipe[0], POLLIN, 0};
-            poll(&wake, 1, 10);
-            drain_signal_pipe();
-        }
-        if (!command.reaped) {
+        if (!wait_for_end(command, end_grace)) {
             kill(-command.pid, SIGKILL);
             live.ended_with = "SIGKILL (SIGTERM did not end it within 1 s)";
             while (waitpid(command.pid, &command.status, 0) < 0 && errno == EINTR) {
