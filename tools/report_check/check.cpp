@@ -2,6 +2,7 @@
 
 #include "comparison.h"
 #include "expected_report.h"
+#include "expected_source.h"
 #include "line_format.h"
 #include "line_splitter.h"
 #include "report_parser.h"
@@ -155,7 +156,8 @@ ReadResult read_report(const char* data, std::size_t size)
     return reader.finish();
 }
 
-int judge(const char* name, const ReadResult& read, const Report* reference, std::FILE* out, std::FILE* err)
+int judge(const char* name, const ReadResult& read, const Report* reference, std::FILE* out, std::FILE* err,
+          const ExpectedChoice& choice)
 {
     if (read.read_error) {
         std::fprintf(err, "%s: read error\n", name);
@@ -201,8 +203,11 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     } else if (table.exact()) {
         std::fprintf(out, "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
                      table.matching == listing_length ? "" : " that arrived");
-    } else {
+    } else if (table.matching >= listing_length / 2) {
         std::fprintf(out, "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
+    } else {
+        std::fprintf(out, "table: none of the four (the closest, signal_%d, has %d of 128 samples)\n", table.table,
+                     table.matching);
     }
 
     TableMatch expected_table;
@@ -210,14 +215,16 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     if (reference != nullptr) {
         expected_table = identify_table(*reference);
         std::fprintf(out, "compared with: the reference report given\n");
-    } else if (table.table != 0) {
-        expected = &computed_report(table.table);
-        expected_table = table;
+    } else if (const ExpectedSource source = choose_expected(capture, table, choice); source.table != 0) {
+        expected = &computed_report(source.table);
+        expected_table = source.expected_table;
         if (!expected->complete) {
-            std::fprintf(err, "%s: the expected report for signal_%d could not be computed\n", name, table.table);
+            std::fprintf(err, "%s: the expected report could not be computed\n", name);
             return status_not_a_report;
         }
-        std::fprintf(out, "compared with: the report this project computes for signal_%d\n", table.table);
+        std::fprintf(out, "compared with: %s\n", source.described.c_str());
+    } else {
+        std::fprintf(out, "compared with: nothing: %s\n", source.unavailable.c_str());
     }
     std::fprintf(out, "layout: %s", capture.problem_count == 0 ? "correct\n" : "");
     if (capture.problem_count > 0) {
@@ -241,6 +248,7 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
         std::fprintf(out, "%-21s differs: %s, expected '%s'\n", "TDH line", excerpt(capture.tdh.text).c_str(),
                      expected->tdh.text.c_str());
     }
+    print_tdh_note(out, *expected);
     print_live(out, read.live, capture.complete);
     for (const std::string& hint :
          hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live})) {

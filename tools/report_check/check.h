@@ -4,6 +4,7 @@
 #define REPORT_CHECK_CHECK_H
 
 #include "line_splitter.h"
+#include "expected_source.h"
 #include "live_read.h"
 #include "report.h"
 #include "report_parser.h"
@@ -46,6 +47,9 @@ ReadResult read_report(const char* data, std::size_t size);
 
 // Prints the capture's failures to `err` and the summary to `out`.
 // `reference` null: compare with the report computed for the capture's table.
-int judge(const char* name, const ReadResult& capture, const Report* reference, std::FILE* out, std::FILE* err);
+// `choice`: the expected report named on the command line (--table,
+// --samples), or by default the one for the samples the capture lists.
+int judge(const char* name, const ReadResult& capture, const Report* reference, std::FILE* out, std::FILE* err,
+          const ExpectedChoice& choice = {});
 
 #endif

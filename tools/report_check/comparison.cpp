@@ -222,7 +222,12 @@ Comparison compare_reports(const Report& capture, const Report& expected)
             }
         }
     }
-    result.tdh_identical = capture.tdh.present && expected.tdh.present && capture.tdh.text == expected.tdh.text;
+    // The sign of a NaN is the CPU's choice and its spelling the C library's:
+    // 0/0 is the same undefined value however it is printed.
+    const bool both_nan = capture.tdh.well_formed && expected.tdh.well_formed && std::isnan(capture.tdh.value[0]) &&
+                          std::isnan(expected.tdh.value[0]);
+    result.tdh_identical =
+        capture.tdh.present && expected.tdh.present && (capture.tdh.text == expected.tdh.text || both_nan);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "analysis.h"
 #include "report_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <unistd.h>
@@ -43,11 +44,15 @@ std::string run_into_text(void (*run)())
     return text;
 }
 
+// The user's samples, read by the run by name like the four tables.
+std::int16_t given_table[128];
+
 } // namespace
 
 const std::int16_t* table_samples(int table)
 {
-    static const std::array<const std::int16_t*, table_count> tables = {signal_1, signal_2, signal_3, signal_4};
+    static const std::array<const std::int16_t*, given_samples> tables = {signal_1, signal_2, signal_3, signal_4,
+                                                                          given_table};
     return tables[static_cast<std::size_t>(table - 1)];
 }
 
@@ -58,14 +63,18 @@ struct Computed {
     ComputedValues values;
 };
 
+std::array<Computed, given_samples> runs;
+std::array<bool, given_samples> done{};
+std::array<Report, given_samples> reports;
+std::array<bool, given_samples> parsed{};
+
 const Computed& computed(int table)
 {
-    static std::array<Computed, table_count> runs;
-    static std::array<bool, table_count> done{};
     const auto at = static_cast<std::size_t>(table - 1);
     if (!done[at]) {
-        static const std::array<void (*)(), table_count> run_of = {run_analysis<signal_1>, run_analysis<signal_2>,
-                                                                   run_analysis<signal_3>, run_analysis<signal_4>};
+        static const std::array<void (*)(), given_samples> run_of = {run_analysis<signal_1>, run_analysis<signal_2>,
+                                                                     run_analysis<signal_3>, run_analysis<signal_4>,
+                                                                     run_analysis<given_table>};
         runs[at].text = run_into_text(run_of[at]);
         // The run leaves its results in the working storage until the next one.
         for (std::size_t n = 0; n < listing_length; n++) {
@@ -79,14 +88,20 @@ const Computed& computed(int table)
 
 } // namespace
 
+void use_given_samples(const std::array<std::int16_t, 128>& samples)
+{
+    std::copy(samples.begin(), samples.end(), given_table);
+    const auto at = static_cast<std::size_t>(given_samples - 1);
+    done[at] = false;
+    parsed[at] = false;
+}
+
 const std::string& computed_report_text(int table) { return computed(table).text; }
 
 const ComputedValues& computed_values(int table) { return computed(table).values; }
 
 const Report& computed_report(int table)
 {
-    static std::array<Report, table_count> reports;
-    static std::array<bool, table_count> parsed{};
     const auto at = static_cast<std::size_t>(table - 1);
     if (!parsed[at]) {
         reports[at] = parse_report_text(computed_report_text(table));

@@ -11,11 +11,20 @@
 
 constexpr int table_count = 4;
 
-// signal_1 to signal_4, by number 1 to 4.
+// Beside the four tables, one set of samples of the user's: those a capture
+// lists or a samples file holds. Its report has this number.
+constexpr int given_samples = table_count + 1;
+
+// Makes `samples` the ones whose report computed_report(given_samples)
+// gives; the report is computed again for each new set.
+void use_given_samples(const std::array<std::int16_t, 128>& samples);
+
+// signal_1 to signal_4, by number 1 to 4, and the given samples.
 const std::int16_t* table_samples(int table);
 
-// The exact text run_analysis prints for table 1 to 4, computed once per
-// table and process. Empty if standard output could not be redirected.
+// The exact text run_analysis prints for table 1 to 4 or for the given
+// samples, computed once per set and process. Empty if standard output
+// could not be redirected.
 const std::string& computed_report_text(int table);
 
 // The same, read into a Report.

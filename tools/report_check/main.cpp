@@ -3,6 +3,7 @@
 // layout and compares it with the report this project computes (or with a
 // given one), and says where and how it differs.
 #include "check.h"
+#include "expected_source.h"
 #include "live_input.h"
 #include "report_parser.h"
 
@@ -39,6 +40,15 @@ int usage(std::FILE* to)
                  "           always set to raw mode, 8 data bits, no parity, one stop bit while it is\n"
                  "           read, and given back its settings afterwards\n"
                  "  --reference FILE  compare with the report in FILE instead of the computed one\n"
+                 "  --samples FILE  compare with the report computed for the 128 samples in FILE, and\n"
+                 "           the capture's sample listing with them: integers separated by spaces,\n"
+                 "           commas or line ends, '#' and '//' comments, or a C source with one\n"
+                 "           { ... } initialiser. Without --samples or --table, a capture whose samples\n"
+                 "           are not one of the four tables is compared with the report computed for\n"
+                 "           the samples it lists\n"
+                 "  --table NAME  compare with the report of signal_1, signal_2, signal_3 or signal_4\n"
+                 "  --print  with --samples or --table: write the expected report (525 lines) to\n"
+                 "           standard output instead of checking a capture\n"
                  "exit status: 0 identical, 1 readable but different (a live report cut short at the\n"
                  "time limit included), 2 not a report or unreadable (nothing readable within the\n"
                  "time limit included)\n",
@@ -64,6 +74,9 @@ int main(int argc, char** argv)
     const char* capture_path = nullptr;
     char** command = nullptr;
     LiveOptions options;
+    const char* samples_path = nullptr;
+    ExpectedChoice choice;
+    bool print_expected = false;
     for (int i = 1; i < argc; i++) {
         const bool has_value = i + 1 < argc;
         double number = 0;
@@ -72,6 +85,17 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--reference") == 0 && has_value) {
             reference_path = argv[++i];
+        } else if (std::strcmp(argv[i], "--samples") == 0 && has_value) {
+            samples_path = argv[++i];
+        } else if (std::strcmp(argv[i], "--table") == 0 && has_value) {
+            choice.table = table_by_name(argv[++i]);
+            if (choice.table == 0) {
+                std::fprintf(stderr, "report_check: --table wants signal_1, signal_2, signal_3 or signal_4: %s\n",
+                             argv[i]);
+                return usage(stderr);
+            }
+        } else if (std::strcmp(argv[i], "--print") == 0) {
+            print_expected = true;
         } else if (std::strcmp(argv[i], "--timeout") == 0 && has_value) {
             if (!parse_number(argv[++i], &number) || number > 1e6) {
                 std::fprintf(stderr, "report_check: --timeout wants seconds, 0 to 1000000: %s\n", argv[i]);
@@ -97,7 +121,8 @@ int main(int argc, char** argv)
             command = argv + first;  // argv[argc] is the null that ends it
             break;
         } else if (!has_value && (std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--timeout") == 0 ||
-                                  std::strcmp(argv[i], "--baud") == 0)) {
+                                  std::strcmp(argv[i], "--baud") == 0 || std::strcmp(argv[i], "--samples") == 0 ||
+                                  std::strcmp(argv[i], "--table") == 0)) {
             std::fprintf(stderr, "report_check: %s wants a value\n", argv[i]);
             return usage(stderr);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -108,6 +133,16 @@ int main(int argc, char** argv)
         } else {
             return usage(stderr);
         }
+    }
+    if (const int status = prepare_expected(samples_path, reference_path, print_expected, choice); status >= 0) {
+        return status;
+    }
+    if (print_expected && (capture_path != nullptr || command != nullptr)) {
+        std::fprintf(stderr, "report_check: --print writes the expected report and checks no capture\n");
+        return usage(stderr);
+    }
+    if (print_expected) {
+        return print_expected_report(choice);
     }
     if (capture_path == nullptr && command == nullptr) {
         return usage(stderr);
@@ -161,5 +196,6 @@ int main(int argc, char** argv)
                      interrupting_signal(), command != nullptr ? "; the command was ended" : "");
         return status_not_a_report;
     }
-    return judge(name.c_str(), capture, reference_path != nullptr ? &reference.report : nullptr, stdout, stderr);
+    return judge(name.c_str(), capture, reference_path != nullptr ? &reference.report : nullptr, stdout, stderr,
+                 choice);
 }
