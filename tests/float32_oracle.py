@@ -3,6 +3,7 @@
 reference reports and for the exact floats that the unit tests pin.
 
 Usage: float32_oracle.py REFERENCE_DIR [--values]
+       float32_oracle.py --report SAMPLES_FILE
 
 Every float operation of the run is rounded to single precision on its own
 through struct (Python's own arithmetic is double), cos, sin and sqrt are
@@ -11,7 +12,10 @@ without their code. Checks that the spectrum, amplitude and TDH lines of
 analyse_signal_2.txt and analyse_signal_3.txt in REFERENCE_DIR are exactly
 the lines this computation prints. With --values, also prints, to the nine
 significant digits that name one float, the twiddles, bin 1 and the stored
-TDH that the unit tests compare exactly.
+TDH that the unit tests compare exactly. With --report, prints the whole
+525-line report, as glibc's printf writes it, for the 128 samples of
+SAMPLES_FILE (read by tools/samples_table.py): any samples, a zero bin 1
+included.
 """
 import math
 import os
@@ -20,6 +24,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
 from run_program import rule_table  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from samples_table import SamplesError, read_samples  # noqa: E402
 
 PROGRAMS = {
     "analyse_signal_2": [(1, 1), (3, 1 / 6), (5, 1 / 10)],
@@ -52,9 +59,25 @@ def fft(n, m, x, y):
                 x[k], y[k] = f32(x[k] + t1), f32(y[k] + t2)
 
 
+def divided(root, bin_1):
+    """root / bin_1 in double, as the hardware divides: bin 1 zero gives an
+    infinity, or with root zero too the CPU's default NaN, whose sign is the
+    CPU's (made here by an invalid operation of the CPU this runs on, since
+    Python refuses 0/0)."""
+    if bin_1 != 0:
+        return root / bin_1
+    if root == 0:
+        return math.inf - math.inf
+    return math.copysign(math.inf, root) * math.copysign(1.0, bin_1)
+
+
 def run(harmonics):
     """Spectrum, amplitudes and TDH of one test table."""
-    table = rule_table(harmonics)
+    return run_samples(rule_table(harmonics))
+
+
+def run_samples(table):
+    """Spectrum, amplitudes and TDH of any 128 samples."""
     x, y = [0.0] * 128, [0.0] * 128
     for t in range(128):
         x[reverse_bits(t, 7)] = float(table[t])
@@ -63,8 +86,27 @@ def run(harmonics):
     accumulator = 0.0
     for k in range(2, 26):
         accumulator = f32(accumulator + f32(amplitude[k] * amplitude[k]))
-    tdh = f32(math.sqrt(accumulator) / amplitude[1])
+    tdh = f32(divided(math.sqrt(accumulator), amplitude[1]))
     return x, y, amplitude, tdh
+
+
+def fixed(value):
+    """printf's %f as glibc writes it: Python's own rounding of the exact
+    value is the same, but Python drops the sign of a NaN, glibc prints it."""
+    if math.isnan(value):
+        return "-nan" if math.copysign(1.0, value) < 0 else "nan"
+    return f"{value:f}"
+
+
+def report_lines(table):
+    """The whole report for the samples in table, without line ends."""
+    x, y, amplitude, tdh = run_samples(table)
+    lines = ["Calcul FFT 128 points!", "", "", ""]
+    lines += [f" indice {t}\t samples_r:{table[t]}\t samples_i:0 " for t in range(128)] + ["", ""]
+    lines += [f" indice {t} correspond a {reverse_bits(t, 7)}" for t in range(128)] + ["", ""]
+    lines += [f" indice {k}\t result_r:{fixed(x[k])}\t result_i:{fixed(y[k])} " for k in range(128)] + ["", ""]
+    lines += [f" indice {k}\t amplitude:{fixed(amplitude[k])} " for k in range(128)] + ["", ""]
+    return lines + [f"TDH : {fixed(tdh)}"]
 
 
 def computed_lines(x, y, amplitude, tdh):
@@ -84,6 +126,14 @@ def twiddle(n2, j):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--report":
+        try:
+            table = read_samples(sys.argv[2])
+        except SamplesError as error:
+            print(error, file=sys.stderr)
+            return 2
+        sys.stdout.write("".join(line + "\n" for line in report_lines(table)))
+        return 0
     if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--values"):
         sys.exit(__doc__)
     failed = False

@@ -211,10 +211,10 @@ SamplesFile read_samples_file(const char* path)
     for (std::size_t got; text.size() <= largest && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
         text.append(chunk, got);
     }
-    const bool failed = std::ferror(in) != 0;
+    const int read_errno = std::ferror(in) != 0 ? errno : 0;
     std::fclose(in);
-    if (failed) {
-        file.message = std::string(path) + ": read error";
+    if (read_errno != 0) {
+        file.message = std::string(path) + ": cannot read: " + std::strerror(read_errno);
         return file;
     }
     if (text.size() > largest) {
