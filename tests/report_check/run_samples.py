@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""report_check on reports of samples other than the four tables: the
+expected report from the listed samples, --samples, --table, --print, and the
+samples-file reader's messages (report_check's and tools/samples_table.py's,
+which must agree).
+
+Usage: run_samples.py REPORT_CHECK REFERENCE_DIR SAMPLES_DIR
+
+The expected reports are the oracle's (tests/float32_oracle.py --report),
+computed in Python with every float operation rounded on its own: no code in
+common with the engine that report_check links.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
+TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
+
+failures = 0
+
+
+def check(ok, name, detail=""):
+    global failures
+    print(f"{'ok  ' if ok else 'FAIL'} {name}")
+    if not ok:
+        failures += 1
+        if detail:
+            print("".join("     | " + line + "\n" for line in detail.splitlines()))
+
+
+def run(args, stdin=b""):
+    done = subprocess.run(args, input=stdin, capture_output=True, timeout=60)
+    return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+
+
+def oracle_report(path):
+    status, out, err = run([sys.executable, ORACLE, "--report", path])
+    if status != 0:
+        sys.exit(f"the oracle failed on {path}: {err}")
+    return out
+
+
+def reports_of_sample_sets(program, samples_dir, work):
+    """Each sample set's --print output, checked against the oracle; and the
+    checks of a correct report of those samples."""
+    for entry in sorted(os.listdir(samples_dir)):
+        path = os.path.join(samples_dir, entry)
+        expected = oracle_report(path)
+        status, printed, err = run([program, "--samples", path, "--print"])
+        check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
+              f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
+        report = os.path.join(work, entry + ".report")
+        with open(report, "w", encoding="ascii") as f:
+            f.write(expected)
+        status, out, _ = run([program, report])
+        check(status == 0 and "result: identical" in out and "the samples the capture lists" in out,
+              f"{entry}: its report is identical without options, compared with the listed samples", out)
+        status, out, _ = run([program, "--samples", path, report])
+        check(status == 0 and "result: identical" in out and f"the samples in {path}" in out,
+              f"{entry}: identical with --samples", out)
+        yield entry, path, expected
+
+
+def changed_digit(expected, line_number):
+    lines = expected.split("\n")
+    line = lines[line_number - 1]
+    at = line.rindex(".") + 3  # a decimal of the last number
+    lines[line_number - 1] = line[:at] + ("1" if line[at] != "1" else "2") + line[at + 1:]
+    return "\n".join(lines)
+
+
+def faults_found(program, sets, work):
+    noisy = sets["noisy_capture.csv"]
+    path, expected = noisy
+    wrong = os.path.join(work, "wrong_digit.txt")
+    with open(wrong, "w", encoding="ascii") as f:
+        f.write(changed_digit(expected, 300))  # spectrum line of index 35
+    for args in ([wrong], ["--samples", path, wrong]):
+        status, out, _ = run([program] + args)
+        check(status == 1 and "spectrum listing      1 of 128 lines differ, first at index 35" in out and
+              "result: different" in out, f"one changed spectrum digit is named ({' '.join(args[:-1]) or 'no options'})",
+              out)
+
+    # A port that read one of its samples wrong: its report is that of other
+    # samples, right for what it lists, wrong for the file.
+    lines = expected.split("\n")
+    lines[4 + 17] = lines[4 + 17].replace("samples_r:", "samples_r:1", 1)
+    misread = os.path.join(work, "misread.txt")
+    with open(misread, "w", encoding="ascii") as f:
+        f.write("\n".join(lines))
+    status, out, _ = run([program, "--samples", path, misread])
+    check(status == 1 and "sample listing        1 of 128 lines differ, first at index 17" in out,
+          "--samples names the index of a sample the port read wrong", out)
+
+    # The constant signal's TDH is 0/0: every spelling of NaN is that value.
+    constant_path, constant = sets["constant.txt"]
+    for spelling in ("nan", "-nan"):
+        text = constant.replace("TDH : -nan", "TDH : " + spelling).replace("TDH : nan", "TDH : " + spelling)
+        capture = os.path.join(work, f"constant_{spelling}.txt")
+        with open(capture, "w", encoding="ascii") as f:
+            f.write(text)
+        for args in ([capture], ["--samples", constant_path, capture]):
+            status, out, _ = run([program] + args)
+            check(status == 0 and "result: identical" in out and "undefined (not a number)" in out and
+                  "amplitude of bin 1 is zero" in out, f"constant signal with TDH {spelling} is identical", out)
+    text = constant.replace("TDH : -nan", "TDH : 0.000000").replace("TDH : nan", "TDH : 0.000000")
+    capture = os.path.join(work, "constant_zero.txt")
+    with open(capture, "w", encoding="ascii") as f:
+        f.write(text)
+    status, out, _ = run([program, capture])
+    check(status == 1 and "TDH line              differs" in out, "constant signal with a number for TDH differs",
+          out)
+
+    # No fundamental: a non-zero sum over zero is an infinity, printed as such.
+    _, no_fundamental = sets["no_fundamental.txt"]
+    check(no_fundamental.endswith("TDH : inf\n"), "no fundamental: TDH is inf")
+    capture = os.path.join(work, "no_fundamental_nan.txt")
+    with open(capture, "w", encoding="ascii") as f:
+        f.write(no_fundamental.replace("TDH : inf", "TDH : nan"))
+    status, out, _ = run([program, capture])
+    check(status == 1 and "infinite: the amplitude of bin 1 is zero" in out, "no fundamental: nan for inf differs",
+          out)
+
+
+def tables_and_options(program, reference_dir, samples_dir):
+    ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
+    with open(ref2, encoding="ascii") as f:
+        report2 = f.read()
+    for table, want in (("signal_2", 0), ("signal_3", 1)):
+        status, out, _ = run([program, "--table", table, ref2])
+        check(status == want, f"--table {table} on analyse_signal_2's report: status {want}", out)
+    status, printed, _ = run([program, "--table", "signal_2", "--print"])
+    check(status == 0 and printed == report2, "--table signal_2 --print is analyse_signal_2's report")
+    noisy = os.path.join(samples_dir, "noisy_capture.csv")
+    # (name, arguments, status, text on standard error)
+    cases = [
+        ("--print alone", ["--print"], 2, "--print wants --samples FILE or --table NAME"),
+        ("--print with a capture", ["--table", "signal_2", "--print", ref2], 2, "checks no capture"),
+        ("--table and --samples", ["--table", "signal_2", "--samples", noisy, ref2], 2, "give one"),
+        ("--reference and --samples", ["--reference", ref2, "--samples", noisy, ref2], 2, "takes no --samples"),
+        ("unknown table", ["--table", "signal_5", ref2], 2, "--table wants signal_1"),
+        ("--samples without a value", [ref2, "--samples"], 2, "--samples wants a value"),
+    ]
+    for name, args, want, text in cases:
+        status, out, err = run([program] + args)
+        check(status == want and text in err and out == "", f"{name}: status {want}, {text!r}",
+              f"status {status}\n{out}{err}")
+    status, out, _ = run([program, "--help"])
+    check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print")),
+          "--help lists --samples, --table and --print", out)
+
+
+def reader_cases(program, work):
+    """The samples-file reader of report_check and of samples_table.py: the
+    same shapes accepted, the same message for each error."""
+    ramp = list(range(-64, 64))
+    body = ", ".join(str(v) for v in ramp)
+    accepted = {
+        "one a line": "\n".join(str(v) for v in ramp) + "\n",
+        "CSV rows with CR LF": "\r\n".join(",".join(str(v) for v in ramp[r:r + 16]) for r in range(0, 128, 16)),
+        "tabs, no final line end": "\t".join(str(v) for v in ramp),
+        "comments": "# header\n" + "\n".join(f"{v} // sample {n}" for n, v in enumerate(ramp)),
+        "numpy.savetxt default": "".join(f"{float(v):.18e}\n" for v in ramp),
+        "C initialiser": "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + body +
+                         ",\n};  // end\nint unused = 7;\n",
+        "C++ initialiser, one line": "constexpr std::int16_t adc[] {" + body + "};",
+        "plus signs and extremes": "-32768 +32767 " + " ".join(str(v) for v in ramp[2:]),
+    }
+    for name, text in accepted.items():
+        path = os.path.join(work, "accepted.txt")
+        with open(path, "w", encoding="ascii", newline="") as f:
+            f.write(text)
+        want = ramp if name != "plus signs and extremes" else [-32768, 32767] + ramp[2:]
+        status, out, err = run([sys.executable, TABLE_TOOL, path])
+        check(status == 0 and out.split() == [str(v) for v in want], f"samples_table.py accepts {name}", err)
+        status, printed, err = run([program, "--samples", path, "--print"])
+        listed = [int(line.split("samples_r:")[1].split("\t")[0]) for line in printed.split("\n")[4:132]] \
+            if status == 0 else None
+        check(listed == want, f"report_check accepts {name}", err)
+
+    many = " ".join(["1"] * 129)
+    rejected = [
+        ("not a number", "1 2 3\n4 5\n6 7\n" * 3 + "\n\n\n1 12a 3\n", "line 13: '12a' is not an integer"),
+        ("a fraction", "2048.5" + " 0" * 127, "line 1: '2048.5' is not an integer"),
+        ("out of range", "1\n2\n40000\n" + "0\n" * 125, "value 40000 at line 3 is outside -32768 to 32767"),
+        ("below range", "-32769" + " 0" * 127, "value -32769 at line 1 is outside -32768 to 32767"),
+        ("too few", " ".join(["5"] * 127), "127 samples, 128 needed"),
+        ("too many", many, "129 samples, 128 needed"),
+        ("an empty file", "", "no samples, 128 needed"),
+        ("only comments", "# nothing\n// here\n", "no samples, 128 needed"),
+        ("two initialisers", "int a[] = {" + body + "};\nint b[] = {1};\n",
+         "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
+        ("an unclosed initialiser", "\nint a[] = {" + body, "line 2: '{' is never closed"),
+        ("an unclosed comment", "1 2 /* 3\n4", "line 1: '/*' comment is never closed"),
+        ("a closing brace alone", "1 2\n} 3", "line 2: '}' without its '{'"),
+        ("a binary byte", "7\x01 " + "0 " * 127, "line 1: '7\\x01' is not an integer"),
+    ]
+    for name, text, message in rejected:
+        path = os.path.join(work, "rejected.txt")
+        with open(path, "w", encoding="latin-1", newline="") as f:
+            f.write(text)
+        want = f"{path}: {message}\n"
+        for tool, args in (("report_check", [program, "--samples", path, "--print"]),
+                           ("report_check --samples CAPTURE", [program, "--samples", path, path]),
+                           ("samples_table.py", [sys.executable, TABLE_TOOL, path, os.path.join(work, "t.cpp"), "t"])):
+            status, out, err = run(args)
+            check(status == 2 and err == want and out == "", f"{tool}: {name}",
+                  f"status {status}, stdout {out[:200]!r}, stderr {err!r}, wanted {want!r}")
+        check(not os.path.exists(os.path.join(work, "t.cpp")), f"samples_table.py writes nothing: {name}")
+    absent = os.path.join(work, "absent.txt")
+    for tool, args in (("report_check", [program, "--samples", absent, "--print"]),
+                       ("samples_table.py", [sys.executable, TABLE_TOOL, absent])):
+        status, out, err = run(args)
+        check(status == 2 and err == f"{absent}: cannot open: No such file or directory\n" and out == "",
+              f"{tool}: a file that does not exist", err)
+    for tool, args in (("report_check", [program, "--samples", work, "--print"]),
+                       ("samples_table.py", [sys.executable, TABLE_TOOL, work])):
+        status, out, err = run(args)
+        check(status == 2 and err == f"{work}: cannot read: Is a directory\n" and out == "",
+              f"{tool}: a directory", err)
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    program, reference_dir, samples_dir = sys.argv[1:]
+    with tempfile.TemporaryDirectory(prefix="report_check_samples.") as work:
+        sets = {entry: (path, expected) for entry, path, expected in reports_of_sample_sets(program, samples_dir, work)}
+        check(len(sets) == 6, f"six sample sets in {samples_dir}")
+        faults_found(program, sets, work)
+        tables_and_options(program, reference_dir, samples_dir)
+        reader_cases(program, work)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
