@@ -1,8 +1,12 @@
-// One analyser: prints the report for the test table chosen at build time,
-// then idles until it is ended from outside.
+// One analyser: prints the report for the test table chosen at build time
+// (or, in analyse_samples, for the table generated from the user's samples
+// file), then idles until it is ended from outside.
 #include "Signaux.h"
 #include "analysis.h"
 #include "platform.h"
+#ifdef ANALYSED_SIGNAL_HEADER
+#include ANALYSED_SIGNAL_HEADER  // a table of the user's samples, generated at build time
+#endif
 
 #include <cstdio>
 

@@ -4,6 +4,7 @@
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
                       [--locale-probe PROBE]
+       run_program.py CASE PROGRAM --samples FILE [--emulator CMD ...] ...
        run_program.py fault IMAGE --emulator CMD [--timeout S]
 
 CASE is one of:
@@ -21,7 +22,13 @@ CASE is one of:
   closed-stdout stdout is closed
   dev-full      stdout is /dev/full
   broken-pipe   stdout is a pipe whose reader has gone
-In every case nothing may appear on stderr, and the process must still be
+With --samples (a program built for a samples file), the samples listed must
+be FILE's, and the reference is the report that tests/float32_oracle.py
+computes for them, on this machine's CPU. With --any-nan-sign as well, a NaN
+TDH (a spectrum whose bin 1 is zero like all its harmonics) may be spelled
+with either sign, since the sign of the default NaN is the CPU's choice: for
+a program that runs on another CPU. The spelling found is printed. In every
+case nothing may appear on stderr, and the process must still be
 running, using next to no CPU, when it is ended by its PID. A report that
 stops short fails as soon as the process has gone idle, not at the time
 limit, and says where it stopped. The layout is checked on the program's own
@@ -184,7 +191,7 @@ TABLES = {
 }
 
 
-def check_layout(report, tdh):
+def check_layout(report, tdh, table):
     """The report's rules, independent of the reference file."""
     if not report.startswith(b"Calcul FFT 128 points!\n\n\n\n"):
         raise Failure("banner and its three empty lines missing")
@@ -195,7 +202,6 @@ def check_layout(report, tdh):
     for start in list(starts.values()) + [524]:
         if lines[start - 2] != "" or lines[start - 1] != "":
             raise Failure(f"no section break before line {start + 1}")
-    table = TABLES[tdh]
     for k in range(128):
         expected = f" indice {k}\t samples_r:{table[k]}\t samples_i:0 "
         if lines[starts["samples"] + k] != expected:
@@ -230,14 +236,39 @@ def normalise(data, args):
 def compare(report, args):
     """The layout rules first, on the program's own output, so that a layout
     fault is named as one; then every byte against the reference."""
-    check_layout(report, args.tdh)
-    with open(args.reference, "rb") as f:
-        reference = f.read()
+    if args.samples:
+        reference = samples_reference(args.samples)
+        tdh = reference.split(b"\n")[-2].decode("ascii")
+        seen = report.split(b"\n")[-2] if report.endswith(b"\n") else b""
+        if tdh in ("TDH : nan", "TDH : -nan"):
+            print(f"TDH is not a number, printed {seen.decode('ascii', 'replace')!r}; here {tdh!r}")
+        if args.any_nan_sign and tdh in ("TDH : nan", "TDH : -nan") and seen in (b"TDH : nan", b"TDH : -nan"):
+            tdh = seen.decode()
+            reference = reference[:reference.rindex(b"TDH")] + seen + b"\n"
+        check_layout(report, tdh, samples_of(args.samples))
+        where = f"the oracle's report for {args.samples}"
+    else:
+        check_layout(report, args.tdh, TABLES[args.tdh])
+        with open(args.reference, "rb") as f:
+            reference = f.read()
+        where = args.reference
     if report != reference:
         ours, theirs = report.split(b"\n"), reference.split(b"\n")
         first = next(i for i in range(min(len(ours), len(theirs))) if ours[i] != theirs[i])
-        raise Failure(f"differs from {args.reference} at line {first + 1}: "
+        raise Failure(f"differs from {where} at line {first + 1}: "
                       f"{ours[first]!r} instead of {theirs[first]!r}")
+
+
+def samples_of(path):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    from samples_table import read_samples  # noqa: E402
+    return read_samples(path)
+
+
+def samples_reference(path):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    from float32_oracle import report_lines  # noqa: E402
+    return "".join(line + "\n" for line in report_lines(samples_of(path))).encode("ascii")
 
 
 def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
@@ -445,6 +476,8 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--reference", help="the report the program must print (every case but fault)")
     parser.add_argument("--tdh", choices=sorted(TABLES), help="its TDH line (every case but fault)")
+    parser.add_argument("--samples", help="instead of --reference and --tdh: the samples file the program was built for")
+    parser.add_argument("--any-nan-sign", action="store_true", help="with --samples: nan and -nan are the same TDH")
     parser.add_argument("--emulator", type=shlex.split, default=[],
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
@@ -454,8 +487,8 @@ def main():
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
     args = parser.parse_args()
-    if args.case != "fault" and not (args.reference and args.tdh):
-        parser.error(f"{args.case} needs --reference and --tdh")
+    if args.case != "fault" and not (args.reference and args.tdh) and not args.samples:
+        parser.error(f"{args.case} needs --reference and --tdh, or --samples")
     if args.case == "environment" and not args.locale_probe:
         parser.error("environment needs --locale-probe")
     try:
