@@ -2,7 +2,9 @@
 # Draws the amplitude listing of an analyser's report with gnuplot: the level
 # of every bin in dB relative to bin 1 (the fundamental), the harmonics that
 # TDH sums (bins 2 to 25) in their own colour and the strong ones labelled,
-# the TDH value in the title. Writes OUTBASE.png and OUTBASE.svg.
+# the TDH value in the title. Any samples' report will do; where bin 1 is
+# zero (TDH is then inf or nan) the levels are relative to the largest other
+# bin instead (bin 0 if there is none), and the title says so. Writes OUTBASE.png and OUTBASE.svg.
 #
 # usage: tools/plot_spectrum.sh REPORT OUTBASE [TITLE]
 #   REPORT   a report or a capture holding one (CR LF and other lines are ignored)
@@ -28,24 +30,41 @@ floor_db=-140
 label_above_db=-60
 
 # One line per bin: index, dB level, 1 if TDH counts it; the TDH value last.
-awk -v floor="$floor_db" -v out="$work/bins.dat" -v tdhfile="$work/tdh" '
+awk -v floor="$floor_db" -v out="$work/bins.dat" -v tdhfile="$work/tdh" -v notefile="$work/note" '
     { sub(/\r+$/, "") }
-    /^ indice [0-9]+\t amplitude:[-0-9.]+ $/ {
+    /^ indice [0-9]+\t amplitude:([-0-9.]+|-?inf|-?nan) $/ {
         split($0, f, /[ \t:]+/)
         amplitude[f[3] + 0] = f[5] + 0; seen[f[3] + 0] = 1
     }
     /^TDH : / { tdh = substr($0, 7) }
     END {
         for (c = 0; c < 128; c++) if (!(c in seen)) { print "amplitude line for bin " c " missing" > "/dev/stderr"; exit 1 }
-        if (amplitude[1] <= 0) { print "bin 1 has no amplitude to refer to" > "/dev/stderr"; exit 1 }
         if (tdh == "") { print "no TDH line" > "/dev/stderr"; exit 1 }
+        reference = 1; note = ""
+        if (amplitude[1] > 0) reference = amplitude[1]
+        else {
+            # The largest bin besides the mean level, or the mean level alone.
+            reference = 0
+            for (c = 1; c < 128; c++) if (amplitude[c] > 0 && (reference == 0 || amplitude[c] > amplitude[reference])) reference = c
+            note = amplitude[reference] > 0 ? "bin 1 is zero: levels relative to bin " reference : "every bin is zero"
+            reference = amplitude[reference] > 0 ? amplitude[reference] : 1
+        }
         for (c = 0; c < 128; c++) {
-            db = amplitude[c] > 0 ? 20 * log(amplitude[c] / amplitude[1]) / log(10) : floor
+            db = amplitude[c] > 0 ? 20 * log(amplitude[c] / reference) / log(10) : floor
             printf "%d %.3f %d\n", c, (db < floor ? floor : db), (c >= 2 && c <= 25) > out
         }
         print tdh > tdhfile
+        print note > notefile
     }' "$report" || { echo "$0: $report holds no complete amplitude listing and TDH line" >&2; exit 1; }
 tdh=$(cat "$work/tdh")
+note=$(cat "$work/note")
+reference_name="bin 1"
+fundamental_label=1
+if [[ -n $note ]]; then
+    tdh="$tdh ($note)"
+    reference_name="the largest bin"
+    fundamental_label=-1
+fi
 
 # gnuplot takes a title in double quotes; keep the user's text out of its syntax.
 safe_title=${title//[\"\\\`]/}
@@ -57,7 +76,7 @@ set terminal $terminal noenhanced
 set output "$output"
 set title "Amplitude spectrum of $safe_title:  TDH $tdh" font ",13"
 set xlabel "bin"
-set ylabel "level relative to bin 1 (dB)"
+set ylabel "level relative to $reference_name (dB)"
 set xrange [-1:128]
 set yrange [$floor_db:45]
 set xtics 0,8,128
@@ -74,7 +93,7 @@ plot "$work/bins.dat" using 1:($floor_db):(0):(\$3 == 0 ? \$2 - $floor_db : 1/0)
      "" using 1:(\$3 == 1 && \$2 > $label_above_db ? \$2 : 1/0) with points pt 7 ps 1.1 lc rgb "#d9480f" notitle, \
      "" using 1:(\$3 == 1 && \$2 > $label_above_db ? \$2 : 1/0):(sprintf("h%d %.1f dB", \$1, \$2)) \
         with labels rotate by 90 left offset 0,0.8 font ",10" tc rgb "#d9480f" notitle, \
-     "" using 1:(\$1 == 1 ? \$2 : 1/0):("fundamental") with labels rotate by 90 left offset 0,0.8 font ",10" notitle
+     "" using 1:(\$1 == $fundamental_label ? \$2 : 1/0):("fundamental") with labels rotate by 90 left offset 0,0.8 font ",10" notitle
 GNUPLOT
 }
 

@@ -4,7 +4,11 @@ report (CR LF, text around it) must write a PNG of the stated size and an
 SVG that parses, both titled with the report's TDH; on a report without its
 amplitude listing it must fail and write nothing.
 
-Usage: check_plot.py PLOT_SCRIPT REFERENCE_REPORT
+A report whose bin 1 is zero (samples whose period is 64, TDH inf) has no
+fundamental to refer to: the levels are then relative to the largest bin,
+as the title says, and nothing is divided by zero.
+
+Usage: check_plot.py PLOT_SCRIPT REFERENCE_REPORT [NO_FUNDAMENTAL_SAMPLES]
 Exits 77 (skipped) when gnuplot is missing, unless REPORT_CHECK_REQUIRE_GNUPLOT
 is set, as CI sets it.
 """
@@ -28,6 +32,34 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+def svg_texts(path):
+    root = ElementTree.parse(path).getroot()
+    assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
+    return "  ".join("".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text"))
+
+
+def check_zero_bin_1(script, samples, work):
+    """The oracle's report of samples with no fundamental, drawn."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    from float32_oracle import report_lines  # noqa: E402
+    from samples_table import read_samples  # noqa: E402
+    lines = report_lines(read_samples(samples))
+    assert lines[-1] == "TDH : inf", lines[-1]
+    report = os.path.join(work, "no_fundamental.txt")
+    with open(report, "w", encoding="ascii") as f:
+        f.write("".join(line + "\n" for line in lines))
+    out = os.path.join(work, "zero")
+    subprocess.run(["bash", script, report, out, "none"], check=True, timeout=60)
+    texts = svg_texts(out + ".svg")
+    title = "Amplitude spectrum of none:  TDH inf (bin 1 is zero: levels relative to bin 2)"
+    assert title in texts, f"title {title!r} not among the SVG's texts"
+    assert "level relative to the largest bin (dB)" in texts, texts
+    assert "fundamental" not in texts.replace("harmonic", ""), "a zero bin 1 labelled as the fundamental"
+    labels = sorted(t for t in texts.split("  ") if t.startswith("h") and t.endswith("dB"))
+    assert labels[0] == "h2 0.0 dB", labels
+    return title
+
+
 def main():
     script, reference = sys.argv[1], sys.argv[2]
     if shutil.which("gnuplot") is None:
@@ -48,9 +80,7 @@ def main():
         width, height = png_size(out + ".png")
         assert (width, height) == (1000, 560), (width, height)
         assert os.path.getsize(out + ".png") > 10000, "PNG too small to hold the plot"
-        root = ElementTree.parse(out + ".svg").getroot()
-        assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
-        texts = "  ".join("".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text"))
+        texts = svg_texts(out + ".svg")
         title = f"Amplitude spectrum of board A:  TDH {tdh}"
         assert title in texts, f"title {title!r} not among the SVG's texts"
         # signal_3 holds harmonics 5 and 7 at 1/5 and 1/7 of the fundamental;
@@ -66,6 +96,8 @@ def main():
         assert failed.returncode != 0, "a report without its whole amplitude listing was drawn"
         assert b"amplitude line for bin 100 missing" in failed.stderr, failed.stderr
         assert not os.path.exists(os.path.join(work, "cut.png"))
+        if len(sys.argv) > 3:
+            print(f"ok: zero bin 1 drawn, titled {check_zero_bin_1(script, sys.argv[3], work)!r}")
     print(f"ok: PNG {width}x{height}, SVG titled with TDH {tdh}, labels {labels}")
     return 0
 
