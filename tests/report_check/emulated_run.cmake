@@ -36,3 +36,16 @@ if(ANALYSER_BOARD_PTY_TEST)
   set_tests_properties(report_check.serial_pty.analyse_signal_2 PROPERTIES TIMEOUT 120
     FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()
+
+# A program built for a samples file, checked with --samples as a user checks
+# their own samples on their port: the noisy capture, and the constant whose
+# TDH is the CPU's NaN.
+foreach(samples_file IN ITEMS noisy_capture.csv constant.txt)
+  get_filename_component(set_name ${samples_file} NAME_WE)
+  add_test(NAME report_check.run.samples_${set_name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_samples_command.py ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/samples/${samples_file} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:samples_${set_name}>)
+  set_tests_properties(report_check.run.samples_${set_name} PROPERTIES TIMEOUT 150 FIXTURES_REQUIRED host_report_check
+    LABELS report_check)
+endforeach()
