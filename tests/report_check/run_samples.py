@@ -95,6 +95,14 @@ def faults_found(program, sets, work):
     check(status == 1 and "sample listing        1 of 128 lines differ, first at index 17" in out,
           "--samples names the index of a sample the port read wrong", out)
 
+    # A real build with fused multiply-adds (captures/README.md) is told so,
+    # whether its expected report comes from its listing or from the file.
+    fma = os.path.join(HERE, "captures", "fma_analyse_samples_noisy_capture.txt")
+    for args in ([fma], ["--samples", path, fma]):
+        status, out, _ = run([program] + args)
+        check(status == 1 and "sample listing        identical" in out and "fused multiply-add" in out,
+              f"the FMA build of the noisy capture gets the FMA hint ({' '.join(args[:-1]) or 'no options'})", out)
+
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
     for spelling in ("nan", "-nan"):
