@@ -476,7 +476,8 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--reference", help="the report the program must print (every case but fault)")
     parser.add_argument("--tdh", choices=sorted(TABLES), help="its TDH line (every case but fault)")
-    parser.add_argument("--samples", help="instead of --reference and --tdh: the samples file the program was built for")
+    parser.add_argument("--samples",
+                        help="instead of --reference and --tdh: the samples file the program was built for")
     parser.add_argument("--any-nan-sign", action="store_true", help="with --samples: nan and -nan are the same TDH")
     parser.add_argument("--emulator", type=shlex.split, default=[],
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")

@@ -81,8 +81,8 @@ def faults_found(program, sets, work):
     for args in ([wrong], ["--samples", path, wrong]):
         status, out, _ = run([program] + args)
         check(status == 1 and "spectrum listing      1 of 128 lines differ, first at index 35" in out and
-              "result: different" in out, f"one changed spectrum digit is named ({' '.join(args[:-1]) or 'no options'})",
-              out)
+              "result: different",
+              f"one changed spectrum digit is named ({' '.join(args[:-1]) or 'no options'})", out)
 
     # A port that read one of its samples wrong: its report is that of other
     # samples, right for what it lists, wrong for the file.

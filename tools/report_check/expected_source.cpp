@@ -24,7 +24,8 @@ std::string listed_samples_problem(const Report& capture, std::array<std::int16_
     for (int n = 0; n < listing_length; n++) {
         const double value = capture.listings[samples_listing][static_cast<std::size_t>(n)].value[0];
         if (value < -32768 || value > 32767) {
-            return "the sample line for index " + std::to_string(n) + " lists " + std::to_string(static_cast<long long>(value)) +
+            return "the sample line for index " + std::to_string(n) + " lists " +
+                   std::to_string(static_cast<long long>(value)) +
                    ", outside -32768 to 32767, so the expected report cannot be computed from the listed samples";
         }
         samples[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(value);

@@ -187,8 +187,8 @@ SamplesFile read_samples_text(std::string_view text, const std::string& name)
         }
     }
     if (scanned.tokens.size() != samples_needed) {
-        file.message = name + ": " + (scanned.tokens.empty() ? std::string("no") : std::to_string(scanned.tokens.size())) +
-                       " samples, 128 needed";
+        const std::string count = scanned.tokens.empty() ? std::string("no") : std::to_string(scanned.tokens.size());
+        file.message = name + ": " + count + " samples, 128 needed";
         return file;
     }
     file.ok = true;
