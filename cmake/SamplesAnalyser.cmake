@@ -20,7 +20,10 @@ function(add_samples_analyser target file)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${target}: ${message}")
   endif()
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  # A changed file, or a changed generator, makes the next build configure
+  # again and so generate the table again.
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file}
+    ${PROJECT_SOURCE_DIR}/tools/samples_table.py)
   file(CONFIGURE OUTPUT ${table_dir}/analysed_samples.h CONTENT
     "// The table of ${target}, generated from the samples file.\n#include <cstdint>\n\nextern const std::int16_t analysed_samples[128];\n")
 
