@@ -105,7 +105,7 @@ def faults_found(program, sets, work):
 
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
-    for spelling in ("nan", "-nan"):
+    for spelling in ("nan", "-nan", "-nan(ind)", "NaN", "-1.#IND00", "1.#QNAN0"):
         text = constant.replace("TDH : -nan", "TDH : " + spelling).replace("TDH : nan", "TDH : " + spelling)
         capture = os.path.join(work, f"constant_{spelling}.txt")
         with open(capture, "w", encoding="ascii") as f:

@@ -1,6 +1,8 @@
 #include "line_format.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -29,15 +31,53 @@ bool integer_token(std::string_view token, double* value)
     return true;
 }
 
+bool same_letters(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); i++) {
+        const char lower = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (lower != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The spellings of a NaN that C libraries write for %f: nan and -nan (glibc,
+// newlib, mingw-w64), with a kind in parentheses (-nan(ind), the Windows
+// runtime's default NaN), in capitals, or the older Windows forms such as
+// 1.#QNAN0 and -1.#IND00. Which sign a NaN has is the CPU's choice.
+bool nan_token(std::string_view token)
+{
+    const std::string_view unsigned_part = token.substr(token.size() > 0 && token[0] == '-' ? 1 : 0);
+    if (same_letters(unsigned_part.substr(0, 3), "nan")) {
+        const std::string_view rest = unsigned_part.substr(3);
+        return rest.empty() || (rest.size() >= 2 && rest.front() == '(' && rest.back() == ')' &&
+                                rest.find_first_of("()", 1) == rest.size() - 1);
+    }
+    for (const char* word : {"1.#qnan0", "1.#snan0", "1.#ind00", "1.#qnan", "1.#ind"}) {
+        if (same_letters(unsigned_part, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // printf's %f: an optional minus, 0 or digits without a leading zero, a
 // point, six digits; or the C library's words for infinities and NaN.
 bool fixed_token(std::string_view token, double* value)
 {
-    for (const char* word : {"inf", "-inf", "nan", "-nan"}) {
+    for (const char* word : {"inf", "-inf"}) {
         if (token == word) {
             *value = std::strtod(word, nullptr);
             return true;
         }
+    }
+    if (nan_token(token)) {
+        *value = std::copysign(std::numeric_limits<double>::quiet_NaN(), token[0] == '-' ? -1.0 : 1.0);
+        return true;
     }
     std::size_t at = token.size() > 0 && token[0] == '-' ? 1 : 0;
     const std::size_t point = token.find('.');
@@ -65,7 +105,10 @@ bool token_char(char ch, char conversion)
     if (is_digit(ch) || ch == '-') {
         return true;
     }
-    return conversion == 'f' && (ch == '.' || ch == 'i' || ch == 'n' || ch == 'f' || ch == 'a');
+    // Letters, parentheses and '#' belong to the spellings of infinities and
+    // NaN; fixed_token accepts only those spellings.
+    const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    return conversion == 'f' && (ch == '.' || letter || ch == '(' || ch == ')' || ch == '#' || ch == '_');
 }
 
 } // namespace
