@@ -112,8 +112,11 @@ def faults_found(program, sets, work):
             f.write(text)
         for args in ([capture], ["--samples", constant_path, capture]):
             status, out, _ = run([program] + args)
+            same_text = constant.endswith(f"TDH : {spelling}\n")
             check(status == 0 and "result: identical" in out and "undefined (not a number)" in out and
-                  "amplitude of bin 1 is zero" in out, f"constant signal with TDH {spelling} is identical", out)
+                  "amplitude of bin 1 is zero" in out and
+                  (same_text or "the same value as the expected" in out),
+                  f"constant signal with TDH {spelling} is identical", out)
     text = constant.replace("TDH : -nan", "TDH : 0.000000").replace("TDH : nan", "TDH : 0.000000")
     capture = os.path.join(work, "constant_zero.txt")
     with open(capture, "w", encoding="ascii") as f:

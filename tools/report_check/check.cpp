@@ -242,6 +242,9 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     }
     if (!capture.tdh.present) {
         std::fprintf(out, "%-21s missing, expected '%s'\n", "TDH line", expected->tdh.text.c_str());
+    } else if (comparison.tdh_identical && capture.tdh.text != expected->tdh.text) {
+        std::fprintf(out, "%-21s identical: %s, the same value as the expected '%s'\n", "TDH line",
+                     excerpt(capture.tdh.text).c_str(), expected->tdh.text.c_str());
     } else if (comparison.tdh_identical) {
         std::fprintf(out, "%-21s identical: %s\n", "TDH line", capture.tdh.text.c_str());
     } else {
