@@ -16,7 +16,7 @@ function(add_samples_analyser target file)
   execute_process(
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/samples_table.py ${file}
       ${table_dir}/analysed_samples.cpp analysed_samples
-    RESULT_VARIABLE status ERROR_VARIABLE message ERROR_STRIP_TRAILING_WHITESPACE)
+    TIMEOUT 60 RESULT_VARIABLE status ERROR_VARIABLE message ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${target}: ${message}")
   endif()
