@@ -19,7 +19,7 @@ import re
 import sys
 
 SEPARATORS = " \t\r\n\v\f,"
-NUMBER = re.compile(r"[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?\Z")
+NUMBER = re.compile(r"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?\Z")
 LONGEST = 24  # characters of a token shown in a message
 LARGEST_FILE = 1 << 20
 

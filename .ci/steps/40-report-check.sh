@@ -2,8 +2,9 @@
 # report_check: its tests with gnuplot present (the picture test must run,
 # not skip) and its live forms on the two analysers; the picolibc capture made
 # again, which must equal the committed one byte for byte; then its parser
-# fuzzed with libFuzzer under ASan and UBSan for a bounded time. Any crash,
-# sanitizer report, leak or hang fails the step.
+# fuzzed with libFuzzer under ASan and UBSan for a bounded time, and the
+# samples-file reader too. Any crash, sanitizer report, leak or hang fails
+# the step.
 set -euo pipefail
 
 ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev \
@@ -42,5 +43,20 @@ echo "fuzz: ${runs:-?} executions in ${elapsed} s (limit ${seconds} s), corpus $
 if ((status != 0)) || [[ -n $(ls -A "$work/artifacts") ]]; then
     echo "fuzz: FAILED (exit $status); inputs that broke it:" >&2
     ls -l "$work/artifacts" >&2
+    exit 1
+fi
+
+# The samples-file reader, fuzzed from the sample sets.
+samples_work=build/report-check-fuzz/run-samples
+rm -rf "$samples_work" && mkdir -p "$samples_work/corpus" "$samples_work/artifacts"
+cp tests/samples/* "$samples_work/corpus/"
+status=0
+build/report-check-fuzz/tools/report_check/samples_file_fuzzer \
+    -max_total_time="${REPORT_CHECK_SAMPLES_FUZZ_SECONDS:-30}" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+    -artifact_prefix="$samples_work/artifacts/" "$samples_work/corpus" >"$samples_work/fuzz.log" 2>&1 || status=$?
+tail -n 5 "$samples_work/fuzz.log"
+if ((status != 0)) || [[ -n $(ls -A "$samples_work/artifacts") ]]; then
+    echo "samples fuzz: FAILED (exit $status); inputs that broke it:" >&2
+    ls -l "$samples_work/artifacts" >&2
     exit 1
 fi

@@ -1,0 +1,30 @@
+// libFuzzer target: any bytes as a samples file. The reader must never
+// crash or trip a sanitizer; what it accepts it must accept again, with the
+// same samples, when they are written out one a line; what it refuses gets
+// one message naming the file.
+#include "samples_file.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const SamplesFile file = read_samples_text(std::string_view(reinterpret_cast<const char*>(data), size), "f");
+    if (!file.ok) {
+        if (file.message.rfind("f: ", 0) != 0 || file.message.find('\n') != std::string::npos) {
+            std::abort();
+        }
+        return 0;
+    }
+    std::string written;
+    for (const std::int16_t sample : file.samples) {
+        written += std::to_string(sample) + "\n";
+    }
+    const SamplesFile again = read_samples_text(written, "f");
+    if (!again.ok || again.samples != file.samples) {
+        std::abort();
+    }
+    return 0;
+}
