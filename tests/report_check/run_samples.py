@@ -103,6 +103,21 @@ def faults_found(program, sets, work):
         check(status == 1 and "sample listing        identical" in out and "fused multiply-add" in out,
               f"the FMA build of the noisy capture gets the FMA hint ({' '.join(args[:-1]) or 'no options'})", out)
 
+    # A transform with the positive exponent: every imaginary part negated.
+    _, audio = sets["audio_centred.c"]
+    lines = audio.split("\n")
+    for k in range(128):
+        head, value = lines[264 + k].rsplit("result_i:", 1)
+        number = value.strip()
+        flipped = number[1:] if number.startswith("-") else "-" + number
+        lines[264 + k] = f"{head}result_i:{flipped} "
+    negated = os.path.join(work, "negated.txt")
+    with open(negated, "w", encoding="ascii") as f:
+        f.write("\n".join(lines))
+    status, out, _ = run([program, negated])
+    check(status == 1 and "every imaginary part of the spectrum has the opposite sign" in out,
+          "negated imaginary parts of the listed samples' report get their hint", out)
+
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
     for spelling in ("nan", "-nan", "-nan(ind)", "NaN", "-1.#IND00", "1.#QNAN0"):
