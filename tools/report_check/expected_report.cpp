@@ -63,27 +63,40 @@ struct Computed {
     ComputedValues values;
 };
 
-std::array<Computed, given_samples> runs;
-std::array<bool, given_samples> done{};
-std::array<Report, given_samples> reports;
-std::array<bool, given_samples> parsed{};
+// Each report computed once per set of samples and process, and parsed once.
+// Held in a function's static, so that it exists whenever it is first used,
+// during another file's static initialisation too.
+struct Cache {
+    std::array<Computed, given_samples> runs;
+    std::array<bool, given_samples> done{};
+    std::array<Report, given_samples> reports;
+    std::array<bool, given_samples> parsed{};
+};
+
+Cache& cache()
+{
+    static Cache held;
+    return held;
+}
 
 const Computed& computed(int table)
 {
+    Cache& reports = cache();
     const auto at = static_cast<std::size_t>(table - 1);
-    if (!done[at]) {
+    if (!reports.done[at]) {
         static const std::array<void (*)(), given_samples> run_of = {run_analysis<signal_1>, run_analysis<signal_2>,
                                                                      run_analysis<signal_3>, run_analysis<signal_4>,
                                                                      run_analysis<given_table>};
-        runs[at].text = run_into_text(run_of[at]);
+        Computed& run = reports.runs[at];
+        run.text = run_into_text(run_of[at]);
         // The run leaves its results in the working storage until the next one.
         for (std::size_t n = 0; n < listing_length; n++) {
-            runs[at].values.value[spectrum_listing][n] = {result_r[n], result_i[n]};
-            runs[at].values.value[amplitude_listing][n] = {amplitude_f[n], 0.0F};
+            run.values.value[spectrum_listing][n] = {result_r[n], result_i[n]};
+            run.values.value[amplitude_listing][n] = {amplitude_f[n], 0.0F};
         }
-        done[at] = true;
+        reports.done[at] = true;
     }
-    return runs[at];
+    return reports.runs[at];
 }
 
 } // namespace
@@ -92,8 +105,8 @@ void use_given_samples(const std::array<std::int16_t, 128>& samples)
 {
     std::copy(samples.begin(), samples.end(), given_table);
     const auto at = static_cast<std::size_t>(given_samples - 1);
-    done[at] = false;
-    parsed[at] = false;
+    cache().done[at] = false;
+    cache().parsed[at] = false;
 }
 
 const std::string& computed_report_text(int table) { return computed(table).text; }
@@ -102,12 +115,13 @@ const ComputedValues& computed_values(int table) { return computed(table).values
 
 const Report& computed_report(int table)
 {
+    Cache& reports = cache();
     const auto at = static_cast<std::size_t>(table - 1);
-    if (!parsed[at]) {
-        reports[at] = parse_report_text(computed_report_text(table));
-        parsed[at] = true;
+    if (!reports.parsed[at]) {
+        reports.reports[at] = parse_report_text(computed_report_text(table));
+        reports.parsed[at] = true;
     }
-    return reports[at];
+    return reports.reports[at];
 }
 
 TableMatch identify_table(const Report& report)
