@@ -21,12 +21,12 @@ endforeach()
 
 # A board's console read as a serial device, as on a real board: QEMU's UART
 # on a pseudo-terminal instead of its standard output, report_check on that
-# device with --baud. For the bare-metal presets that ask for it, one board
-# per UART model; the board's QEMU command is the emulator's.
-option(ANALYSER_BOARD_PTY_TEST "Check the board's console as a serial device, through QEMU's -serial pty" OFF)
-if(ANALYSER_BOARD_PTY_TEST)
+# device with --baud. For the boards whose settings ask for it (BOARD_PTY_TEST
+# in boards/<board>/board.cmake), one board per UART model; the board's QEMU
+# command is the emulator's.
+if(BOARD_PTY_TEST)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR MATCHES "(^|;)qemu-system-[^;]*;(.*;)?-serial;stdio(;|$)")
-    message(FATAL_ERROR "ANALYSER_BOARD_PTY_TEST needs a QEMU board command with '-serial stdio' as the "
+    message(FATAL_ERROR "BOARD_PTY_TEST needs a QEMU board command with '-serial stdio' as the "
       "cross-compiling emulator, not '${CMAKE_CROSSCOMPILING_EMULATOR}'")
   endif()
   add_test(NAME report_check.serial_pty.analyse_signal_2
