@@ -10,10 +10,16 @@ add_test(NAME report_check.host_build
 set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
   LABELS report_check)
 
+# A board's emulator may write known lines to stderr by itself
+# (BOARD_EMULATOR_STDERR); report_check is told to allow exactly those.
+set(allowed_stderr "")
+foreach(line IN LISTS BOARD_EMULATOR_STDERR)
+  list(APPEND allowed_stderr --allow-stderr "${line}")
+endforeach()
 foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
   add_test(NAME report_check.run.${program}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
-      ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:${program}>)
   set_tests_properties(report_check.run.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
