@@ -24,10 +24,9 @@ CASE is one of:
   broken-pipe   stdout is a pipe whose reader has gone
 In every case nothing may appear on stderr but the lines that --allow-stderr
 names (an emulator's own, each a whole line, as often as it likes), and the
-process must still be
-running, using next to no CPU, when it is ended by its PID. A report that
-stops short fails as soon as the process has gone idle, not at the time
-limit, and says where it stopped. The layout is checked on the program's own
+process must still be running, using next to no CPU, when it is ended by its
+PID. A report that stops short fails as soon as the process has gone idle,
+not at the time limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
   fault         (board images only) IMAGE prints "about to fault" and then
