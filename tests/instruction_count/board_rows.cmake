@@ -18,6 +18,7 @@ else()
 endif()
 file(GENERATE OUTPUT ${board_info} CONTENT "{
   \"preset\": \"${board_preset}\",
+  \"board\": \"${ANALYSER_BOARD}\",
   \"emulator\": [${emulator_json}],
   \"images\": {
     \"analyse_signal_2\": \"$<TARGET_FILE:analyse_signal_2>\",

@@ -218,6 +218,7 @@ def measure(info, plugin):
     counts = {p: count_image(info, plugin, info["images"][p]) for p in PROGRAMS}
     return {
         "preset": info["preset"],
+        "board": info["board"],
         "core": core(info),
         "compiler": compiler_version(info),
         "c_library": c_library(info),
@@ -236,7 +237,7 @@ def figure(n):
 def rows(m):
     """The board's row in the totals table and its two in the listings'."""
     c2, c3 = m["counts"]["analyse_signal_2"], m["counts"]["analyse_signal_3"]
-    total = (f"| `{m['preset']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
+    total = (f"| `{m['preset']}` | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
              f"{figure(c2['whole'])} | {figure(c3['whole'])} | {figure(c2['fft'])} | {figure(c3['fft'])} |")
     listings = [f"| `{m['preset']}` | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
                 for p in PROGRAMS]
@@ -244,9 +245,9 @@ def rows(m):
 
 
 TOTALS_HEAD = [
-    "| Preset | Core | Compiler | C library | QEMU | whole run, `signal_2` | whole run, `signal_3` "
+    "| Preset | Board | Core | Compiler | C library | QEMU | whole run, `signal_2` | whole run, `signal_3` "
     "| in `fft`, `signal_2` | in `fft`, `signal_3` |",
-    "|---|---|---|---|---|---|---|---|---|",
+    "|---|---|---|---|---|---|---|---|---|---|",
 ]
 LISTINGS_HEAD = [
     "| Preset | Program | samples | bit reversal | spectrum | amplitudes | `TDH` |",
@@ -275,8 +276,8 @@ def version_key(line):
     """A row with QEMU's version cut to major.minor: Debian's point releases
     of one QEMU version run the same instructions."""
     cells = line.split("|")
-    if len(cells) > 6:
-        cells[5] = " " + ".".join(cells[5].strip().split(".")[:2]) + " "
+    if len(cells) > 7:
+        cells[6] = " " + ".".join(cells[5].strip().split(".")[:2]) + " "
     return "|".join(cells)
 
 
@@ -299,9 +300,9 @@ def check(info, plugin, table):
 
 
 def board_presets():
-    """Every configure preset of the boards that is not hidden."""
-    presets = json.load(open(os.path.join(ROOT, "cmake", "presets", "cortex-m.json")))
-    return [p["name"] for p in presets["configurePresets"] if not p.get("hidden")]
+    """Every board preset, as CI finds them (tools/board_presets.py)."""
+    listed = run([sys.executable, os.path.join(ROOT, "tools", "board_presets.py"), "--check"])
+    return listed.split()
 
 
 def fill(table, plugin, names):
