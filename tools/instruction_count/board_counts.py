@@ -23,6 +23,7 @@ import json
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -123,10 +124,11 @@ def return_points(code, mangled, image, seen=()):
     return sorted(set(returns))
 
 
-def span_arguments(info, image):
+def span_arguments(info, image, spans=SPANS):
+    """The plugin's span= arguments for SPANS, (name, function) pairs."""
     code = instructions(run([info["objdump"], "-d", "--no-show-raw-insn", image]).splitlines())
     args = []
-    for name, function in SPANS:
+    for name, function in spans:
         mangled, entry = find_symbol(info, image, function)
         points = ":".join(f"{r:x}" for r in return_points(code, mangled, image))
         args.append(f"span={name}:{entry:x}:{points}")
@@ -136,11 +138,12 @@ def span_arguments(info, image):
 # --------------------------------------------------------------------------
 # Counting one image
 
-def read_counts(path):
-    lines = open(path).read().splitlines()
+def read_counts(text):
+    """The plugin's counts: {"whole": N, span: N, ...} and {span: calls}."""
+    lines = text.splitlines()
     if not lines or lines[0] != "stop wfi":
         raise Failure(f"the board never reached a wfi: the plugin says {lines[:1]}")
-    counts = {}
+    counts, calls = {}, {}
     for line in lines[1:]:
         f = line.split()
         if f[0] == "instructions":
@@ -149,14 +152,19 @@ def read_counts(path):
             if f[3] == "open":
                 raise Failure(f"span {f[1]} was still open at the wfi")
             counts[f[1]] = int(f[2])
-    return counts
+            calls[f[1]] = int(f[3])
+    if "whole" not in counts:
+        raise Failure(f"no instruction count in: {text!r}")
+    return counts, calls
 
 
-def count_image(info, plugin, image):
-    emulator = info["emulator"]
+def run_plugin(emulator, plugin, image, arguments):
+    """Runs IMAGE under EMULATOR (its command, the image last) with the
+    plugin given ARGUMENTS until the plugin has written its counts or QEMU
+    has ended, then ends QEMU; the counts as the plugin wrote them."""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "counts")
-        option = ",".join([plugin, f"out={out}"] + span_arguments(info, image))
+        option = ",".join([plugin, f"out={out}"] + arguments)
         cmd = [emulator[0], "-plugin", option] + emulator[1:] + [image]
         with open(os.path.join(work, "stderr"), "w+") as err:
             proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
@@ -175,9 +183,18 @@ def count_image(info, plugin, image):
                     proc.wait()
             if not os.path.exists(out):
                 err.seek(0)
-                why = "ended" if proc.returncode not in (-15, 0) else f"gave no counts within {RUN_LIMIT:.0f} s"
+                if proc.returncode == -signal.SIGTERM:
+                    why = f"gave no counts within {RUN_LIMIT:.0f} s"
+                else:
+                    why = f"ended (status {proc.returncode}) without counts"
                 raise Failure(f"{shlex.join(cmd)} {why}: {err.read().strip()}")
-        return read_counts(out)
+        with open(out) as f:
+            return f.read()
+
+
+def count_image(info, plugin, image, spans=SPANS):
+    text = run_plugin(info["emulator"], plugin, image, span_arguments(info, image, spans))
+    return read_counts(text)[0]
 
 
 # --------------------------------------------------------------------------

@@ -20,31 +20,40 @@
 #include "qemu_plugin_api.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 int qemu_plugin_version = 1;
 
 namespace {
 
+// Everything lives in plain arrays with no destructors: QEMU calls the exit
+// callback from its own atexit handler, after a shared library's static
+// objects may already have been destroyed.
+constexpr std::size_t max_spans = 16;
+constexpr std::size_t max_returns = 8;
+constexpr std::size_t max_markers = max_spans * (1 + max_returns);
+
 struct Span {
-    std::string name;
-    std::uint64_t entry = 0;
-    std::vector<std::uint64_t> returns;
-    std::uint64_t opened_at = 0;  // `executed` when the span last opened
-    std::uint64_t counted = 0;
-    std::uint64_t calls = 0;
-    bool open = false;
+    char name[32];
+    std::uint64_t entry;
+    std::uint64_t returns[max_returns];
+    std::size_t n_returns;
+    std::uint64_t opened_at;  // `executed` when the span last opened
+    std::uint64_t counted;
+    std::uint64_t calls;
+    bool open;
 };
 
 // An instruction address with something to do when it executes.
 struct Marker {
-    std::uint64_t address = 0;
-    std::vector<std::size_t> opens;   // indices into spans
-    std::vector<std::size_t> closes;
+    std::uint64_t address;
+    std::size_t opens[max_spans];  // indices into spans
+    std::size_t n_opens;
+    std::size_t closes[max_spans];
+    std::size_t n_closes;
 };
 
 // One byte pattern that is a wfi on the guest.
@@ -57,10 +66,13 @@ struct Encoding {
 // QEMU runs a single core's callbacks on one thread.
 std::uint64_t executed = 0;
 bool stopped = false;
-std::vector<Span> spans;
-std::vector<Marker> markers;  // fixed once installed: callbacks hold pointers
-std::vector<Encoding> wfi_encodings;
-std::string out_path;
+Span spans[max_spans];
+std::size_t n_spans = 0;
+Marker markers[max_markers];  // fixed once installed: callbacks hold pointers
+std::size_t n_markers = 0;
+Encoding wfi_encodings[2];
+std::size_t n_wfi_encodings = 0;
+char out_path[PATH_MAX];
 
 // Thumb's 16-bit and 32-bit wfi; RISC-V's wfi. Bytes in memory order (both
 // guests are little-endian; a 32-bit Thumb instruction is two halfwords,
@@ -68,9 +80,12 @@ std::string out_path;
 bool choose_wfi(const char* target)
 {
     if (std::strcmp(target, "arm") == 0) {
-        wfi_encodings = {{2, {0x30, 0xbf}}, {4, {0xaf, 0xf3, 0x03, 0x80}}};
+        wfi_encodings[0] = {2, {0x30, 0xbf, 0, 0}};
+        wfi_encodings[1] = {4, {0xaf, 0xf3, 0x03, 0x80}};
+        n_wfi_encodings = 2;
     } else if (std::strcmp(target, "riscv32") == 0 || std::strcmp(target, "riscv64") == 0) {
-        wfi_encodings = {{4, {0x73, 0x00, 0x50, 0x10}}};
+        wfi_encodings[0] = {4, {0x73, 0x00, 0x50, 0x10}};
+        n_wfi_encodings = 1;
     } else {
         return false;
     }
@@ -81,7 +96,8 @@ bool is_wfi(const qemu_plugin_insn* insn)
 {
     const std::size_t size = qemu_plugin_insn_size(insn);
     const void* data = qemu_plugin_insn_data(insn);
-    for (const Encoding& e : wfi_encodings) {
+    for (std::size_t i = 0; i < n_wfi_encodings; i++) {
+        const Encoding& e = wfi_encodings[i];
         if (e.size == size && std::memcmp(data, e.bytes, size) == 0) {
             return true;
         }
@@ -91,23 +107,25 @@ bool is_wfi(const qemu_plugin_insn* insn)
 
 void write_counts(const char* why)
 {
-    const std::string aside = out_path + ".part";
-    std::FILE* f = std::fopen(aside.c_str(), "w");
+    char aside[PATH_MAX + 8];
+    std::snprintf(aside, sizeof aside, "%s.part", out_path);
+    std::FILE* f = std::fopen(aside, "w");
     if (f == nullptr) {
-        std::fprintf(stderr, "instruction_count: cannot write %s\n", aside.c_str());
+        std::fprintf(stderr, "instruction_count: cannot write %s\n", aside);
         return;
     }
     std::fprintf(f, "stop %s\ninstructions %" PRIu64 "\n", why, executed);
-    for (const Span& s : spans) {
+    for (std::size_t i = 0; i < n_spans; i++) {
+        const Span& s = spans[i];
         if (s.open) {
-            std::fprintf(f, "span %s %" PRIu64 " open\n", s.name.c_str(), s.counted + (executed - s.opened_at));
+            std::fprintf(f, "span %s %" PRIu64 " open\n", s.name, s.counted + (executed - s.opened_at));
         } else {
-            std::fprintf(f, "span %s %" PRIu64 " %" PRIu64 "\n", s.name.c_str(), s.counted, s.calls);
+            std::fprintf(f, "span %s %" PRIu64 " %" PRIu64 "\n", s.name, s.counted, s.calls);
         }
     }
     const bool written = std::fclose(f) == 0;
-    if (!written || std::rename(aside.c_str(), out_path.c_str()) != 0) {
-        std::fprintf(stderr, "instruction_count: cannot write %s\n", out_path.c_str());
+    if (!written || std::rename(aside, out_path) != 0) {
+        std::fprintf(stderr, "instruction_count: cannot write %s\n", out_path);
     }
 }
 
@@ -125,16 +143,16 @@ void stop(const char* why)
 void on_marker(unsigned int, void* userdata)
 {
     const Marker& m = *static_cast<const Marker*>(userdata);
-    for (std::size_t i : m.closes) {
-        Span& s = spans[i];
+    for (std::size_t k = 0; k < m.n_closes; k++) {
+        Span& s = spans[m.closes[k]];
         if (s.open) {
             s.counted += executed - s.opened_at;
             s.calls++;
             s.open = false;
         }
     }
-    for (std::size_t i : m.opens) {
-        Span& s = spans[i];
+    for (std::size_t k = 0; k < m.n_opens; k++) {
+        Span& s = spans[m.opens[k]];
         if (!s.open) {
             s.opened_at = executed;
             s.open = true;
@@ -155,9 +173,9 @@ void on_wfi(unsigned int, void* userdata)
 
 Marker* marker_at(std::uint64_t address)
 {
-    for (Marker& m : markers) {
-        if (m.address == address) {
-            return &m;
+    for (std::size_t i = 0; i < n_markers; i++) {
+        if (markers[i].address == address) {
+            return &markers[i];
         }
     }
     return nullptr;
@@ -187,45 +205,53 @@ void on_exit(qemu_plugin_id_t, void*)
     stop("exit");
 }
 
-bool parse_address(const std::string& text, std::uint64_t& address)
+// A whole field of hex digits, with or without 0x.
+bool parse_address(const char* text, std::uint64_t& address)
 {
-    if (text.empty()) {
+    if (*text == '\0' || *text == '-' || *text == '+') {
         return false;
     }
     char* end = nullptr;
-    address = std::strtoull(text.c_str(), &end, 16);
+    address = std::strtoull(text, &end, 16);
     return *end == '\0';
 }
 
-// NAME:ENTRY:RETURN[:RETURN...]
-bool parse_span(const std::string& text)
+// NAME:ENTRY:RETURN[:RETURN...], taken apart in a copy of the argument.
+bool parse_span(const char* text)
 {
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t colon = text.find(':', from);
-        fields.push_back(text.substr(from, colon - from));
-        if (colon == std::string::npos) {
-            break;
-        }
-        from = colon + 1;
-    }
-    if (fields.size() < 3 || fields[0].empty()) {
+    if (n_spans == max_spans) {
         return false;
     }
-    Span s;
-    s.name = fields[0];
-    if (!parse_address(fields[1], s.entry)) {
+    char fields[256];
+    if (std::strlen(text) >= sizeof fields) {
         return false;
     }
-    for (std::size_t i = 2; i < fields.size(); i++) {
-        std::uint64_t r = 0;
-        if (!parse_address(fields[i], r)) {
+    std::strcpy(fields, text);
+    char* field[2 + max_returns];
+    std::size_t n = 0;
+    for (char* p = fields;; p++) {
+        if (n == 2 + max_returns) {
             return false;
         }
-        s.returns.push_back(r);
+        field[n++] = p;
+        p = std::strchr(p, ':');
+        if (p == nullptr) {
+            break;
+        }
+        *p = '\0';
     }
-    spans.push_back(s);
+    Span& s = spans[n_spans];
+    s = Span{};
+    if (n < 3 || *field[0] == '\0' || std::strlen(field[0]) >= sizeof s.name || !parse_address(field[1], s.entry)) {
+        return false;
+    }
+    std::strcpy(s.name, field[0]);
+    for (std::size_t i = 2; i < n; i++) {
+        if (!parse_address(field[i], s.returns[s.n_returns++])) {
+            return false;
+        }
+    }
+    n_spans++;
     return true;
 }
 
@@ -234,16 +260,20 @@ Marker& marker_for(std::uint64_t address)
     if (Marker* m = marker_at(address)) {
         return *m;
     }
-    markers.push_back(Marker{address, {}, {}});
-    return markers.back();
+    Marker& m = markers[n_markers++];
+    m = Marker{};
+    m.address = address;
+    return m;
 }
 
 void place_markers()
 {
-    for (std::size_t i = 0; i < spans.size(); i++) {
-        marker_for(spans[i].entry).opens.push_back(i);
-        for (std::uint64_t r : spans[i].returns) {
-            marker_for(r).closes.push_back(i);
+    for (std::size_t i = 0; i < n_spans; i++) {
+        Marker& entry = marker_for(spans[i].entry);
+        entry.opens[entry.n_opens++] = i;
+        for (std::size_t r = 0; r < spans[i].n_returns; r++) {
+            Marker& back = marker_for(spans[i].returns[r]);
+            back.closes[back.n_closes++] = i;
         }
     }
 }
@@ -257,13 +287,15 @@ int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t* info, int argc, 
         return 1;
     }
     for (int i = 0; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg.rfind("out=", 0) == 0) {
-            out_path = arg.substr(4);
-        } else if (arg.rfind("span=", 0) == 0) {
-            if (!parse_span(arg.substr(5))) {
-                std::fprintf(stderr, "instruction_count: '%s' is not span=NAME:ENTRY:RETURN[:RETURN...]\n",
-                             argv[i]);
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "out=", 4) == 0 && std::strlen(arg + 4) < sizeof out_path) {
+            std::strcpy(out_path, arg + 4);
+        } else if (std::strncmp(arg, "span=", 5) == 0) {
+            if (!parse_span(arg + 5)) {
+                std::fprintf(stderr,
+                             "instruction_count: '%s' is not span=NAME:ENTRY:RETURN[:RETURN...] "
+                             "(at most %zu spans of %zu returns each)\n",
+                             arg, max_spans, max_returns);
                 return 1;
             }
         } else {
@@ -271,7 +303,7 @@ int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t* info, int argc, 
             return 1;
         }
     }
-    if (out_path.empty()) {
+    if (out_path[0] == '\0') {
         std::fprintf(stderr, "instruction_count: out=FILE is required\n");
         return 1;
     }
