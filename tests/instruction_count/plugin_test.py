@@ -27,9 +27,10 @@ import board_counts  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# By construction, in both guests (see their comments).
-FROM_ENTRY = 34
-SPANS = {"work": (16, 2), "outer": (10, 1)}
+# By construction (see the guests' comments): instructions from the entry
+# to the wfi, and each span's count and calls.
+FROM_ENTRY = {"arm": 54, "riscv": 61}
+SPANS = {"work": (16, 2), "outer": (10, 1), "spin": (7, 1)}
 
 GUESTS = {
     "arm": {
@@ -87,6 +88,8 @@ def traced_count(guest, elf, work):
     wfi = [address for address, mnemonic, _, _ in code if mnemonic.startswith("wfi")]
     _, entry = board_counts.find_symbol(tools, elf, GUESTS[guest]["entry"])
     log = os.path.join(work, guest + ".trace")
+    if os.path.exists(log):
+        os.remove(log)  # what is read must be this run's
     emulator = GUESTS[guest]["emulator"]
     cmd = [emulator[0], "-singlestep", "-d", "exec,nochain", "-D", log] + emulator[1:] + [elf]
     proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -122,17 +125,23 @@ def counting_case(guest, plugin, work, symbols):
     traced, traced_from_entry = traced_count(guest, elf, work)
     print(f"trace: {traced} instructions up to the wfi, {traced_from_entry} from the entry")
     failures = []
-    if traced_from_entry != FROM_ENTRY:
-        failures.append(f"the trace has {traced_from_entry} instructions from the entry, the guest {FROM_ENTRY}")
+    if traced_from_entry != FROM_ENTRY[guest]:
+        failures.append(f"the trace has {traced_from_entry} instructions from the entry, "
+                        f"the guest {FROM_ENTRY[guest]}")
     if counts["whole"] != traced:
         failures.append(f"the plugin counted {counts['whole']} up to the wfi, the trace {traced}")
-    if guest == "arm" and counts["whole"] != FROM_ENTRY:
+    if guest == "arm" and counts["whole"] != FROM_ENTRY[guest]:
         # Nothing runs before the reset handler on an M-profile core.
-        failures.append(f"the plugin counted {counts['whole']}, the guest executes {FROM_ENTRY}")
+        failures.append(f"the plugin counted {counts['whole']}, the guest executes {FROM_ENTRY[guest]}")
     for name, (expected, expected_calls) in SPANS.items():
         if (counts.get(name), calls.get(name)) != (expected, expected_calls):
             failures.append(f"span {name}: {counts.get(name)} over {calls.get(name)} calls, "
                             f"expected {expected} over {expected_calls}")
+    try:
+        board_counts.span_arguments(tools, elf, [("nest", "nest")])
+        failures.append("board_counts bracketed nest, whose inner call returns inside it")
+    except board_counts.Failure as e:
+        print(f"refused as it should be: {e}")
     if failures:
         raise Failure("; ".join(failures))
 

@@ -114,6 +114,10 @@ def return_points(code, mangled, image, seen=()):
         if target != mangled:
             continue
         if mnemonic in CALLS:
+            if function == mangled:
+                # Its inner call would return inside it and close the span
+                # early: the plugin brackets the outermost call only.
+                raise Failure(f"{image}: {mangled} calls itself (at {address:x}): it cannot be bracketed")
             if i + 1 == len(code):
                 raise Failure(f"{image}: the call of {mangled} at {address:x} is the last instruction")
             returns.append(code[i + 1][0])

@@ -6,8 +6,11 @@
 //
 // ENTRY and RETURN are guest addresses (0x... in hex): a span opens when the
 // instruction at ENTRY executes and closes when one at a RETURN address
-// executes, so it includes everything the function calls. A span may open
-// and close many times; its count is the sum. When the first `wfi` is
+// executes, so it includes everything the function calls. Its entry
+// executing again while it is open (a loop back to it) changes nothing; a
+// function that calls itself cannot be bracketed this way, as its inner
+// call returns inside it. A span may open and close many times; its count
+// is the sum. When the first `wfi` is
 // reached, the counts are written to FILE (written aside and renamed, so a
 // reader never sees half of it):
 //
