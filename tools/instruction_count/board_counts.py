@@ -231,8 +231,10 @@ def qemu_version(info):
 
 
 def core(info):
-    m = re.search(r"-m(?:cpu|arch)=(\S+)", info["cxx_flags"])
-    return m.group(1) if m else "?"
+    """The core as the flags name it, with its FPU where one is named."""
+    cpu = re.search(r"-m(?:cpu|arch)=(\S+)", info["cxx_flags"])
+    fpu = re.search(r"-mfpu=(\S+)", info["cxx_flags"])
+    return (cpu.group(1) if cpu else "?") + (f", {fpu.group(1)}" if fpu else "")
 
 
 def measure(info, plugin):
