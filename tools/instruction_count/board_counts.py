@@ -208,17 +208,40 @@ def compiler_version(info):
     return f"{info['compiler_id'].replace('GNU', 'GCC')} {info['compiler_version']}"
 
 
+def program_compile_command(info):
+    """The compiler command of analyse_signal_2's main.cpp, made to print
+    the macros that <cstdio> defines, and the folder to run it in."""
+    with open(info["compile_commands"]) as f:
+        entries = json.load(f)
+    for e in entries:
+        if e["file"].endswith(os.path.join("src", "main.cpp")) and "ANALYSED_SIGNAL=signal_2" in e["command"]:
+            words, kept = shlex.split(e["command"]), []
+            skip = False
+            for w in words:
+                if skip:
+                    skip = False
+                elif w in ("-o", "-c", "-MF", "-MT", "-MQ"):
+                    skip = True
+                elif w not in ("-MD", "-MMD"):
+                    kept.append(w)
+            return kept + ["-E", "-dM", "-x", "c++", "-"], e["directory"]
+    raise Failure(f"{info['compile_commands']} has no compile command of analyse_signal_2's main.cpp")
+
+
 def c_library(info):
-    flags = shlex.split(info["cxx_flags"])
+    """The C library and its version, from the macros of its headers as the
+    program is compiled (newlib-nano's specs also pick its headers)."""
+    command, folder = program_compile_command(info)
     if info["newlib_nano"]:
-        flags.append("--specs=nano.specs")
-    macros = run([info["cxx"]] + flags + ["-E", "-dM", "-x", "c++", "-"], input="#include <cstdio>\n")
-    for macro, name in (("__PICOLIBC_VERSION__", "picolibc"), ("_NEWLIB_VERSION", "newlib")):
-        m = re.search(r"#define " + macro + r' "([^"]+)"', macros)
-        if m:
-            if name == "newlib" and info["newlib_nano"]:
-                name = "newlib-nano"
-            return f"{name} {m.group(1)}"
+        command.insert(1, "--specs=nano.specs")
+    macros = run(command, input="#include <cstdio>\n", cwd=folder)
+    picolibc = re.search(r'#define __PICOLIBC_VERSION__ "([^"]+)"', macros)
+    newlib = re.search(r'#define _NEWLIB_VERSION "([^"]+)"', macros)
+    if picolibc:
+        return f"picolibc {picolibc.group(1)}"
+    if newlib:
+        nano = re.search(r"#define _NANO_FORMATTED_IO 1", macros)
+        return f"{'newlib-nano' if nano else 'newlib'} {newlib.group(1)}"
     raise Failure("the C library names no version (neither picolibc nor newlib)")
 
 
