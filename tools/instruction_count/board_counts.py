@@ -230,9 +230,10 @@ def program_compile_command(info):
 
 def c_library(info):
     """The C library and its version, from the macros of its headers as the
-    program is compiled (newlib-nano's specs also pick its headers)."""
+    program is compiled. GCC's newlib-nano specs, a link option, also pick
+    its headers; another compiler names them in the compile command."""
     command, folder = program_compile_command(info)
-    if info["newlib_nano"]:
+    if info["newlib_nano"] and info["compiler_id"] == "GNU":
         command.insert(1, "--specs=nano.specs")
     macros = run(command, input="#include <cstdio>\n", cwd=folder)
     picolibc = re.search(r'#define __PICOLIBC_VERSION__ "([^"]+)"', macros)
