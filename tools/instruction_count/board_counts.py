@@ -282,11 +282,13 @@ def figure(n):
 
 
 def rows(m):
-    """The board's row in the totals table and its two in the listings'."""
+    """The board's row in the totals table and its two in the listings'.
+    The preset is not in backticks: a row that begins with one is a row of
+    the board tables, which tools/board_presets.py --check looks for."""
     c2, c3 = m["counts"]["analyse_signal_2"], m["counts"]["analyse_signal_3"]
-    total = (f"| `{m['preset']}` | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
+    total = (f"| {m['preset']} | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
              f"{figure(c2['whole'])} | {figure(c3['whole'])} | {figure(c2['fft'])} | {figure(c3['fft'])} |")
-    listings = [f"| `{m['preset']}` | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
+    listings = [f"| {m['preset']} | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
                 for p in PROGRAMS]
     return [total], listings
 
@@ -308,7 +310,7 @@ def table_block(totals, listings):
 
 
 def preset_of(line):
-    return line.split("|")[1].strip().strip("`")
+    return line.split("|")[1].strip()
 
 
 def table_lines(path):
@@ -332,7 +334,7 @@ def version_key(line):
 def check(info, plugin, table):
     lines, begin, end = table_lines(table)
     block = lines[begin:end]
-    key = f"| `{info['preset']}` |"
+    key = f"| {info['preset']} |"
     committed = [l for l in block if l.startswith(key)]
     m = measure(info, plugin)
     totals, listings = rows(m)
@@ -359,7 +361,8 @@ def fill(table, plugin, names):
     order = board_presets()
     names = names or order
     lines, begin, end = table_lines(table)
-    committed = [l for l in lines[begin:end] if l.startswith("| `")]
+    committed = [l for l in lines[begin:end] if l.startswith("| ") and not l.startswith("| Preset")
+                 and not l.startswith("|---")]
     by_preset = {}
     for line in committed:
         by_preset.setdefault(preset_of(line), []).append(line)
