@@ -331,15 +331,21 @@ def version_key(line):
     return "|".join(cells)
 
 
+def rows_of(block, preset):
+    """The rows of PRESET among the lines of the table's block."""
+    return [l for l in block if l.startswith(f"| {preset} |")]
+
+
+def rows_differ(committed, counted):
+    return [version_key(l) for l in committed] != [version_key(l) for l in counted]
+
+
 def check(info, plugin, table):
     lines, begin, end = table_lines(table)
-    block = lines[begin:end]
-    key = f"| {info['preset']} |"
-    committed = [l for l in block if l.startswith(key)]
-    m = measure(info, plugin)
-    totals, listings = rows(m)
+    committed = rows_of(lines[begin:end], info["preset"])
+    totals, listings = rows(measure(info, plugin))
     counted = totals + listings
-    if [version_key(l) for l in committed] != [version_key(l) for l in counted]:
+    if rows_differ(committed, counted):
         print(f"{table}: the rows of {info['preset']} differ from what its images count now.", file=sys.stderr)
         print("committed:", *committed or ["(none)"], sep="\n  ", file=sys.stderr)
         print("counted:", *counted, sep="\n  ", file=sys.stderr)
@@ -355,31 +361,40 @@ def board_presets():
     return listed.split()
 
 
+def merged_block(block, order, counted):
+    """The table's block with the rows of the presets in COUNTED (preset:
+    rows) replaced, the others' kept, all in the order of ORDER; a preset
+    not in ORDER (one that is gone) loses its rows."""
+    by_preset = {}
+    for line in block:
+        if line.startswith("| ") and not line.startswith("| Preset"):
+            by_preset.setdefault(preset_of(line), []).append(line)
+    by_preset.update(counted)
+    totals, listings = [], []
+    for name in order:
+        board = by_preset.get(name, [])
+        totals += board[:1]
+        listings += board[1:]
+    return table_block(totals, listings)
+
+
 def fill(table, plugin, names):
     """Counts the boards named (every board preset if none) and writes their
     rows; the rows of boards not named stay as they are."""
     order = board_presets()
-    names = names or order
+    unknown = [n for n in names if n not in order]
+    if unknown:
+        raise Failure(f"not board presets: {', '.join(unknown)} (they are: {', '.join(order)})")
     lines, begin, end = table_lines(table)
-    committed = [l for l in lines[begin:end] if l.startswith("| ") and not l.startswith("| Preset")
-                 and not l.startswith("|---")]
-    by_preset = {}
-    for line in committed:
-        by_preset.setdefault(preset_of(line), []).append(line)
-    for name in names:
+    counted = {}
+    for name in names or order:
         print(f"--- {name}", flush=True)
-        subprocess.run(["cmake", "--preset", name], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", "--preset", name, "--target", "analyse_signal_2", "analyse_signal_3"],
-                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        run(["cmake", "--preset", name], cwd=ROOT)
+        run(["cmake", "--build", "--preset", name, "--target", "analyse_signal_2", "analyse_signal_3"], cwd=ROOT)
         info = load_info(os.path.join(ROOT, "build", name, "instruction_count.json"))
-        by_preset[name] = sum(rows(measure(info, plugin)), [])
-        print("\n".join(by_preset[name]), flush=True)
-    totals, listings = [], []
-    for name in order:  # a board whose preset is gone loses its rows
-        board = by_preset.get(name, [])
-        totals += board[:1]
-        listings += board[1:]
-    lines[begin:end + 1] = table_block(totals, listings)
+        counted[name] = sum(rows(measure(info, plugin)), [])
+        print("\n".join(counted[name]), flush=True)
+    lines[begin:end + 1] = merged_block(lines[begin:end], order, counted)
     with open(table, "w") as f:
         f.write("\n".join(lines) + "\n")
     return 0
