@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """board_counts.py without QEMU: how it finds where calls return in a
 disassembly, how it writes a board's rows, how it judges committed rows
-against counted ones, and how it merges one board's rows into the table.
+against counted ones, how it merges one board's rows into the table, and
+that the committed table has the rows of every board preset.
 The disassemblies are excerpts in objdump's form, written out by hand from
 the Thumb and RISC-V images (the tail jump is the one GCC makes to
 distortion_step)."""
@@ -157,6 +158,17 @@ class Merge(unittest.TestCase):
         self.assertIn("| a | `x` | total |", merged)
         self.assertFalse(any(line.startswith("| gone |") for line in merged))
         self.assertEqual((merged[0], merged[-1]), (bc.TABLE_BEGIN, bc.TABLE_END))
+
+    def test_the_committed_table_has_every_board_preset_and_no_other(self):
+        # Each board's own workflow checks its counts; this sees a board
+        # whose rows were never written, or rows left of a board now gone.
+        lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
+        block = lines[begin:end]
+        for preset in bc.board_presets():
+            with self.subTest(preset=preset):
+                self.assertEqual(len(bc.rows_of(block, preset)), 3, f"rows of {preset} in {bc.DEFAULT_TABLE}")
+        listed = {bc.preset_of(line) for line in block if line.startswith("| ") and not line.startswith("| Preset")}
+        self.assertEqual(listed - set(bc.board_presets()), set())
 
     def test_the_committed_table_reads_back_unchanged(self):
         lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
