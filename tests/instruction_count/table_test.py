@@ -3,9 +3,9 @@
 disassembly, how it writes a board's rows, how it judges committed rows
 against counted ones, how it merges one board's rows into the table, and
 that the committed table has the rows of every board preset.
-The disassemblies are excerpts in objdump's form, written out by hand from
-the Thumb and RISC-V images (the tail jump is the one GCC makes to
-distortion_step)."""
+The disassemblies are excerpts in GNU's and LLVM's objdump form, written
+out by hand from the Thumb and RISC-V images (the tail jump is the one GCC
+makes to distortion_step)."""
 import os
 import sys
 import unittest
@@ -67,6 +67,16 @@ RISCV = """
 """.splitlines()
 
 
+# LLVM's objdump: a comment after the target, data in the listing.
+LLVM = """
+000000d8 <main>:
+      9c:      	bl	0x500 <_Z3fftllPfS_>    @ imm = #1120
+      a0:      	ldr	r3, [pc, #52]           @ 0xd0 <$d+0x14>
+      a2:      	b.w	0x7bc <_Z15distortion_stepv> @ imm = #1234
+      a6:	e6 01 00 20	.word	0x200001e6
+""".splitlines()
+
+
 class ReturnPoints(unittest.TestCase):
     def returns(self, code, name):
         return bc.return_points(bc.instructions(code), name, "image")
@@ -79,6 +89,11 @@ class ReturnPoints(unittest.TestCase):
     def test_tail_jump_returns_where_the_jumping_function_does(self):
         # Two tail jumps from run_analysis: one return, main's.
         self.assertEqual(self.returns(THUMB, "_Z15distortion_stepv"), [0xe2])
+
+    def test_llvm_objdump(self):
+        self.assertEqual(self.returns(LLVM, "_Z3fftllPfS_"), [0xa0])
+        with self.assertRaisesRegex(bc.Failure, "no call of main"):
+            self.returns(LLVM, "_Z15distortion_stepv")
 
     def test_riscv_calls(self):
         # The last call is a compressed one, two bytes long.
