@@ -25,7 +25,7 @@ import tempfile
 import termios
 import time
 
-from live_helpers import raw_8n1_at_115200, read_back, running
+from live_helpers import become_subreaper, children_left, raw_8n1_at_115200, read_back, running
 
 # Seconds a finished report may take to give its verdict; the analysers
 # themselves deliver theirs in about a millisecond.
@@ -126,11 +126,11 @@ class Checker:
     """report_check as a process, its output in files so that its standard
     input stays as the case left it; every case waits for it with a limit."""
 
-    def __init__(self, args, stdin=subprocess.DEVNULL):
+    def __init__(self, args, stdin=subprocess.DEVNULL, env=None):
         self.out_file = tempfile.TemporaryFile()
         self.err_file = tempfile.TemporaryFile()
         self.began = time.monotonic()
-        self.proc = subprocess.Popen(args, stdin=stdin, stdout=self.out_file, stderr=self.err_file)
+        self.proc = subprocess.Popen(args, stdin=stdin, stdout=self.out_file, stderr=self.err_file, env=env)
         Checker.started.append(self)
 
     started = []
@@ -280,6 +280,50 @@ def run_cases(program, reference_dir, analyser_dir, work):
         expect(c, 0, ["result: identical"])
         require_gone(read_pid_file(parent_file), "the stand-in")
         require_gone(read_pid_file(child_file), "the stand-in's child")
+
+    # Commands whose program leaves the checker's process group or session,
+    # or outlives the command itself: (name, command, status, texts). This
+    # process is a subreaper, so whatever the checker leaves behind becomes
+    # its child and is found in /proc.
+    analyser = os.path.join(analyser_dir, "analyse_signal_2")
+    quoted_stand_in = " ".join(f"'{word}'" for word in stand_in)
+    escape_table = [
+        ("setsid", ["setsid", analyser], 0, ["result: identical", "left 1 process(es) running"]),
+        ("setsid -f", ["setsid", "-f", analyser], 0, ["result: identical", "left 1 process(es) running"]),
+        ("shell that exits at once", ["sh", "-c", f"'{analyser}' & exit 0"], 0,
+         ["result: identical", "ended with exit status 0 and left 1 process(es) running"]),
+        ("double fork into a new session", ["sh", "-c", f"(setsid '{analyser}' &); exit 0"], 0,
+         ["result: identical"]),
+        ("report begun after the shell exited", ["sh", "-c", f"(sleep 0.5; exec {quoted_stand_in} --pid-file "
+                                                 "\"$PID_FILE\") & exit 0"], 0, ["result: identical"]),
+        ("two processes in sessions of their own",
+         ["sh", "-c", f"setsid -f sleep 3600 > /dev/null; setsid -f '{analyser}'; exit 0"], 0,
+         ["result: identical", "left 2 process(es) running"]),
+        ("own session, ignores SIGTERM", ["setsid", "-f"] + stand_in + ["--ignore-term", "--pid-file", "$PID_FILE"],
+         0, ["result: identical", "ended with SIGKILL (SIGTERM did not end it within 1 s)"]),
+        ("faults after the shell exited", ["sh", "-c", f"{quoted_stand_in} --lines {HALF} --then segv & exit 0"], 1,
+         ["ended by itself, killed by signal 11", "the last of its processes", f"after line {HALF}"]),
+        ("own session, its child ignores SIGTERM", ["setsid", "-f"] + stand_in +
+         ["--child-pid-file", "$PID_FILE"], 0, ["result: identical"]),
+    ]
+    for name, command, status, texts in escape_table:
+        def escape_case(command=command, status=status, texts=texts):
+            pid_path = pid_file(work, "escaped.pid")
+            env = dict(os.environ, PID_FILE=pid_path)
+            command = [pid_path if word == "$PID_FILE" else word for word in command]
+            c = Checker([program, "--timeout", "20", "--run", "--"] + command, env=env).finish()
+            expect(c, status, texts)
+            left = children_left()
+            for pid in left:
+                os.kill(pid, signal.SIGKILL)
+            if left:
+                raise Failure(f"left running after report_check ended: pid {left}")
+            if os.path.exists(pid_path):
+                require_gone(read_pid_file(pid_path), "the stand-in")
+            if c.seconds() > 3 * PROMPT:
+                raise Failure(f"verdict after {c.seconds():.2f} s")
+        escape_case.__name__ = "run: " + name
+        cases.append(escape_case)
 
     @case
     def interrupted_checker_ends_the_command():
@@ -463,6 +507,7 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "feed":
         return feed(sys.argv[2:])
     if len(sys.argv) == 5 and sys.argv[1] == "host":
+        become_subreaper()
         with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
             return 1 if run_cases(sys.argv[2], sys.argv[3], sys.argv[4], work) else 0
     if len(sys.argv) > 4 and sys.argv[1] == "command":

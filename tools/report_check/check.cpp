@@ -102,12 +102,23 @@ void print_live(std::FILE* out, const LiveRead& live, bool complete)
         return;
     }
     if (live.ended_by_itself) {
-        std::fprintf(out, "run: pid %ld ended by itself, %s, after line %ld, %s\n", live.pid,
-                     live.how_it_ended.c_str(), live.ended_after_line,
+        const std::string last =
+            live.ended_pid != live.pid ? " (pid " + std::to_string(live.ended_pid) + ", the last of its processes)" : "";
+        std::fprintf(out, "run: pid %ld ended by itself, %s%s, after line %ld, %s\n", live.pid,
+                     live.how_it_ended.c_str(), last.c_str(), live.ended_after_line,
                      complete ? "after the TDH line: the program should stay alive after its report"
                               : "before the report was complete");
-    } else {
+    } else if (live.left_running) {
         std::fprintf(out, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
+    } else {
+        // A launcher such as setsid, or a shell that put the program in the
+        // background: the program it left behind is the one that counts.
+        std::string pids;
+        for (const long pid : live.left_pids) {
+            pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
+        }
+        std::fprintf(out, "run: pid %ld ended %s and left %zu process(es) running (pid %s), ended with %s\n",
+                     live.pid, live.how_it_ended.c_str(), live.left_pids.size(), pids.c_str(), live.ended_with);
     }
     if (live.stderr_bytes > 0) {
         const std::string& text = live.stderr_text;

@@ -4,6 +4,7 @@
 #define REPORT_CHECK_LIVE_READ_H
 
 #include <string>
+#include <vector>
 
 struct LiveRead {
     bool live = false;
@@ -17,8 +18,11 @@ struct LiveRead {
 
     bool command = false;         // the input was a command's standard output
     long pid = 0;
-    bool ended_by_itself = false; // before the checker ended it
+    bool ended_by_itself = false; // all of it, before the checker ended it
     std::string how_it_ended;     // "with exit status 3", "killed by signal 11 (Segmentation fault)"
+    long ended_pid = 0;           // the last of its processes to end by itself
+    bool left_running = true;     // the command itself was still running at the end
+    std::vector<long> left_pids;  // the processes it started that were still running
     long ended_after_line = 0;    // lines read when it ended by itself
     const char* ended_with = "";  // the signal with which the checker ended it
     long stderr_bytes = 0;        // written to standard error before it was ended
