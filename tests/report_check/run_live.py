@@ -46,6 +46,7 @@ def feed(argv):
     parser.add_argument("--lines", type=int, help="print only the first LINES lines")
     parser.add_argument("--then", choices=["idle", "segv", "exit3"], default="idle")
     parser.add_argument("--stderr-first", action="store_true", help="write a line to stderr before the report")
+    parser.add_argument("--stderr-line", action="append", default=[], help="write this line to stderr first")
     parser.add_argument("--stderr-on-term", action="store_true", help="say so on stderr when SIGTERM comes")
     parser.add_argument("--child-pid-file", help="leave a sleeping child, its PID in this file")
     parser.add_argument("--pid-file", help="write this process's PID here")
@@ -71,6 +72,8 @@ def feed(argv):
         signal.signal(signal.SIGTERM, on_term)
     if args.stderr_first:
         os.write(2, b"warming up\n")
+    for line in args.stderr_line:
+        os.write(2, line.encode() + b"\n")
     os.write(1, data)
     if args.then == "segv":
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -271,6 +274,34 @@ def run_cases(program, reference_dir, analyser_dir, work):
         run_case.__name__ = name
         cases.append(run_case)
 
+    # Lines an emulator writes by itself, allowed with --allow-stderr:
+    # (name, checker options, stand-in options, status, texts, absent texts).
+    timer = "Timer with period zero, disabling"
+    allow_table = [
+        ("the allowed line alone", ["--allow-stderr", timer], ["--stderr-line", timer], 0,
+         ["result: identical", f"1 line(s) on standard error seen and allowed (--allow-stderr), the first '{timer}'"],
+         ["byte(s) on standard error"]),
+        ("two allowed lines", ["--allow-stderr", "one", "--allow-stderr", "two"],
+         ["--stderr-line", "two", "--stderr-line", "one", "--stderr-line", "two"], 0,
+         ["result: identical", "3 line(s) on standard error seen and allowed", "the first 'two'"], []),
+        ("an allowed line and another", ["--allow-stderr", timer], ["--stderr-line", timer, "--stderr-first"], 1,
+         ["result: different", "1 line(s) on standard error seen and allowed",
+          "run: 11 byte(s) on standard error before it was ended, the first line 'warming up'"], []),
+        ("the allowed text inside a longer line", ["--allow-stderr", timer], ["--stderr-line", "qemu: " + timer], 1,
+         ["result: different", f"run: {len(timer) + 7} byte(s) on standard error"], ["seen and allowed"]),
+        ("no line allowed", [], ["--stderr-line", timer], 1,
+         ["result: different", f"the first line '{timer}'"], ["seen and allowed"]),
+    ]
+    for name, checker_options, options, status, texts, absent in allow_table:
+        def allow_case(checker_options=checker_options, options=options, status=status, texts=texts, absent=absent):
+            pid_path = pid_file(work, "feeder.pid")
+            c = Checker([program] + checker_options + ["--run", "--"] + stand_in + options +
+                        ["--pid-file", pid_path]).finish()
+            expect(c, status, texts, absent)
+            require_gone(read_pid_file(pid_path), "the stand-in")
+        allow_case.__name__ = "stderr: " + name
+        cases.append(allow_case)
+
     @case
     def wrapper_child_ended_too():
         parent_file = pid_file(work, "feeder.pid")
@@ -344,7 +375,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
     @case
     def live_options_in_help_and_refused_when_wrong():
         c = Checker([program, "--help"]).finish()
-        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "(default 60;", "--baud RATE",
+        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
                       "a regular file (a captured console log) is read to its end",
                       "up to the end of its first complete report"])
         # (arguments, text on stderr)
@@ -358,6 +389,8 @@ def run_cases(program, reference_dir, analyser_dir, work):
             (["--run"], "usage:"),
             (["--run", "--"], "usage:"),
             (["--baud", "9600", "--run", "--", "true"], "--baud applies to a device, not to --run"),
+            (["--allow-stderr", "x", ref2], "--allow-stderr applies to --run only"),
+            (["--allow-stderr"], "--allow-stderr wants a value"),
         ]
         for args, text in refused:
             c = Checker([program] + args).finish()

@@ -120,6 +120,10 @@ void print_live(std::FILE* out, const LiveRead& live, bool complete)
         std::fprintf(out, "run: pid %ld ended %s and left %zu process(es) running (pid %s), ended with %s\n",
                      live.pid, live.how_it_ended.c_str(), live.left_pids.size(), pids.c_str(), live.ended_with);
     }
+    if (live.allowed_stderr_lines > 0) {
+        std::fprintf(out, "run: %ld line(s) on standard error seen and allowed (--allow-stderr), the first %s\n",
+                     live.allowed_stderr_lines, excerpt(live.allowed_stderr_first).c_str());
+    }
     if (live.stderr_bytes > 0) {
         const std::string& text = live.stderr_text;
         const std::size_t line_end = text.find('\n');

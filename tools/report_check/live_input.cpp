@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,8 @@ struct Command {
     pid_t last_pid = -1;
     int last_status = 0;
     bool all_ended = false;
+    const std::vector<std::string>* allowed_stderr = nullptr;
+    std::string stderr_pending;  // a line of standard error without its line feed yet
 };
 
 // Collects every process of the command that has ended; true once none is
@@ -191,16 +194,49 @@ std::string how_it_ended(int status)
     return "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
 }
 
-// What the command writes on standard error is counted, and its beginning
-// kept to be shown.
+// One line the command wrote on standard error (`terminated`: with its line
+// feed): a line the user expects of the emulator is only noted; anything
+// else is counted, and its beginning kept to be shown.
+void stderr_line(const Command& command, std::string_view line, bool terminated, LiveRead& live)
+{
+    std::string_view text = line;
+    while (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    const auto& allowed = *command.allowed_stderr;
+    if (terminated && std::find(allowed.begin(), allowed.end(), text) != allowed.end()) {
+        if (live.allowed_stderr_lines++ == 0) {
+            live.allowed_stderr_first = std::string(text);
+        }
+        return;
+    }
+    constexpr std::size_t kept = 4096;
+    const std::size_t size = line.size() + (terminated ? 1 : 0);
+    live.stderr_bytes += static_cast<long>(size);
+    live.stderr_text.append(line.data(), std::min(line.size(), kept - std::min(kept, live.stderr_text.size())));
+    if (terminated && live.stderr_text.size() < kept) {
+        live.stderr_text += '\n';
+    }
+}
+
+// Standard error is taken line by line; a line longer than any allowed one
+// is counted as it comes.
 void read_stderr(Command& command, LiveRead& live)
 {
-    constexpr std::size_t kept = 4096;
     char chunk[4096];
     const ssize_t got = read(command.err, chunk, sizeof chunk);
     if (got > 0) {
-        live.stderr_bytes += got;
-        live.stderr_text.append(chunk, std::min(static_cast<std::size_t>(got), kept - live.stderr_text.size()));
+        std::string_view rest(chunk, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+            command.stderr_pending.append(rest.data(), end);
+            stderr_line(command, command.stderr_pending, true, live);
+            command.stderr_pending.clear();
+        }
+        command.stderr_pending.append(rest.data(), rest.size());
+        if (command.stderr_pending.size() > 4096) {
+            stderr_line(command, command.stderr_pending, false, live);
+            command.stderr_pending.clear();
+        }
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         close(command.err);
         command.err = -1;
@@ -229,6 +265,10 @@ void end_command(Command& command, LiveRead& live, double watch)
     wait_for_end(command, interrupted_by == 0 ? watch : 0);
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
+    }
+    if (!command.stderr_pending.empty()) {
+        stderr_line(command, command.stderr_pending, false, live);
+        command.stderr_pending.clear();
     }
     if (command.all_ended) {
         live.ended_by_itself = true;
@@ -562,7 +602,11 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
         close(err[0]);
         return false;
     }
-    Command started{pid, out[0], err[0]};
+    Command started;
+    started.pid = pid;
+    started.out = out[0];
+    started.err = err[0];
+    started.allowed_stderr = &options.allowed_stderr;
     result = read_live(out[0], &started, options.time_limit, start, "the start of the command");
     return true;
 }

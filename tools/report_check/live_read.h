@@ -27,6 +27,8 @@ struct LiveRead {
     const char* ended_with = "";  // the signal with which the checker ended it
     long stderr_bytes = 0;        // written to standard error before it was ended
     std::string stderr_text;      // the first of them
+    long allowed_stderr_lines = 0; // lines on standard error that --allow-stderr names
+    std::string allowed_stderr_first;
 };
 
 #endif
