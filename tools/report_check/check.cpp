@@ -11,13 +11,26 @@
 
 namespace {
 
-void print_where(std::FILE* out, const Report& r)
+void print_cleaned(std::FILE* out, const CleanedInput& cleaned)
+{
+    if (cleaned.escape_lines > 0) {
+        std::fprintf(out, "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
+                     cleaned.escape_lines);
+    }
+    if (cleaned.prefix_lines > 0) {
+        std::fprintf(out, "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
+                     "after the banner's (its digits may change from line to line)\n",
+                     excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+    }
+}
+
+void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
 {
     std::fprintf(out, "report: lines %ld to %ld", r.banner_line, r.last_line);
     if (r.lines_before > 0) {
         std::fprintf(out, "; %ld line(s) before it ignored", r.lines_before);
     }
-    if (r.text_before_banner_on_its_line) {
+    if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0) {
         std::fprintf(out, "; text before the banner on its line ignored");
     }
     if (r.lines_after > 0) {
@@ -136,7 +149,7 @@ void print_live(std::FILE* out, const LiveRead& live, bool complete)
 
 ReportReader::ReportReader()
     : splitter_([this](std::string_view line, long number, bool terminated) {
-          parser_.line(line, number, terminated);
+          parser_.line(cleaner_.clean(line), number, terminated);
       })
 {
 }
@@ -147,6 +160,7 @@ ReadResult ReportReader::finish()
     const bool fits = splitter_.finish();
     result.too_long_line = fits ? 0 : splitter_.too_long_line();
     result.report = parser_.finish();
+    result.cleaned = cleaner_.summary();
     return result;
 }
 
@@ -210,7 +224,8 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
                  read.live.command ? " (its standard output, read live)"
                  : read.live.live  ? " (read live, up to the TDH line)"
                                    : "");
-    print_where(out, capture);
+    print_cleaned(out, read.cleaned);
+    print_where(out, capture, read.cleaned);
     if (table.table == 0) {
         std::fprintf(out, "table: not identified, no sample line matches a test table\n");
     } else if (table.exact()) {

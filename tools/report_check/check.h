@@ -3,6 +3,7 @@
 #ifndef REPORT_CHECK_CHECK_H
 #define REPORT_CHECK_CHECK_H
 
+#include "line_cleaner.h"
 #include "line_splitter.h"
 #include "live_read.h"
 #include "report.h"
@@ -19,6 +20,7 @@ struct ReadResult {
     Report report;
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
+    CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
 };
 
@@ -38,6 +40,7 @@ public:
 
 private:
     ReportParser parser_;
+    LineCleaner cleaner_;
     LineSplitter splitter_;
 };
 
