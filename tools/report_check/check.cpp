@@ -145,13 +145,98 @@ void print_live(std::FILE* out, const LiveRead& live, bool complete)
     }
 }
 
+// What came after the TDH line of a capture: a board's fault or exit line
+// is a fault of the run, as --run judges a command that ends; a new banner is
+// the program started again, whose report must be right as far as it goes.
+// True when it makes the result different.
+bool judge_after(std::FILE* out, const ReadResult& read, const Report& expected)
+{
+    bool faulty = false;
+    if (read.end_line > 0) {
+        std::fprintf(out, "after the report: line %ld, %s: the program stopped after its TDH line; it should stay "
+                     "idle\n", read.end_line, excerpt(read.end_text).c_str());
+        faulty = true;
+    }
+    if (read.started_again_at == 0) {
+        return faulty;
+    }
+    std::fprintf(out, "after the report: the program started again at line %ld", read.started_again_at);
+    if (read.starts_after > 1) {
+        std::fprintf(out, " (the last of %ld new starts, the one checked)", read.starts_after);
+    }
+    std::fprintf(out, "\n");
+    // A capture that ends in the middle of a line has only part of it.
+    Report later = read.later;
+    for (auto& listing : later.listings) {
+        for (ReportLine& entry : listing) {
+            if (later.ends_mid_line && !later.complete && entry.line_number == later.last_line) {
+                entry.present = false;
+            }
+        }
+    }
+    const Comparison comparison = compare_reports(later, expected);
+    int differing = 0;
+    int missing = 0;
+    for (const ListingComparison& listing : comparison.listings) {
+        differing += listing.differing;
+        missing += listing.missing;
+    }
+    if (later.complete && comparison.identical() && later.problem_count == 0) {
+        std::fprintf(out, "second report: identical\n");
+    } else if (!later.complete && differing == missing) {
+        std::fprintf(out, "second report: identical as far as it goes, cut short by the end of the capture at line "
+                     "%ld\n", later.last_line);
+    } else {
+        std::fprintf(out, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
+                     differing - missing, later.complete && !comparison.tdh_identical ? " and its TDH line" : "",
+                     later.problem_count);
+        faulty = true;
+    }
+    return faulty;
+}
+
 } // namespace
 
 ReportReader::ReportReader()
-    : splitter_([this](std::string_view line, long number, bool terminated) {
-          parser_.line(cleaner_.clean(line), number, terminated);
+    : splitter_([this](std::string_view text, long number, bool terminated) {
+          line(cleaner_.clean(text), number, terminated);
       })
 {
+}
+
+bool is_end_line(std::string_view line)
+{
+    while (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line.rfind("hard fault at pc ", 0) == 0 || line == "program exited";
+}
+
+void ReportReader::line(std::string_view text, long number, bool terminated)
+{
+    if (!parser_.complete()) {
+        parser_.line(text, number, terminated);
+        return;
+    }
+    // Ignored by the first report, but telling: the program did not stay idle.
+    parser_.line(text, number, terminated);
+    if (is_end_line(text) && end_line_ == 0) {
+        end_line_ = number;
+        end_text_ = std::string(text);
+    }
+    const std::string_view banner(banner_text);
+    std::string_view bare = text;
+    while (!bare.empty() && bare.back() == '\r') {
+        bare.remove_suffix(1);
+    }
+    if (bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner) {
+        later_ = ReportParser();
+        started_again_at_ = number;
+        starts_after_++;
+    }
+    if (started_again_at_ > 0) {
+        later_.line(text, number, terminated);
+    }
 }
 
 ReadResult ReportReader::finish()
@@ -161,6 +246,13 @@ ReadResult ReportReader::finish()
     result.too_long_line = fits ? 0 : splitter_.too_long_line();
     result.report = parser_.finish();
     result.cleaned = cleaner_.summary();
+    result.end_line = end_line_;
+    result.end_text = end_text_;
+    result.started_again_at = started_again_at_;
+    result.starts_after = starts_after_;
+    if (started_again_at_ > 0) {
+        result.later = later_.finish();
+    }
     return result;
 }
 
@@ -276,7 +368,9 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
          hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live})) {
         std::fprintf(out, "hint: %s\n", hint.c_str());
     }
-    const bool identical = comparison.identical() && capture.problem_count == 0 && !run_faulty(read.live);
+    const bool after_faulty = judge_after(out, read, *expected);
+    const bool identical =
+        comparison.identical() && capture.problem_count == 0 && !run_faulty(read.live) && !after_faulty;
     std::fprintf(out, "result: %s\n", identical ? "identical" : "different");
     return identical ? status_identical : status_different;
 }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 constexpr int status_identical = 0;
 constexpr int status_different = 1;
@@ -22,7 +24,18 @@ struct ReadResult {
     bool read_error = false;
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
+
+    // After a complete report: a line that shows the program ended (the
+    // boards' fault or exit line), and a banner that began the report again.
+    long end_line = 0;
+    std::string end_text;
+    long started_again_at = 0;  // the last such banner
+    long starts_after = 0;      // how many came
+    Report later;               // the report that the last of them began
 };
+
+// A line that a board prints when its program stops: a fault, or an exit.
+bool is_end_line(std::string_view line);
 
 // A capture read piece by piece, as a live input delivers it.
 class ReportReader {
@@ -39,9 +52,16 @@ public:
     ReadResult finish();
 
 private:
+    void line(std::string_view text, long number, bool terminated);
+
     ReportParser parser_;
     LineCleaner cleaner_;
     LineSplitter splitter_;
+    ReportParser later_;     // the report begun again after a complete one
+    long end_line_ = 0;
+    std::string end_text_;
+    long started_again_at_ = 0;
+    long starts_after_ = 0;
 };
 
 ReadResult read_report(std::FILE* in);
