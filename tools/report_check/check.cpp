@@ -45,6 +45,10 @@ void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
 void print_listing(std::FILE* out, int listing, const ListingComparison& diff)
 {
     std::fprintf(out, "%-21s ", listing_name(listing));
+    if (diff.differing == 0 && diff.blanks_only > 0) {
+        std::fprintf(out, "same numbers, but %d of 128 lines with their whitespace changed\n", diff.blanks_only);
+        return;
+    }
     if (diff.differing == 0) {
         std::fprintf(out, "identical\n");
         return;
@@ -341,7 +345,12 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
         }
         std::fprintf(out, "compared with: the report this project computes for signal_%d\n", table.table);
     }
-    std::fprintf(out, "layout: %s", capture.problem_count == 0 ? "correct\n" : "");
+    std::fprintf(out, "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
+    if (capture.whitespace_changed_lines > 0) {
+        std::fprintf(out, "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
+                     "trailing spaces dropped)%s", capture.whitespace_changed_lines,
+                     capture.problem_count > 0 ? "; " : "\n");
+    }
     if (capture.problem_count > 0) {
         std::fprintf(out, "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
     }

@@ -1,5 +1,7 @@
 #include "comparison.h"
 
+#include "line_format.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -188,7 +190,7 @@ void truncation_hint(const Report& capture, const LiveRead* live, std::vector<st
 bool Comparison::identical() const
 {
     for (const ListingComparison& listing : listings) {
-        if (listing.differing > 0) {
+        if (listing.differing > 0 || listing.blanks_only > 0) {
             return false;
         }
     }
@@ -204,6 +206,11 @@ Comparison compare_reports(const Report& capture, const Report& expected)
             const ReportLine& got = at(capture, listing, n);
             const ReportLine& want = at(expected, listing, n);
             if (got.present && want.present && got.text == want.text) {
+                continue;
+            }
+            if (got.present && want.present && got.whitespace_changed &&
+                collapsed_blanks(got.text) == collapsed_blanks(want.text)) {
+                diff.blanks_only++;
                 continue;
             }
             diff.differing++;
@@ -291,6 +298,20 @@ std::vector<std::string> hints(const HintContext& h)
         off_in_last_digits(h, amplitude_listing, 1e-7)) {
         out.push_back("the spectrum is identical but the amplitudes are off in their last digits: the root is "
                       "taken in single precision (sqrtf) or printed before it is narrowed to float.");
+    }
+    bool numbers_identical = h.comparison.tdh_identical;
+    int blanks_only = 0;
+    for (const ListingComparison& listing : diff) {
+        numbers_identical = numbers_identical && listing.differing == 0;
+        blanks_only += listing.blanks_only;
+    }
+    if (numbers_identical && blanks_only > 0) {
+        out.push_back("all numbers are identical, but the whitespace of the capture was changed (" +
+                      std::to_string(blanks_only) +
+                      " lines with their tabs turned into spaces or trailing spaces dropped), as a copy from a "
+                      "terminal window does; capture with a logging program (tio --log, picocom --logfile, "
+                      "screen -L) to prove the bytes. Not counted as identical: a port that prints spaces "
+                      "would look the same.");
     }
     if (h.comparison.identical() && h.capture.crlf_lines > 0) {
         out.push_back("the line ends are CR LF, as a console or a text-mode stream translates them; that is not "

@@ -251,6 +251,19 @@ void ReportParser::listing_line(int listing, std::string_view text, long number)
         expected_index_ = at + 1;
         return;
     }
+    if (match_format(collapsed_blanks(text), collapsed_blanks(listing_format(listing)).c_str(), numbers) &&
+        numbers[0] >= 0 && numbers[0] < listing_length) {
+        // Numbers intact, blanks changed: counted once in the summary, not
+        // as a problem on every line.
+        const int at = static_cast<int>(numbers[0]);
+        ReportLine& entry = entries[static_cast<std::size_t>(at)];
+        if (!entry.present) {
+            entry = {true, true, number, std::string(text), {numbers[1], numbers[2]}, true};
+            report_.whitespace_changed_lines++;
+            expected_index_ = at + 1;
+            return;
+        }
+    }
     const bool comma = matches_with_comma(text, listing_format(listing), numbers);
     report_.comma_decimal = report_.comma_decimal || comma;
     problem(number, std::string(comma ? "comma as decimal separator" : "malformed line") + " in the " +
