@@ -265,10 +265,13 @@ ReadResult read_report(std::FILE* in)
     ReportReader reader;
     char chunk[4096];
     bool fits = true;
+    long bytes = 0;
     for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        bytes += static_cast<long>(got);
         fits = reader.feed(chunk, got);
     }
     ReadResult result = reader.finish();
+    result.bytes = bytes;
     result.read_error = fits && std::ferror(in) != 0;
     return result;
 }
@@ -374,7 +377,8 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     }
     print_live(out, read.live, capture.complete);
     for (const std::string& hint :
-         hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live})) {
+         hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live,
+                read.bytes})) {
         std::fprintf(out, "hint: %s\n", hint.c_str());
     }
     const bool after_faulty = judge_after(out, read, *expected);

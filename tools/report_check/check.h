@@ -22,6 +22,7 @@ struct ReadResult {
     Report report;
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
+    long bytes = 0;        // of a capture read to its end
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
 

@@ -154,7 +154,7 @@ bool only_rounding_just_under_half(const HintContext& h)
 
 std::string table_name(int table) { return "signal_" + std::to_string(table); }
 
-void truncation_hint(const Report& capture, const LiveRead* live, std::vector<std::string>& out)
+void truncation_hint(const Report& capture, const LiveRead* live, long file_bytes, std::vector<std::string>& out)
 {
     std::string where = capture.section_at_end < 0 ? std::string("before the sample listing")
                         : capture.section_at_end < listing_count
@@ -173,6 +173,12 @@ void truncation_hint(const Report& capture, const LiveRead* live, std::vector<st
         hint += std::string(", and nothing more came within the time limit (") + limit +
                 "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
                 "flushed before the idle loop";
+    } else if (file_bytes >= 512 && file_bytes % 512 == 0) {
+        hint += ", and the capture file is exactly " + std::to_string(file_bytes) +
+                " bytes, a whole number of buffers. Either the program's standard output was never flushed "
+                "before its idle loop, or the terminal program that writes the file has not written its own log "
+                "buffer yet (screen -L writes its log every 10 s, see its 'logfile flush' setting): close the "
+                "terminal program, or wait, and check the file again";
     } else {
         hint += ". This is what a standard output that is never flushed does: the program idles after "
                 "its last line, so whatever its stream buffer still holds never reaches the console. "
@@ -238,7 +244,7 @@ std::vector<std::string> hints(const HintContext& h)
     std::vector<std::string> out;
     const auto& diff = h.comparison.listings;
     if (!h.capture.complete) {
-        truncation_hint(h.capture, h.live, out);
+        truncation_hint(h.capture, h.live, h.file_bytes, out);
     }
     if (h.capture.comma_decimal) {
         out.push_back("the numbers use a comma as decimal separator: the port changed its numeric locale "

@@ -37,6 +37,7 @@ struct HintContext {
     TableMatch expected_table;
     bool against_reference_file;
     const LiveRead* live = nullptr;  // null or not live: a capture read to its end
+    long file_bytes = 0;             // the size of a capture read to its end
 };
 
 std::vector<std::string> hints(const HintContext& context);
