@@ -191,6 +191,60 @@ void truncation_hint(const Report& capture, const LiveRead* live, long file_byte
     out.push_back(hint + ".");
 }
 
+// The report's characters in order, line ends left out.
+std::string report_characters(const Report& report)
+{
+    std::string text = banner_text;
+    for (const auto& listing : report.listings) {
+        for (const ReportLine& entry : listing) {
+            text += entry.present ? entry.text : std::string();
+        }
+    }
+    return text + report.tdh.text;
+}
+
+// Two programs reading one device each take some of its bytes, a read at a
+// time: what one of them receives is pieces of the report, each in order and
+// intact, with the others' pieces missing in between. The number of places
+// where pieces are missing, when what was received is made of such pieces;
+// 0 when it is not (a wrong digit, say, is no piece of the report).
+int gaps_of_a_shared_device(const std::string& received, const Report& expected)
+{
+    const std::size_t banner = received.find(banner_text);
+    if (banner == std::string::npos) {
+        return 0;
+    }
+    std::string got;
+    for (std::size_t i = banner; i < received.size(); i++) {
+        got += received[i] == '\n' || received[i] == '\r' ? std::string() : std::string(1, received[i]);
+    }
+    const std::string want = report_characters(expected);
+    std::size_t at = 0;
+    std::size_t in_short_pieces = 0;
+    int gaps = 0;
+    for (std::size_t i = 0; i < got.size();) {
+        // A piece is found by its first bytes, as many as it has: a read
+        // may take only a few.
+        std::size_t found = std::string::npos;
+        for (std::size_t anchor = 16; anchor > 0 && found == std::string::npos; anchor /= 2) {
+            found = want.find(got.substr(i, anchor), at);
+        }
+        if (found == std::string::npos) {
+            return 0;
+        }
+        gaps += found > at ? 1 : 0;
+        const std::size_t begin = i;
+        for (at = found; i < got.size() && at < want.size() && got[i] == want[at]; i++, at++) {
+        }
+        in_short_pieces += i - begin < 4 ? i - begin : 0;
+    }
+    // Pieces of a few bytes match almost anywhere: a wrong digit is one.
+    if (in_short_pieces * 10 > got.size()) {
+        return 0;
+    }
+    return gaps;
+}
+
 } // namespace
 
 bool Comparison::identical() const
@@ -318,6 +372,14 @@ std::vector<std::string> hints(const HintContext& h)
                       "terminal window does; capture with a logging program (tio --log, picocom --logfile, "
                       "screen -L) to prove the bytes. Not counted as identical: a port that prints spaces "
                       "would look the same.");
+    }
+    if (h.live != nullptr && h.live->live && !h.live->command && h.capture.problem_count > 0) {
+        const int gaps = gaps_of_a_shared_device(h.live->received, h.expected);
+        if (gaps >= 2) {
+            out.push_back("what arrived is the report in order with pieces missing in " + std::to_string(gaps) +
+                          " places, as when another program reads the same device (each byte goes to only one "
+                          "of the readers): close the other terminal program, or find it with 'fuser DEVICE'.");
+        }
     }
     if (h.comparison.identical() && h.capture.crlf_lines > 0) {
         out.push_back("the line ends are CR LF, as a console or a text-mode stream translates them; that is not "

@@ -327,6 +327,10 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got > 0) {
             live.bytes += got;
+            if (command == nullptr) {
+                constexpr std::size_t kept = 256 * 1024;
+                live.received.append(chunk, std::min(static_cast<std::size_t>(got), kept - std::min(kept, live.received.size())));
+            }
             fits = reader.feed(chunk, static_cast<std::size_t>(got));
             if (live.banner_seconds < 0 && reader.banner_found()) {
                 live.banner_seconds = seconds_since(start);

@@ -14,6 +14,7 @@ struct LiveRead {
     double banner_seconds = -1;   // -1: never came
     double tdh_seconds = -1;
     long bytes = 0;               // everything read, report or not
+    std::string received;         // from a device or FIFO: the bytes themselves, the first 256 KiB
     long lines = 0;
 
     bool command = false;         // the input was a command's standard output
