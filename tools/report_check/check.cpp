@@ -224,15 +224,15 @@ void ReportReader::line(std::string_view text, long number, bool terminated)
     }
     // Ignored by the first report, but telling: the program did not stay idle.
     parser_.line(text, number, terminated);
-    if (is_end_line(text) && end_line_ == 0) {
-        end_line_ = number;
-        end_text_ = std::string(text);
-    }
-    const std::string_view banner(banner_text);
     std::string_view bare = text;
     while (!bare.empty() && bare.back() == '\r') {
         bare.remove_suffix(1);
     }
+    if (is_end_line(bare) && end_line_ == 0) {
+        end_line_ = number;
+        end_text_ = std::string(bare);
+    }
+    const std::string_view banner(banner_text);
     if (bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner) {
         later_ = ReportParser();
         started_again_at_ = number;

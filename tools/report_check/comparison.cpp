@@ -184,7 +184,8 @@ void truncation_hint(const Report& capture, const LiveRead* live, long file_byte
                 "its last line, so whatever its stream buffer still holds never reaches the console. "
                 "Flush standard output before the idle loop";
     }
-    if (capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
+    const bool whole_file = live == nullptr || !live->live ? file_bytes >= 512 && file_bytes % 512 == 0 : false;
+    if (!whole_file && capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
         hint += " (the report part is exactly " + std::to_string(capture.report_bytes) +
                 " bytes, a whole number of buffers)";
     }
