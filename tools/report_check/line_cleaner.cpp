@@ -93,14 +93,11 @@ std::string_view LineCleaner::without_prefix(std::string_view line)
 {
     const std::string_view text = without_line_end(line);
     const std::string_view shape(shape_);
-    const bool carried = text.size() >= shape.size() && has_shape(text.substr(0, shape.size()), shape);
-    // An empty line often comes with its prefix and without the blank after it.
-    const bool bare = !carried && !text.empty() && has_shape(text, without_trailing_blanks(shape));
-    if (!carried && !bare) {
+    if (text.size() < shape.size() || !has_shape(text.substr(0, shape.size()), shape)) {
         return line;
     }
     if (summary_.prefix_lines++ == 0) {
         summary_.prefix = shape_;
     }
-    return line.substr(carried ? shape.size() : text.size());
+    return line.substr(shape.size());
 }
