@@ -163,6 +163,10 @@ class Checker:
                     os.kill(pid, signal.SIGKILL)
                 os.remove(path)
         cls.pid_files = []
+        # ... nor anything re-parented to this process, a subreaper.
+        for pid in children_left(wait=0):
+            os.kill(pid, signal.SIGKILL)
+        children_left(wait=0.5)
 
     pid_files = []
 
