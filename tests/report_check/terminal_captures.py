@@ -254,6 +254,8 @@ def main():
          ["result: identical", prefix + " 524 line(s)"], []),
         ("ISO 8601 timestamps", os.path.join(fixtures, "iso8601_analyse_signal_3.txt"), 0,
          ["result: identical", "prefix: '2026-12-22T"], []),
+        ("tio -t on a QEMU board", os.path.join(fixtures, "tio_timestamps_mps2_an385_analyse_signal_2.txt"), 0,
+         identical + ["prefix: '[", prefix + " 513 line(s)"], []),
         ("copy from a terminal window", os.path.join(fixtures, "window_copy_analyse_signal_3.txt"), 1,
          ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
           "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
