@@ -47,6 +47,7 @@ def feed(argv):
     parser.add_argument("--then", choices=["idle", "segv", "exit3"], default="idle")
     parser.add_argument("--stderr-first", action="store_true", help="write a line to stderr before the report")
     parser.add_argument("--stderr-line", action="append", default=[], help="write this line to stderr first")
+    parser.add_argument("--stderr-unended", help="write this to stderr first, without a line feed")
     parser.add_argument("--stderr-on-term", action="store_true", help="say so on stderr when SIGTERM comes")
     parser.add_argument("--child-pid-file", help="leave a sleeping child, its PID in this file")
     parser.add_argument("--pid-file", help="write this process's PID here")
@@ -74,6 +75,8 @@ def feed(argv):
         os.write(2, b"warming up\n")
     for line in args.stderr_line:
         os.write(2, line.encode() + b"\n")
+    if args.stderr_unended:
+        os.write(2, args.stderr_unended.encode())
     os.write(1, data)
     if args.then == "segv":
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -293,6 +296,8 @@ def run_cases(program, reference_dir, analyser_dir, work):
           "run: 11 byte(s) on standard error before it was ended, the first line 'warming up'"], []),
         ("the allowed text inside a longer line", ["--allow-stderr", timer], ["--stderr-line", "qemu: " + timer], 1,
          ["result: different", f"run: {len(timer) + 7} byte(s) on standard error"], ["seen and allowed"]),
+        ("the allowed text without its line feed", ["--allow-stderr", timer], ["--stderr-unended", timer], 1,
+         ["result: different", f"run: {len(timer)} byte(s) on standard error"], ["seen and allowed"]),
         ("no line allowed", [], ["--stderr-line", timer], 1,
          ["result: different", f"the first line '{timer}'"], ["seen and allowed"]),
     ]
