@@ -377,6 +377,18 @@ def run_cases(program, reference_dir, analyser_dir, work):
         require_gone(pid, "the stand-in")
 
     @case
+    def interrupted_checker_ends_what_left_the_session():
+        pid_path = pid_file(work, "feeder.pid")
+        c = Checker([program, "--run", "--", "setsid", "-f"] + stand_in + ["--lines", str(HALF), "--pid-file",
+                                                                           pid_path])
+        pid = read_pid_file(pid_path)
+        time.sleep(0.3)
+        c.proc.send_signal(signal.SIGTERM)
+        c.finish()
+        expect(c, 2, ["interrupted by signal 15 before the report was complete; the command was ended"])
+        require_gone(pid, "the stand-in in its own session")
+
+    @case
     def command_that_cannot_start():
         c = Checker([program, "--run", "--", os.path.join(work, "no-such-program")]).finish()
         expect(c, 2, ["cannot start", "No such file or directory"])
