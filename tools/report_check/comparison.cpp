@@ -204,6 +204,41 @@ std::string report_characters(const Report& report)
     return text + report.tdh.text;
 }
 
+std::size_t matching_length(const std::string& got, std::size_t i, const std::string& want, std::size_t at)
+{
+    std::size_t length = 0;
+    while (i + length < got.size() && at + length < want.size() && got[i + length] == want[at + length]) {
+        length++;
+    }
+    return length;
+}
+
+// Where in want, from `from` on, the piece of got that starts at i belongs:
+// found by its first bytes, as many as it has (a read may take only a few).
+// The report repeats itself ("samples_i:0 indice " on every line), so of the
+// places that share those bytes the one where the match runs furthest is the
+// piece's own; the first of them would often be a line too early, and every
+// piece after it would then be looked for too late.
+std::size_t where_a_piece_fits(const std::string& got, std::size_t i, const std::string& want, std::size_t from)
+{
+    for (std::size_t anchor = 16; anchor > 0; anchor /= 2) {
+        const std::string key = got.substr(i, anchor);
+        std::size_t best = std::string::npos;
+        std::size_t best_length = 0;
+        for (std::size_t at = want.find(key, from); at != std::string::npos; at = want.find(key, at + 1)) {
+            const std::size_t length = matching_length(got, i, want, at);
+            if (length > best_length) {
+                best = at;
+                best_length = length;
+            }
+        }
+        if (best != std::string::npos) {
+            return best;
+        }
+    }
+    return std::string::npos;
+}
+
 // Two programs reading one device each take some of its bytes, a read at a
 // time: what one of them receives is pieces of the report, each in order and
 // intact, with the others' pieces missing in between. The number of places
@@ -224,20 +259,15 @@ int gaps_of_a_shared_device(const std::string& received, const Report& expected)
     std::size_t in_short_pieces = 0;
     int gaps = 0;
     for (std::size_t i = 0; i < got.size();) {
-        // A piece is found by its first bytes, as many as it has: a read
-        // may take only a few.
-        std::size_t found = std::string::npos;
-        for (std::size_t anchor = 16; anchor > 0 && found == std::string::npos; anchor /= 2) {
-            found = want.find(got.substr(i, anchor), at);
-        }
+        const std::size_t found = where_a_piece_fits(got, i, want, at);
         if (found == std::string::npos) {
             return 0;
         }
         gaps += found > at ? 1 : 0;
-        const std::size_t begin = i;
-        for (at = found; i < got.size() && at < want.size() && got[i] == want[at]; i++, at++) {
-        }
-        in_short_pieces += i - begin < 4 ? i - begin : 0;
+        const std::size_t length = matching_length(got, i, want, found);
+        in_short_pieces += length < 4 ? length : 0;
+        i += length;
+        at = found + length;
     }
     // Pieces of a few bytes match almost anywhere: a wrong digit is one.
     if (in_short_pieces * 10 > got.size()) {

@@ -116,6 +116,16 @@ ExpectedSource choose_expected(const Report& capture, const TableMatch& listed, 
             source.expected_table = {given_samples, listing_length, listing_length};
             source.described = "the report this project computes for the samples the capture lists; the samples "
                                "themselves cannot be checked against anything (give --samples FILE for that)";
+        } else if (listed.table != 0) {
+            // Lines lost or garbled on the way (a capture cut short, a device
+            // that two programs read) leave no samples to compute from; what
+            // can be read is still compared with the closest table.
+            source.table = listed.table;
+            source.expected_table = listed;
+            source.described = "the report this project computes for signal_" + std::to_string(listed.table) +
+                               ", the table closest to the sample lines that can be read (" + source.unavailable +
+                               ")";
+            source.unavailable.clear();
         }
     }
     return source;
