@@ -21,6 +21,7 @@ def main():
         "crlf": b"boot: ok\r\n" + report2.replace(b"\n", b"\r\n") + b"$ ",
         "empty": b"",
         "truncated": report2[:9000],
+        "cut in samples": report2[:2000],
     }
     paths = {}
     for name, data in files.items():
@@ -36,6 +37,9 @@ def main():
         ("own reference", ["--reference", ref2, paths["crlf"]], None, 0, "the reference report given"),
         ("reference from stdin", ["--reference", "-", ref2], report2, 0, "result: identical"),
         ("truncated capture", [paths["truncated"]], None, 1, "cut short"),
+        # Too few sample lines to compute from: the table they come closest to.
+        ("capture cut short in the samples", [paths["cut in samples"]], None, 1,
+         "compared with: the report this project computes for signal_2, the table closest"),
         ("empty capture", [paths["empty"]], None, 2, "not a report"),
         ("missing capture", [os.path.join(work, "absent.txt")], None, 2, "cannot open"),
         ("directory as capture", [work], None, 2, ": it is a directory, not a capture"),
