@@ -28,8 +28,12 @@ limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
   fault         (board images only) IMAGE prints "about to fault" and then
-                faults: the board must print one fault line and reset, which
-                ends the emulator (QEMU with -no-reboot) with status 0
+                faults: the board must print one fault line (--fault-line)
+                and reset, which ends the emulator (QEMU with -no-reboot)
+                with status 0; or, with --after-fault idles, for a board that
+                cannot reset itself under the emulator, stay alive and idle.
+                With --fault-address-of SYMBOL and --nm, the address the line
+                gives must be that symbol's, the instruction that faults
 """
 import argparse
 import fcntl
@@ -405,25 +409,65 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
-FAULT_LINE = re.compile(rb"hard fault at pc 0x[0-9a-f]{8}")
+ARM_FAULT_LINE = r"hard fault at pc 0x([0-9a-f]{8})"
+
+
+def symbol_address(nm, image, name):
+    listed = subprocess.run([nm, image], capture_output=True, text=True)
+    if listed.returncode != 0:
+        raise Failure(f"{nm} {image} exited with {listed.returncode}: {listed.stderr.strip()}")
+    for line in listed.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[2] == name:
+            return int(fields[0], 16)
+    raise Failure(f"{image} has no symbol {name}")
+
+
+def read_fault_output(proc, args):
+    """Everything the image prints, until the emulator ends or, for a board
+    that idles after its fault line, until that line is complete."""
+    if args.after_fault == "ends":
+        try:
+            return proc.communicate(timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"still running after {args.timeout} s: the fault did not end the emulation")
+    out = bytearray()
+    deadline = time.monotonic() + args.timeout
+    while out.count(b"\n") < 2:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure(f"no fault line within {args.timeout} s, got {bytes(out)[:200]!r}")
+        ready, _, _ = select.select([proc.stdout], [], [], min(left, 0.25))
+        if ready:
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                raise Failure(f"output ended after {bytes(out)[:200]!r}")
+            out += chunk
+    check_idle(proc, args.idle_cpu)
+    check_nothing_more(proc.stdout, "stdout after the fault line")
+    check_nothing_more(proc.stderr, "stderr")
+    return bytes(out), b""
 
 
 def case_fault(args):
     proc = start(args, subprocess.PIPE)
     try:
-        try:
-            out, err = proc.communicate(timeout=args.timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"still running after {args.timeout} s: the fault did not end the emulation")
+        out, err = read_fault_output(proc, args)
     finally:
         end(proc)
     lines = out.split(b"\n")
-    if len(lines) != 3 or lines[0] != b"about to fault" or not FAULT_LINE.fullmatch(lines[1]) or lines[2]:
-        raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
+    fault = re.fullmatch(args.fault_line.encode(), lines[1]) if len(lines) == 3 else None
+    if not fault or lines[0] != b"about to fault" or lines[2]:
+        raise Failure(f"expected the image's line and one fault line ({args.fault_line}), got {out[:200]!r}")
     if err:
         raise Failure(f"stderr received {err[:80]!r}")
-    if proc.returncode != 0:
+    if args.after_fault == "ends" and proc.returncode != 0:
         raise Failure(f"emulator ended with status {proc.returncode}")
+    if args.fault_address_of:
+        expected = symbol_address(args.nm, args.program, args.fault_address_of)
+        if int(fault.group(1), 16) != expected:
+            raise Failure(f"the fault line gives 0x{fault.group(1).decode()}, but {args.fault_address_of} "
+                          f"is at 0x{expected:08x}")
     print(f"fault reported: {lines[1].decode()}")
 
 
@@ -453,7 +497,15 @@ def main():
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
+    parser.add_argument("--fault-line", default=ARM_FAULT_LINE,
+                        help="fault case: the fault line as a regular expression, its first group the address")
+    parser.add_argument("--after-fault", choices=["ends", "idles"], default="ends",
+                        help="fault case: what the emulator does after the fault line")
+    parser.add_argument("--fault-address-of", help="fault case: the symbol at the instruction that faults")
+    parser.add_argument("--nm", help="fault case: the nm of the image's toolchain, for --fault-address-of")
     args = parser.parse_args()
+    if args.fault_address_of and not args.nm:
+        parser.error("--fault-address-of needs --nm")
     if args.case != "fault" and not (args.reference and args.tdh):
         parser.error(f"{args.case} needs --reference and --tdh")
     if args.case == "environment" and not args.locale_probe:
