@@ -2,6 +2,9 @@
 """RAM a board image uses, measured on the emulated board at idle.
 
 Usage: board_footprint.py MACHINE IMAGE [--nm arm-none-eabi-nm]
+           [--qemu qemu-system-arm] [--qemu-option=OPTION...]
+       e.g. board_footprint.py virt build/riscv32-virt/analyse_signal_2 --nm riscv64-unknown-elf-nm
+           --qemu qemu-system-riscv32 --qemu-option=-bios --qemu-option=none
 
 Starts IMAGE under qemu-system-arm -M MACHINE with its UART on a pipe and
 QEMU's monitor on a Unix socket, reads the report up to its last line (the
@@ -62,13 +65,15 @@ def main():
     parser.add_argument("machine")
     parser.add_argument("image")
     parser.add_argument("--nm", default="arm-none-eabi-nm")
+    parser.add_argument("--qemu", default="qemu-system-arm", help="the QEMU of the image's architecture")
+    parser.add_argument("--qemu-option", action="append", default=[], help="a further option of the machine")
     args = parser.parse_args()
     sym = symbols(args.nm, args.image)
 
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "monitor")
         began = time.monotonic()
-        proc = subprocess.Popen(["qemu-system-arm", "-M", args.machine, "-display", "none",
+        proc = subprocess.Popen([args.qemu, "-M", args.machine] + args.qemu_option + ["-display", "none",
                                  "-monitor", f"unix:{path},server=on,wait=off", "-serial", "stdio",
                                  "-no-reboot", "-kernel", args.image],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -95,7 +100,9 @@ def main():
             stack = top - (bottom + 4 * untouched)
             heap_end = words(monitor(sock, f"xp /1wx {sym['heap_end']:#x}"))[0]
             heap = heap_end - sym["__heap_start"]
-            pc = int(re.search(r"R15=([0-9a-f]{8})", monitor(sock, "info registers")).group(1), 16)
+            # Arm's register dump names the program counter R15, RISC-V's pc.
+            registers = re.search(r"R15=([0-9a-f]{8})|\bpc\s+([0-9a-f]{8})", monitor(sock, "info registers"))
+            pc = int(registers.group(1) or registers.group(2), 16)
             idle = sym["idle_forever()"]
             in_idle = idle <= pc < idle + 16
             sock.close()
