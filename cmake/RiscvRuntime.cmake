@@ -14,10 +14,10 @@ set_property(CACHE ANALYSER_C_LIBRARY PROPERTY STRINGS newlib-nano picolibc)
 
 if(ANALYSER_C_LIBRARY STREQUAL "newlib-nano")
   include(${CMAKE_CURRENT_LIST_DIR}/NewlibNano.cmake)
-  newlib_nano_for(c_library FLAGS ${RISCV_CPU_FLAGS})
+  newlib_nano_for(c_library FLAGS ${BOARD_CPU_FLAGS})
 elseif(ANALYSER_C_LIBRARY STREQUAL "picolibc")
   set(picolibc_dir /usr/lib/picolibc/riscv64-unknown-elf)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${RISCV_CPU_FLAGS} -print-multi-directory
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${BOARD_CPU_FLAGS} -print-multi-directory
     OUTPUT_VARIABLE multilib OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(c_library_INCLUDE_DIR ${picolibc_dir}/include)
   set(c_library_LIBRARIES ${picolibc_dir}/lib/${multilib}/libc.a ${picolibc_dir}/lib/${multilib}/libm.a)
@@ -35,7 +35,7 @@ endif()
 # boards/c++/ provides; a toolchain that has its own keeps them.
 set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/cxx_headers_probe.cpp)
 file(WRITE ${probe} "#include <cstddef>\n")
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${RISCV_CPU_FLAGS} -E ${probe} -o /dev/null
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${BOARD_CPU_FLAGS} -E ${probe} -o /dev/null
   RESULT_VARIABLE no_cxx_headers OUTPUT_QUIET ERROR_QUIET)
 set(cxx_headers)
 if(no_cxx_headers)
@@ -46,7 +46,7 @@ endif()
 # Before the compiler's own directories, after the project's: as a hosted
 # system's C library headers are.
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${cxx_headers} ${c_library_INCLUDE_DIR})
-# The board's link names every library (-nostdlib, boards/riscv/board.cmake):
+# The board's link names every library (-nostdlib, boards/riscv/CMakeLists.txt):
 # the C library and libgcc, in one group since each calls into the other.
 list(JOIN c_library_LIBRARIES " " libraries)
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group ${libraries} -lgcc -Wl,--end-group")

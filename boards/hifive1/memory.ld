@@ -8,4 +8,6 @@ MEMORY
   DATA (rwx) : ORIGIN = 0x80000000, LENGTH = 16K
 }
 
+__stack_size = 4K;
+
 INCLUDE sections.ld

@@ -1,7 +1,7 @@
 // Standard output for picolibc, whose stdio ends not in system calls but in
 // a FILE that the program brings: one that hands each character to the
 // board's console. Standard error is the same console.
-#include "console.h"
+#include "analyser_console.h"
 
 #include <stdio.h>
 

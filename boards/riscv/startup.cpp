@@ -2,9 +2,9 @@
 // hosted system before main. The core starts at _start with nothing set up;
 // _start gives it the registers compiled code relies on, reset_handler puts
 // RAM in order, opens the console and runs the constructors and main.
-#include "console.h"
+#include "analyser_console.h"
+#include "analyser_stack_paint.h"
 #include "platform.h"
-#include "stack_paint.h"
 
 #include <cstdint>
 

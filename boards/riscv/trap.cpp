@@ -1,11 +1,12 @@
 // Traps: a line that says which (mcause) and where (mepc), then the board's
-// reset. A board that hung in a trap would look the same as one that idles
+// reset where it has one (analyser_board.h), under QEMU with -no-reboot the
+// end of the emulation; otherwise the core sleeps for good. A board that hung in a trap would look the same as one that idles
 // after its report; the line on the console tells them apart. No interrupt is
 // ever enabled, so every trap is an exception: an illegal instruction, a
 // misaligned or faulting access, an ecall or ebreak.
-#include "board_reset.h"
-#include "console.h"
-#include "fault.h"
+#include "analyser_board.h"
+#include "analyser_console.h"
+#include "analyser_fault.h"
 
 #include <cstdint>
 
@@ -25,6 +26,17 @@ extern "C" __attribute__((naked, aligned(4))) void trap_entry()
 namespace {
 
 bool trapped = false;
+
+[[noreturn]] void reset_board()
+{
+    if (board::reset_register != 0) {
+        *reinterpret_cast<volatile std::uint32_t*>(board::reset_register) = board::reset_request;
+    }
+    for (;;) {
+        // No interrupt is enabled, so nothing wakes the core.
+        __asm__ __volatile__("wfi");
+    }
+}
 
 // binutils 2.40 takes csrr only with the Zicsr extension in -march, and
 // GCC 12 then picks the rv64 libgcc for -march=rv32imac_zicsr; so the

@@ -7,4 +7,6 @@ MEMORY
   DATA (rwx) : ORIGIN = 0x80400000, LENGTH = 4M
 }
 
+__stack_size = 4K;
+
 INCLUDE sections.ld

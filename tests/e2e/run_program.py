@@ -4,7 +4,8 @@
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
                       [--locale-probe PROBE]
-       run_program.py fault IMAGE --emulator CMD [--timeout S]
+       run_program.py fault IMAGE --emulator CMD --objdump OBJDUMP [--timeout S]
+       run_program.py startup IMAGE --emulator CMD --nm NM [--timeout S]
 
 CASE is one of:
   report        stdout is a pipe: the report arrives whole, equals the
@@ -21,19 +22,25 @@ CASE is one of:
   closed-stdout stdout is closed
   dev-full      stdout is /dev/full
   broken-pipe   stdout is a pipe whose reader has gone
-In every case nothing may appear on stderr, and the process must still be
+In every case nothing may appear on stderr but the lines that --allow-stderr
+names (an emulator's own, each a whole line, as often as it likes), and the
+process must still be
 running, using next to no CPU, when it is ended by its PID. A report that
 stops short fails as soon as the process has gone idle, not at the time
 limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
   fault         (board images only) IMAGE prints "about to fault" and then
-                faults: the board must print one fault line (--fault-line)
-                and reset, which ends the emulator (QEMU with -no-reboot)
-                with status 0; or, with --after-fault idles, for a board that
-                cannot reset itself under the emulator, stay alive and idle.
-                With --fault-address-of SYMBOL and --nm, the address the line
-                gives must be that symbol's, the instruction that faults
+                faults: the board must print one fault line, with the address
+                of the faulting instruction (the udf, on RISC-V the unimp, in
+                IMAGE's main, found with --objdump), and reset, which ends the
+                emulator (QEMU with -no-reboot) with status 0; with
+                --after-fault idles (a board that cannot reset itself under
+                the emulator), stay alive and idle after the line instead
+  startup       (board images only) IMAGE (tests/e2e/board_startup.cpp) must
+                print the value of last_data_word, which --nm shows to be the
+                last word of .data, and the value its constructor computes;
+                then idle
 """
 import argparse
 import fcntl
@@ -174,6 +181,35 @@ def check_nothing_more(stream, what):
             raise Failure(f"{what} received {extra[:80]!r}")
 
 
+def unexpected_stderr(data, allowed):
+    """What of data is not a whole line named in allowed; empty if nothing."""
+    lines = data.split(b"\n")
+    unexpected = [line for line in lines[:-1] if line.decode(errors="replace") not in allowed]
+    if lines[-1]:
+        unexpected.append(lines[-1])  # an unfinished line is never one of them
+    return unexpected
+
+
+def check_stderr_data(data, args):
+    unexpected = unexpected_stderr(data, args.allow_stderr)
+    if unexpected:
+        raise Failure(f"stderr received {unexpected[0][:80]!r}, all of it {data[:200]!r}")
+    if data:
+        lines = data.count(b"\n")
+        print(f"stderr: {lines} allowed line{'s' if lines > 1 else ''}: {data[:200]!r}")
+
+
+def check_stderr(stream, args):
+    """Everything the process has written to stderr so far is allowed."""
+    data = b""
+    while select.select([stream], [], [], 0)[0]:
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        data += chunk
+    check_stderr_data(data, args)
+
+
 def rule_table(harmonics):
     table = []
     for n in range(128):
@@ -252,7 +288,7 @@ def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
         print(f"last line after {(time.monotonic() - began) * 1000:.1f} ms")
         check_idle(proc, args.idle_cpu)
         check_nothing_more(proc.stdout, "stdout after the report")
-        check_nothing_more(proc.stderr, "stderr")
+        check_stderr(proc.stderr, args)
         compare(normalise(report, args), args)
     finally:
         end(proc)
@@ -277,7 +313,7 @@ def case_file(args):
                 watch.check(report)
                 time.sleep(0.02)
             check_idle(proc, args.idle_cpu)
-            check_nothing_more(proc.stderr, "stderr")
+            check_stderr(proc.stderr, args)
             compare(normalise(file_contents(out), args), args)
         finally:
             end(proc)
@@ -363,7 +399,7 @@ def case_nonblocking_stdout(args):
                   f"{READER_DELAY * 1000:.0f} ms")
             check_idle(proc, args.idle_cpu)
             check_nothing_more(stream, "stdout after the report")
-        check_nothing_more(proc.stderr, "stderr")
+        check_stderr(proc.stderr, args)
         # The open pipe is shared with this process: its mode is the one the
         # program leaves behind.
         if os.get_blocking(write_end):
@@ -383,7 +419,7 @@ def check_unwritten(args, proc):
     try:
         time.sleep(0.5)
         check_settles(proc, args.idle_cpu, args.timeout)
-        check_nothing_more(proc.stderr, "stderr")
+        check_stderr(proc.stderr, args)
     finally:
         end(proc)
 
@@ -409,23 +445,30 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
-ARM_FAULT_LINE = r"hard fault at pc 0x([0-9a-f]{8})"
+# A Cortex-M board's fault line, and a RISC-V board's trap line for an
+# illegal instruction (mcause 2) with the address mepc gives.
+FAULT_LINE = re.compile(rb"hard fault at pc 0x([0-9a-f]{8})|trap mcause 0x00000002 mepc 0x([0-9a-f]{8})")
 
 
-def symbol_address(nm, image, name):
-    listed = subprocess.run([nm, image], capture_output=True, text=True)
-    if listed.returncode != 0:
-        raise Failure(f"{nm} {image} exited with {listed.returncode}: {listed.stderr.strip()}")
-    for line in listed.stdout.splitlines():
-        fields = line.split()
-        if len(fields) == 3 and fields[2] == name:
-            return int(fields[0], 16)
-    raise Failure(f"{image} has no symbol {name}")
+def faulting_instruction(args):
+    """The address of the udf instruction in the image's main, from its
+    disassembly: where the fault line must say the core faulted."""
+    if not args.objdump:
+        raise Failure("fault needs --objdump to find the faulting instruction")
+    listing = subprocess.run([args.objdump, "-d", args.program], check=True, capture_output=True, text=True).stdout
+    body = re.search(r"^[0-9a-f]+ <main>:\n(.*?)(?:\n\n|\Z)", listing, re.M | re.S)
+    if not body:
+        raise Failure(f"no main in the disassembly of {args.program}")
+    found = re.findall(r"^\s*([0-9a-f]+):\s.*\b(?:udf|unimp)\b", body.group(1), re.M)
+    if len(found) != 1:
+        raise Failure(f"expected one udf or unimp in main, found {len(found)}")
+    return int(found[0], 16)
 
 
 def read_fault_output(proc, args):
-    """Everything the image prints, until the emulator ends or, for a board
-    that idles after its fault line, until that line is complete."""
+    """Standard output and error of the image, until the emulator ends or,
+    for a board that idles after its fault line, until that line is complete
+    and the board idles."""
     if args.after_fault == "ends":
         try:
             return proc.communicate(timeout=args.timeout)
@@ -437,38 +480,84 @@ def read_fault_output(proc, args):
         left = deadline - time.monotonic()
         if left <= 0:
             raise Failure(f"no fault line within {args.timeout} s, got {bytes(out)[:200]!r}")
-        ready, _, _ = select.select([proc.stdout], [], [], min(left, 0.25))
-        if ready:
+        if select.select([proc.stdout], [], [], min(left, 0.25))[0]:
             chunk = os.read(proc.stdout.fileno(), 4096)
             if not chunk:
                 raise Failure(f"output ended after {bytes(out)[:200]!r}")
             out += chunk
     check_idle(proc, args.idle_cpu)
     check_nothing_more(proc.stdout, "stdout after the fault line")
-    check_nothing_more(proc.stderr, "stderr")
+    check_stderr(proc.stderr, args)
     return bytes(out), b""
 
 
 def case_fault(args):
+    expected_pc = faulting_instruction(args)
     proc = start(args, subprocess.PIPE)
     try:
         out, err = read_fault_output(proc, args)
     finally:
         end(proc)
     lines = out.split(b"\n")
-    fault = re.fullmatch(args.fault_line.encode(), lines[1]) if len(lines) == 3 else None
-    if not fault or lines[0] != b"about to fault" or lines[2]:
-        raise Failure(f"expected the image's line and one fault line ({args.fault_line}), got {out[:200]!r}")
-    if err:
-        raise Failure(f"stderr received {err[:80]!r}")
+    fault_line = FAULT_LINE.fullmatch(lines[1]) if len(lines) == 3 else None
+    if len(lines) != 3 or lines[0] != b"about to fault" or not fault_line or lines[2]:
+        raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
+    address = fault_line.group(1) or fault_line.group(2)
+    if int(address, 16) != expected_pc:
+        raise Failure(f"the fault line names pc 0x{address.decode()}, but the instruction that faults is at "
+                      f"0x{expected_pc:08x}")
+    check_stderr_data(err, args)
     if args.after_fault == "ends" and proc.returncode != 0:
         raise Failure(f"emulator ended with status {proc.returncode}")
-    if args.fault_address_of:
-        expected = symbol_address(args.nm, args.program, args.fault_address_of)
-        if int(fault.group(1), 16) != expected:
-            raise Failure(f"the fault line gives 0x{fault.group(1).decode()}, but {args.fault_address_of} "
-                          f"is at 0x{expected:08x}")
     print(f"fault reported: {lines[1].decode()}")
+
+
+LAST_DATA_WORD = 0xC0FFEE42
+CONSTRUCTED = 42
+
+
+def symbol_addresses(args):
+    if not args.nm:
+        raise Failure("startup needs --nm to find the symbols of .data")
+    table = {}
+    for line in subprocess.run([args.nm, args.program], check=True, capture_output=True, text=True).stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            table[parts[2]] = int(parts[0], 16)
+    return table
+
+
+def case_startup(args):
+    """What the image relies on is checked first: last_data_word ends .data
+    and the constructor is in .init_array, or the case would prove nothing."""
+    symbols = symbol_addresses(args)
+    for name in ("last_data_word", "__data_end", "__init_array_start", "__init_array_end"):
+        if name not in symbols:
+            raise Failure(f"no symbol {name} in {args.program}")
+    if symbols["last_data_word"] + 4 != symbols["__data_end"]:
+        raise Failure(f"last_data_word (0x{symbols['last_data_word']:08x}) is not the last word of .data "
+                      f"(which ends at 0x{symbols['__data_end']:08x})")
+    if symbols["__init_array_end"] <= symbols["__init_array_start"]:
+        raise Failure(".init_array is empty: the constructor would not be run by the start-up")
+    expected = (f"last word of .data: 0x{LAST_DATA_WORD:08x}\nconstructed: {CONSTRUCTED}\n").encode()
+    proc = start(args, subprocess.PIPE)
+    try:
+        data = bytearray()
+        deadline = time.monotonic() + args.timeout
+        while data.count(b"\n") < 2 and time.monotonic() < deadline:
+            if select.select([proc.stdout], [], [], 0.1)[0]:
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                if not chunk:
+                    break
+                data += chunk
+        check_idle(proc, args.idle_cpu)
+        check_nothing_more(proc.stdout, "stdout after the two lines")
+        check_stderr(proc.stderr, args)
+    finally:
+        end(proc)
+    if bytes(data) != expected:
+        raise Failure(f"printed {bytes(data)!r}, expected {expected!r}")
+    print(data.decode(), end="")
 
 
 CASES = {
@@ -480,6 +569,7 @@ CASES = {
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
     "fault": case_fault,
+    "startup": case_startup,
 }
 
 
@@ -493,20 +583,18 @@ def main():
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
+    parser.add_argument("--objdump", help="the target's objdump (fault: finds the faulting instruction)")
+    parser.add_argument("--nm", help="the target's nm (startup: finds the symbols of .data)")
+    parser.add_argument("--after-fault", choices=["ends", "idles"], default="ends",
+                        help="fault: whether the emulator ends after the fault line or idles")
+    parser.add_argument("--allow-stderr", action="append", default=[], metavar="LINE",
+                        help="a line the emulator may write to stderr by itself (repeatable)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
-    parser.add_argument("--fault-line", default=ARM_FAULT_LINE,
-                        help="fault case: the fault line as a regular expression, its first group the address")
-    parser.add_argument("--after-fault", choices=["ends", "idles"], default="ends",
-                        help="fault case: what the emulator does after the fault line")
-    parser.add_argument("--fault-address-of", help="fault case: the symbol at the instruction that faults")
-    parser.add_argument("--nm", help="fault case: the nm of the image's toolchain, for --fault-address-of")
     args = parser.parse_args()
-    if args.fault_address_of and not args.nm:
-        parser.error("--fault-address-of needs --nm")
-    if args.case != "fault" and not (args.reference and args.tdh):
+    if args.case not in ("fault", "startup") and not (args.reference and args.tdh):
         parser.error(f"{args.case} needs --reference and --tdh")
     if args.case == "environment" and not args.locale_probe:
         parser.error("environment needs --locale-probe")
