@@ -6,7 +6,7 @@ newlib-nano, and its signal_3 console checked with report_check --run.
 Usage: picolibc_pitfall.py REPORT_CHECK REFERENCE BUILD_DIR
                            --source DIR --cmake-arg=-DNAME=VALUE... --nm NM -- EMULATOR...
 
-BUILD_DIR is configured with the cmake arguments given (the board's
+BUILD_DIR is configured afresh with the cmake arguments given (the board's
 toolchain file and folder) and ANALYSER_C_LIBRARY=picolibc, and only
 analyse_signal_3 is built. The image must really hold picolibc's printf
 (__d_vfprintf) and none of newlib's (_vfprintf_r). Then:
@@ -20,6 +20,7 @@ analyse_signal_3 is built. The image must really hold picolibc's printf
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 
@@ -40,6 +41,9 @@ EXPECTED_SUMMARY = [
 
 
 def build(args):
+    # From scratch, so that nothing a former configure left in the cache
+    # decides which C library is linked.
+    shutil.rmtree(args.build_dir, ignore_errors=True)
     subprocess.run(["cmake", "-S", args.source, "-B", args.build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DANALYSER_C_LIBRARY=picolibc", "-DANALYSER_BUILD_TESTS=OFF"] + args.cmake_arg,
                    check=True, stdout=subprocess.DEVNULL)
