@@ -13,15 +13,25 @@ project's root) and the files it includes.
 --check also fails, naming it, on a board preset that lacks one of its
 three other presets, names a folder without the three files of a board
 (board.cmake, memory.ld, analyser_board.h), or has no row in the board
-tables of README.md and docs/cortex-m.md.
+tables of README.md and of its core family's page, docs/<family>.md
+(docs/cortex-m.md, docs/riscv.md: the BOARD_FAMILY of its board.cmake).
 """
 import json
 import os
+import re
 import sys
 
 
 BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
-TABLES = ("README.md", os.path.join("docs", "cortex-m.md"))
+
+def tables_of(root, board):
+    """README.md and the page of the board's core family."""
+    try:
+        with open(os.path.join(root, "boards", board, "board.cmake")) as f:
+            family = re.search(r"^set\(BOARD_FAMILY\s+([\w-]+)\)", f.read(), re.M)
+    except FileNotFoundError:
+        family = None
+    return ["README.md"] + ([os.path.join("docs", f"{family.group(1)}.md")] if family else [])
 
 
 def load(path, seen=None):
@@ -71,11 +81,15 @@ def problems(kinds, boards, root):
     for name, board in boards:
         found += [f"board preset {name}: no boards/{board}/{file}" for file in BOARD_FILES
                   if not os.path.isfile(os.path.join(root, "boards", board, file))]
-    for table in TABLES:
-        with open(os.path.join(root, table)) as f:
-            rows = {line.split("|")[1].strip() for line in f if line.startswith("| `")}
-        found += [f"board preset {name}: no row in the board table of {table}" for name, _ in boards
-                  if f"`{name}`" not in rows]
+    rows = {}
+    for name, board in boards:
+        for table in tables_of(root, board):
+            if table not in rows:
+                path = os.path.join(root, table)
+                with open(path) if os.path.isfile(path) else open(os.devnull) as f:
+                    rows[table] = {line.split("|")[1].strip() for line in f if line.startswith("| `")}
+            if f"`{name}`" not in rows[table]:
+                found.append(f"board preset {name}: no row in the board table of {table}")
     return found
 
 
