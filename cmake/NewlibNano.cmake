@@ -14,8 +14,11 @@
 include_guard(GLOBAL)
 
 file(GLOB newlib_tarballs /usr/src/newlib/newlib-*.tar.*)
-list(SORT newlib_tarballs COMPARE NATURAL ORDER DESCENDING)
-list(GET newlib_tarballs 0 newlib_default_tarball)
+set(newlib_default_tarball "")
+if(newlib_tarballs)
+  list(SORT newlib_tarballs COMPARE NATURAL ORDER DESCENDING)
+  list(GET newlib_tarballs 0 newlib_default_tarball)
+endif()
 set(ANALYSER_NEWLIB_SOURCE "${newlib_default_tarball}" CACHE FILEPATH
   "newlib's source tarball (Debian: apt-get install newlib-source)")
 set(ANALYSER_NEWLIB_CACHE "${CMAKE_BINARY_DIR}/newlib-nano" CACHE PATH
