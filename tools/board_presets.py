@@ -14,7 +14,8 @@ project's root) and the files it includes.
 three other presets, names a folder without the three files of a board
 (board.cmake, memory.ld, analyser_board.h), or has no row in the board
 tables of README.md and of its core family's page, docs/<family>.md
-(docs/cortex-m.md, docs/riscv.md: the BOARD_FAMILY of its board.cmake).
+(docs/cortex-m.md, docs/riscv.md: the BOARD_FAMILY of its board.cmake);
+and on a board folder that no preset names.
 """
 import json
 import os
@@ -81,6 +82,10 @@ def problems(kinds, boards, root):
     for name, board in boards:
         found += [f"board preset {name}: no boards/{board}/{file}" for file in BOARD_FILES
                   if not os.path.isfile(os.path.join(root, "boards", board, file))]
+    named = {board for _, board in boards}
+    folders = sorted(entry for entry in os.listdir(os.path.join(root, "boards"))
+                     if os.path.isfile(os.path.join(root, "boards", entry, "board.cmake")))
+    found += [f"boards/{folder}/board.cmake: no board preset names it" for folder in folders if folder not in named]
     rows = {}
     for name, board in boards:
         for table in tables_of(root, board):
