@@ -1,21 +1,35 @@
-// Start-up of every Cortex-M board: the vector table, whose first handler is
-// the reset handler (c_runtime.cpp), and what the core needs before it.
+// Start-up of every Cortex-M board: the vector table and the reset handler,
+// which switches the FPU on and then does what a C runtime's start-up does
+// on a hosted system before main (analyser_c_runtime.h).
 #include "analyser_c_runtime.h"
 #include "analyser_fault.h"
 
 #include <cstdint>
 
-void prepare_core()
-{
+namespace {
+
 #if defined(__ARM_FP) || defined(__ARM_FEATURE_MVE)
-    // The FPU (coprocessors 10 and 11, which also carry the M55's vector
-    // extension) is off after reset and any floating-point instruction
-    // would fault.
+// The FPU (coprocessors 10 and 11, which also carry the M55's vector
+// extension) is off after reset and any floating-point instruction would
+// fault. Kept out of line so that nothing the compiler schedules before it
+// can be a floating-point instruction.
+[[gnu::noinline]] void enable_fpu()
+{
     volatile std::uint32_t& cpacr = *reinterpret_cast<volatile std::uint32_t*>(0xE000ED88);
     cpacr = cpacr | (0xFu << 20);
     // The new access rights hold only from the next instruction fetch on.
     __asm__ __volatile__("dsb\n\tisb" ::: "memory");
+}
 #endif
+
+}  // namespace
+
+extern "C" [[noreturn]] void reset_handler()
+{
+#if defined(__ARM_FP) || defined(__ARM_FEATURE_MVE)
+    enable_fpu();
+#endif
+    start_program();
 }
 
 namespace {

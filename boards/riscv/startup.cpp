@@ -1,7 +1,9 @@
 // Start-up of every RISC-V board. The core starts at _start with nothing set
 // up; _start gives it the registers compiled code relies on, then jumps to
-// the reset handler (boards/cortex-m/c_runtime.cpp).
+// the reset handler (boards/cortex-m/analyser_c_runtime.h).
 #include "analyser_c_runtime.h"
+
+extern "C" [[noreturn]] void reset_handler();
 
 // The first instruction of the image (sections.ld puts .text.start first):
 // the HiFive1 jumps to the start of its flash, the virt machine to the ELF
@@ -31,5 +33,7 @@ extern "C" __attribute__((naked, section(".text.start"))) void _start()
         "j reset_handler");
 }
 
-// _start has done all that the core needs.
-void prepare_core() {}
+extern "C" [[noreturn]] void reset_handler()
+{
+    start_program();
+}
