@@ -1,6 +1,7 @@
 // The UART of SiFive's FE310 and E-series cores, UART0 of the HiFive1
 // (SiFive FE310-G000 Manual, UART). The board's analyser_board.h gives its
-// address and the frequency of the bus clock that drives it.
+// address, the frequency of the bus clock that drives it, and how its TX pin
+// is connected.
 #include "analyser_uart.h"
 
 #include "analyser_board.h"
@@ -27,6 +28,7 @@ volatile std::uint32_t& reg(std::uint32_t offset)
 
 void uart_start()
 {
+    board::connect_uart_pins();
     reg(div) = divider;
     reg(txctrl) = txctrl_enable;  // one stop bit
 }
