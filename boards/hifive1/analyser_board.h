@@ -7,9 +7,9 @@
 namespace board {
 
 constexpr std::uint32_t uart_base = 0x10013000;
-// The bus clock as the HiFive1's boot loader leaves it, the 16 MHz crystal.
-// QEMU does not model the divider; a program that changes the clock must
-// change the divider too.
+// The bus clock taken to be the board's 16 MHz crystal. QEMU does not model
+// the divider, so only a board can check it (docs/porting.md); a core left
+// on another clock needs another divider.
 constexpr std::uint32_t uart_clock_hz = 16000000;
 
 // UART0's TX is GPIO 17 through its first I/O function (IOF0); until the
