@@ -42,6 +42,8 @@ if(no_cxx_headers)
   message(STATUS "The compiler has no C++ library headers: using boards/c++/")
   set(cxx_headers ${PROJECT_SOURCE_DIR}/boards/c++)
 endif()
+# tests/CMakeLists.txt compiles a check of their overloads where they are used.
+set(ANALYSER_PROJECT_CXX_HEADERS ${cxx_headers})
 
 # Before the compiler's own directories, after the project's: as a hosted
 # system's C library headers are.
