@@ -34,13 +34,25 @@ static_assert(sizeof(std::uint32_t) == 4 && sizeof(std::int32_t) == 4, "fixed-wi
 static_assert(same<std::size_t, decltype(sizeof(int))>::value, "std::size_t is not sizeof's type");
 static_assert(EIO != 0 && EBADF != 0 && ENOMEM != 0 && ESPIPE != 0 && EINVAL != 0, "errno constants missing");
 
-}  // namespace
-
-// The stdio names the sources call, each in std with the C library's type.
-bool stdio_names_declared()
+// The stdio names the sources call, each in std with the C library's type
+// (the pointer converts only from a function of that type).
+constexpr bool declared(int (*)(const char*, ...))
 {
-    int (*const print)(const char*, ...) = std::printf;
-    int (*const put)(const char*) = std::puts;
-    int (*const flush)(std::FILE*) = std::fflush;
-    return print != nullptr && put != nullptr && flush != nullptr;
+    return true;
 }
+
+constexpr bool declared(int (*)(const char*))
+{
+    return true;
+}
+
+constexpr bool declared(int (*)(std::FILE*))
+{
+    return true;
+}
+
+static_assert(declared(&std::printf), "no std::printf");
+static_assert(declared(&std::puts), "no std::puts");
+static_assert(declared(&std::fflush), "no std::fflush");
+
+}  // namespace
