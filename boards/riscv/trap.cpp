@@ -1,9 +1,10 @@
 // Traps: a line that says which (mcause) and where (mepc), then the board's
 // reset where it has one (analyser_board.h), under QEMU with -no-reboot the
-// end of the emulation; otherwise the core sleeps for good. A board that hung in a trap would look the same as one that idles
-// after its report; the line on the console tells them apart. No interrupt is
-// ever enabled, so every trap is an exception: an illegal instruction, a
-// misaligned or faulting access, an ecall or ebreak.
+// end of the emulation; otherwise the core sleeps for good. A board that
+// hung in a trap would look the same as one that idles after its report; the
+// line on the console tells them apart. No interrupt is ever enabled, so
+// every trap is an exception: an illegal instruction, a misaligned or
+// faulting access, an ecall or ebreak.
 #include "analyser_board.h"
 #include "analyser_console.h"
 #include "analyser_fault.h"
