@@ -26,13 +26,17 @@ import sys
 BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
 
 def tables_of(root, board):
-    """README.md and the page of the board's core family."""
+    """README.md and the page of the board's core family (cortex-m where its
+    board.cmake names none)."""
+    family = "cortex-m"
     try:
         with open(os.path.join(root, "boards", board, "board.cmake")) as f:
-            family = re.search(r"^set\(BOARD_FAMILY\s+([\w-]+)\)", f.read(), re.M)
+            named = re.search(r"^set\(BOARD_FAMILY\s+([\w-]+)\)", f.read(), re.M)
+        if named:
+            family = named.group(1)
     except FileNotFoundError:
-        family = None
-    return ["README.md"] + ([os.path.join("docs", f"{family.group(1)}.md")] if family else [])
+        pass
+    return ["README.md", os.path.join("docs", f"{family}.md")]
 
 
 def load(path, seen=None):
