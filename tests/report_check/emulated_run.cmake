@@ -52,7 +52,7 @@ if(ANALYSER_PICOLIBC_PITFALL_TEST)
   add_test(NAME report_check.picolibc_pitfall.analyse_signal_3
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/picolibc_pitfall.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_3.txt ${CMAKE_BINARY_DIR}/picolibc
-      --source ${PROJECT_SOURCE_DIR} --nm ${CMAKE_NM}
+      --source ${PROJECT_SOURCE_DIR} --nm ${CMAKE_NM} --cmake ${CMAKE_COMMAND}
       --cmake-arg=-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} --cmake-arg=-DANALYSER_BOARD=${ANALYSER_BOARD}
       "--cmake-arg=-DANALYSER_PLATFORM_SOURCES=${ANALYSER_PLATFORM_SOURCES}"
       --cmake-arg=-DANALYSER_WARNINGS_AS_ERRORS=${ANALYSER_WARNINGS_AS_ERRORS}

@@ -4,7 +4,8 @@ same board built with Debian's picolibc instead of the project's
 newlib-nano, and its signal_3 console checked with report_check --run.
 
 Usage: picolibc_pitfall.py REPORT_CHECK REFERENCE BUILD_DIR
-                           --source DIR --cmake-arg=-DNAME=VALUE... --nm NM -- EMULATOR...
+                           --source DIR --cmake-arg=-DNAME=VALUE... --nm NM [--cmake CMAKE]
+                           -- EMULATOR...
 
 BUILD_DIR is configured afresh with the cmake arguments given (the board's
 toolchain file and folder) and ANALYSER_C_LIBRARY=picolibc, and only
@@ -44,10 +45,10 @@ def build(args):
     # From scratch, so that nothing a former configure left in the cache
     # decides which C library is linked.
     shutil.rmtree(args.build_dir, ignore_errors=True)
-    subprocess.run(["cmake", "-S", args.source, "-B", args.build_dir, "-DCMAKE_BUILD_TYPE=Release",
+    subprocess.run([args.cmake, "-S", args.source, "-B", args.build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DANALYSER_C_LIBRARY=picolibc", "-DANALYSER_BUILD_TESTS=OFF"] + args.cmake_arg,
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", args.build_dir, "--target", "analyse_signal_3"],
+    subprocess.run([args.cmake, "--build", args.build_dir, "--target", "analyse_signal_3"],
                    check=True, stdout=subprocess.DEVNULL)
     image = os.path.join(args.build_dir, "analyse_signal_3")
     symbols = subprocess.run([args.nm, image], check=True, capture_output=True, text=True).stdout.split()
@@ -101,6 +102,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--cmake-arg", action="append", default=[])
     parser.add_argument("--nm", required=True)
+    parser.add_argument("--cmake", default="cmake", help="the CMake that configures and builds BUILD_DIR")
     parser.add_argument("emulator", nargs="+")
     args = parser.parse_args()
     try:
