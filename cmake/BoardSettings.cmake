@@ -3,7 +3,7 @@
 # build (one per compiler and core family: cmake/toolchains/). A board's
 # settings, all in that one file:
 #   BOARD_FAMILY      the folder under boards/ with the board support of its
-#                     kind of core (cortex-m)
+#                     kind of core (cortex-m, riscv)
 #   BOARD_CPU_FLAGS   core and floating-point flags, for compiling and linking
 #   BOARD_EMULATOR    the QEMU command and the options that make it this
 #                     board (-M machine, any more); the console options and
@@ -14,6 +14,10 @@
 #   BOARD_EMULATOR_STDERR
 #                     the exact lines the emulator writes to standard error by
 #                     itself, which the tests accept (and nothing else)
+#   BOARD_AFTER_FAULT ends (the default): a fault's reset ends the emulation
+#                     (under -no-reboot); idles: the board cannot reset
+#                     itself under its emulator and sleeps after its fault
+#                     line, which the fault case then expects
 #   BOARD_GUEST_ERRORS
 #                     the exact lines QEMU's -d guest_errors logs for the
 #                     board by itself (at reset) and for its accesses to
@@ -30,6 +34,7 @@ if(NOT EXISTS ${board_settings})
   message(FATAL_ERROR "ANALYSER_BOARD '${ANALYSER_BOARD}': no boards/${ANALYSER_BOARD}/board.cmake")
 endif()
 set(BOARD_PTY_TEST OFF)
+set(BOARD_AFTER_FAULT ends)
 set(BOARD_EMULATOR_STDERR)
 set(BOARD_GUEST_ERRORS)
 include(${board_settings})
@@ -45,6 +50,7 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANALYSER_BOARD)
 
 # Runs an image on the emulated board, the image's path last. The board's
 # console UART is QEMU's standard input and output; -no-reboot makes the
-# system reset that ends a fault (boards/cortex-m/fault.cpp) end QEMU as well.
+# system reset that ends a fault (boards/cortex-m/fault.cpp,
+# boards/riscv/trap.cpp) end QEMU as well.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BOARD_EMULATOR}
   -display none -monitor none -serial stdio -no-reboot -kernel)

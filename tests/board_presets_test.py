@@ -14,11 +14,14 @@ TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "
 BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
 
 
-def project(root, configure, folders=("alpha", "beta"), rows=None, no_workflow=(), no_memory_map=()):
+def project(root, configure, folders=("alpha", "beta"), rows=None, no_workflow=(), no_memory_map=(),
+            families=None, pages=("cortex-m",)):
     """A project with the given configure presets (in an included file), a
     build, test and workflow preset for each that is not hidden (no workflow
     preset for those in no_workflow), board folders (without memory.ld for
-    those in no_memory_map) and table rows."""
+    those in no_memory_map; a board.cmake that sets the core family that
+    families gives, if any) and table rows in README.md and the family pages
+    docs/<page>.md."""
     names = [p["name"] for p in configure if not p.get("hidden")]
     included = {"version": 6, "configurePresets": configure,
                 "buildPresets": [{"name": n, "configurePreset": n} for n in names],
@@ -35,10 +38,12 @@ def project(root, configure, folders=("alpha", "beta"), rows=None, no_workflow=(
         os.makedirs(os.path.join(root, "boards", folder))
         for file in BOARD_FILES:
             if not (file == "memory.ld" and folder in no_memory_map):
-                open(os.path.join(root, "boards", folder, file), "w").close()
+                with open(os.path.join(root, "boards", folder, file), "w") as f:
+                    if file == "board.cmake" and families and folder in families:
+                        f.write(f"set(BOARD_FAMILY {families[folder]})\n")
     os.makedirs(os.path.join(root, "docs"))
     table = "".join(f"| `{n}` | a board |\n" for n in (names if rows is None else rows))
-    for page in ("README.md", os.path.join("docs", "cortex-m.md")):
+    for page in ["README.md"] + [os.path.join("docs", f"{family}.md") for family in pages]:
         with open(os.path.join(root, page), "w") as f:
             f.write("| Preset | Board |\n|---|---|\n" + table)
 
@@ -84,6 +89,14 @@ CASES = [
     ("a board folder no preset names",
      [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}}],
      {}, 1, ["one"]),
+    ("boards of two core families, each with its rows on its family's page",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}},
+      {"name": "two", "cacheVariables": {"ANALYSER_BOARD": "beta"}}],
+     {"families": {"alpha": "cortex-m", "beta": "riscv"}, "pages": ("cortex-m", "riscv")}, 0, ["one", "two"]),
+    ("a board of another core family without its family's page",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}},
+      {"name": "two", "cacheVariables": {"ANALYSER_BOARD": "beta"}}],
+     {"families": {"beta": "riscv"}}, 1, ["one", "two"]),
     ("no board preset at all",
      [BASE, {"name": "host", "inherits": "base"}], {"folders": ()}, 1, []),
 ]

@@ -105,7 +105,9 @@ def main():
             stack = top - (bottom + 4 * untouched)
             heap_end = words(monitor(sock, f"xp /1wx {sym['heap_end']:#x}"))[0]
             heap = heap_end - sym["__heap_start"]
-            pc = int(re.search(r"R15=([0-9a-f]{8})", monitor(sock, "info registers")).group(1), 16)
+            # Arm's register dump names the program counter R15, RISC-V's pc.
+            registers = re.search(r"R15=([0-9a-f]{8})|\bpc\s+([0-9a-f]{8})", monitor(sock, "info registers"))
+            pc = int(registers.group(1) or registers.group(2), 16)
             idle = sym["idle_forever()"]
             in_idle = idle <= pc < idle + 16
             sock.close()

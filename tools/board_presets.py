@@ -13,16 +13,30 @@ project's root) and the files it includes.
 --check also fails, naming it, on a board preset that lacks one of its
 three other presets, names a folder without the three files of a board
 (board.cmake, memory.ld, analyser_board.h), or has no row in the board
-tables of README.md and docs/cortex-m.md; and on a board folder that no
-preset names.
+tables of README.md and of its core family's page, docs/<family>.md
+(docs/cortex-m.md, docs/riscv.md: the BOARD_FAMILY of its board.cmake);
+and on a board folder that no preset names.
 """
 import json
 import os
+import re
 import sys
 
 
 BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
-TABLES = ("README.md", os.path.join("docs", "cortex-m.md"))
+
+def tables_of(root, board):
+    """README.md and the page of the board's core family (cortex-m where its
+    board.cmake names none)."""
+    family = "cortex-m"
+    try:
+        with open(os.path.join(root, "boards", board, "board.cmake")) as f:
+            named = re.search(r"^set\(BOARD_FAMILY\s+([\w-]+)\)", f.read(), re.M)
+        if named:
+            family = named.group(1)
+    except FileNotFoundError:
+        pass
+    return ["README.md", os.path.join("docs", f"{family}.md")]
 
 
 def load(path, seen=None):
@@ -76,11 +90,15 @@ def problems(kinds, boards, root):
     folders = sorted(entry for entry in os.listdir(os.path.join(root, "boards"))
                      if os.path.isfile(os.path.join(root, "boards", entry, "board.cmake")))
     found += [f"boards/{folder}/board.cmake: no board preset names it" for folder in folders if folder not in named]
-    for table in TABLES:
-        with open(os.path.join(root, table)) as f:
-            rows = {line.split("|")[1].strip() for line in f if line.startswith("| `")}
-        found += [f"board preset {name}: no row in the board table of {table}" for name, _ in boards
-                  if f"`{name}`" not in rows]
+    rows = {}
+    for name, board in boards:
+        for table in tables_of(root, board):
+            if table not in rows:
+                path = os.path.join(root, table)
+                with open(path) if os.path.isfile(path) else open(os.devnull) as f:
+                    rows[table] = {line.split("|")[1].strip() for line in f if line.startswith("| `")}
+            if f"`{name}`" not in rows[table]:
+                found.append(f"board preset {name}: no row in the board table of {table}")
     return found
 
 

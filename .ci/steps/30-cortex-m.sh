@@ -8,9 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # libstdc++-arm-none-eabi-newlib brings <cstdio> and <cmath> for C++; the
-# compiler package only recommends it.
-ensure_packages cmake python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
-  qemu-system-arm
+# compiler package only recommends it. The RISC-V boards' build makes
+# newlib-nano from newlib-source (with gcc and make) and checks Debian's
+# picolibc against it.
+ensure_packages cmake make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
+  qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc
 
 source .ci/workflows.sh
 
@@ -24,7 +26,9 @@ status=0
 run_workflows build/board-logs "${boards[@]}" || status=$?
 for board in "${boards[@]}"; do
   images=(build/"$board"/analyse_signal_2 build/"$board"/analyse_signal_3)
-  # (binutils for Arm reads Arm images only; another core's board skips this.)
-  [[ -e ${images[0]} ]] && { arm-none-eabi-size "${images[@]}" 2>/dev/null || true; }
+  # (each binutils reads its own architecture's images only.)
+  [[ -e ${images[0]} ]] && { arm-none-eabi-size "${images[@]}" 2>/dev/null ||
+    riscv64-unknown-elf-size "${images[@]}" 2>/dev/null || true; }
 done
+cat build/newlib-nano/*/complete 2>/dev/null || true
 exit "$status"

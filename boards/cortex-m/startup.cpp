@@ -1,28 +1,10 @@
 // Start-up of every Cortex-M board: the vector table and the reset handler,
-// which does what a C runtime's start-up does on a hosted system before
-// main: RAM in order, the console open, the constructors run.
-#include "analyser_console.h"
+// which switches the FPU on and then does what a C runtime's start-up does
+// on a hosted system before main (analyser_c_runtime.h).
+#include "analyser_c_runtime.h"
 #include "analyser_fault.h"
-#include "platform.h"
-#include "analyser_stack_paint.h"
 
 #include <cstdint>
-
-// Placed by the linker script (sections.ld).
-extern "C" {
-extern const std::uint32_t __data_load[];
-extern std::uint32_t __data_start[];
-extern std::uint32_t __data_end[];
-extern std::uint32_t __bss_start[];
-extern std::uint32_t __bss_end[];
-extern std::uint32_t __stack_bottom[];
-extern void (*const __init_array_start[])();
-extern void (*const __init_array_end[])();
-}
-
-// C++ code may not call main by name; the start-up reaches it by its
-// symbol, as a C runtime's start-up does.
-extern "C" int program_main() __asm__("main");
 
 namespace {
 
@@ -40,19 +22,6 @@ namespace {
 }
 #endif
 
-// Fills the stack's reserve below the reset handler's own frame, so that
-// the depth the run reached can be read back later (stack_paint.h).
-void paint_stack()
-{
-    std::uint32_t* sp;
-    __asm__ __volatile__("mov %0, sp" : "=r"(sp));
-    // A margin below the stack pointer for the loop itself.
-    volatile std::uint32_t* const end = sp - 16;
-    for (volatile std::uint32_t* word = __stack_bottom; word < end; ++word) {
-        *word = stack_paint;
-    }
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void reset_handler()
@@ -60,21 +29,7 @@ extern "C" [[noreturn]] void reset_handler()
 #if defined(__ARM_FP) || defined(__ARM_FEATURE_MVE)
     enable_fpu();
 #endif
-    const std::uint32_t* from = __data_load;
-    for (std::uint32_t* to = __data_start; to < __data_end; ++to, ++from) {
-        *to = *from;
-    }
-    for (std::uint32_t* word = __bss_start; word < __bss_end; ++word) {
-        *word = 0;
-    }
-    paint_stack();
-    // Before anything that could fault, so that a fault can be reported.
-    console_start();
-    for (auto constructor = __init_array_start; constructor < __init_array_end; ++constructor) {
-        (*constructor)();
-    }
-    program_main();
-    idle_forever();
+    start_program();
 }
 
 namespace {

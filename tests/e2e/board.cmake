@@ -9,9 +9,11 @@ if("fault" IN_LIST ANALYSER_E2E_CASES)
   endif()
   add_executable(board_fault board_fault.cpp)
   target_link_libraries(board_fault PRIVATE analyser_platform analyser_board analyser_warnings)
+  # A board that cannot reset itself under its emulator idles after the
+  # fault line instead (BOARD_AFTER_FAULT).
   add_test(NAME e2e.board_fault.fault
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault $<TARGET_FILE:board_fault>
-      --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT} ${emulator} ${allowed_stderr})
+      --after-fault ${BOARD_AFTER_FAULT} --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT} ${emulator} ${allowed_stderr})
   set_tests_properties(e2e.board_fault.fault PROPERTIES TIMEOUT 60 LABELS e2e)
 endif()
 
@@ -45,9 +47,9 @@ add_test(NAME image.ram_fit
 set_tests_properties(image.ram_fit PROPERTIES TIMEOUT 60 LABELS e2e)
 
 # The heap and stack the run takes fit the reserves that the link made, read
-# on the board at idle through QEMU's monitor (the Cortex-M support's stack
-# paint, heap_end and idle_forever).
-if(BOARD_FAMILY STREQUAL "cortex-m")
+# on the board at idle through QEMU's monitor (the stack paint, heap_end and
+# idle_forever of the Cortex-M support, which the RISC-V support shares).
+if(BOARD_FAMILY MATCHES "^(cortex-m|riscv)$")
   list(JOIN BOARD_EMULATOR " " board_qemu)
   foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
     add_test(NAME image.${program}.reserves

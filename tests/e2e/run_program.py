@@ -39,9 +39,11 @@ output, before it is compared with the reference byte for byte.
 
   fault         (board images only) IMAGE prints "about to fault" and then
                 faults: the board must print one fault line, with the address
-                of the faulting instruction (the udf in IMAGE's main, found
-                with --objdump), and reset, which ends the emulator (QEMU
-                with -no-reboot) with status 0
+                of the faulting instruction (the udf, on RISC-V the unimp, in
+                IMAGE's main, found with --objdump), and reset, which ends the
+                emulator (QEMU with -no-reboot) with status 0; with
+                --after-fault idles (a board that cannot reset itself under
+                the emulator), stay alive and idle after the line instead
   startup       (board images only) IMAGE (tests/e2e/board_startup.cpp) must
                 print the value of last_data_word, which --nm shows to be the
                 last word of .data, and the value its constructor computes;
@@ -479,7 +481,9 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
-FAULT_LINE = re.compile(rb"hard fault at pc 0x([0-9a-f]{8})")
+# A Cortex-M board's fault line, and a RISC-V board's trap line for an
+# illegal instruction (mcause 2) with the address mepc gives.
+FAULT_LINE = re.compile(rb"hard fault at pc 0x([0-9a-f]{8})|trap mcause 0x00000002 mepc 0x([0-9a-f]{8})")
 
 
 def faulting_instruction(args):
@@ -491,31 +495,55 @@ def faulting_instruction(args):
     body = re.search(r"^[0-9a-f]+ <main>:\n(.*?)(?:\n\n|\Z)", listing, re.M | re.S)
     if not body:
         raise Failure(f"no main in the disassembly of {args.program}")
-    found = re.findall(r"^\s*([0-9a-f]+):\s.*\budf\b", body.group(1), re.M)
+    found = re.findall(r"^\s*([0-9a-f]+):\s.*\b(?:udf|unimp)\b", body.group(1), re.M)
     if len(found) != 1:
-        raise Failure(f"expected one udf in main, found {len(found)}")
+        raise Failure(f"expected one udf or unimp in main, found {len(found)}")
     return int(found[0], 16)
+
+
+def read_fault_output(proc, args):
+    """Standard output and error of the image, until the emulator ends or,
+    for a board that idles after its fault line, until that line is complete
+    and the board idles."""
+    if args.after_fault == "ends":
+        try:
+            return proc.communicate(timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"still running after {args.timeout} s: the fault did not end the emulation")
+    out = bytearray()
+    deadline = time.monotonic() + args.timeout
+    while out.count(b"\n") < 2:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure(f"no fault line within {args.timeout} s, got {bytes(out)[:200]!r}")
+        if select.select([proc.stdout], [], [], min(left, 0.25))[0]:
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                raise Failure(f"output ended after {bytes(out)[:200]!r}")
+            out += chunk
+    check_idle(proc, args.idle_cpu)
+    check_nothing_more(proc.stdout, "stdout after the fault line")
+    check_stderr(proc.stderr, args)
+    return bytes(out), b""
 
 
 def case_fault(args):
     expected_pc = faulting_instruction(args)
     proc = start(args, subprocess.PIPE)
     try:
-        try:
-            out, err = proc.communicate(timeout=args.timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"still running after {args.timeout} s: the fault did not end the emulation")
+        out, err = read_fault_output(proc, args)
     finally:
         end(proc)
     lines = out.split(b"\n")
     fault_line = FAULT_LINE.fullmatch(lines[1]) if len(lines) == 3 else None
     if len(lines) != 3 or lines[0] != b"about to fault" or not fault_line or lines[2]:
         raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
-    if int(fault_line.group(1), 16) != expected_pc:
-        raise Failure(f"the fault line names pc 0x{fault_line.group(1).decode()}, but the udf that faults is at "
+    address = fault_line.group(1) or fault_line.group(2)
+    if int(address, 16) != expected_pc:
+        raise Failure(f"the fault line names pc 0x{address.decode()}, but the instruction that faults is at "
                       f"0x{expected_pc:08x}")
     check_stderr_data(err, args)
-    if proc.returncode != 0:
+    if args.after_fault == "ends" and proc.returncode != 0:
         raise Failure(f"emulator ended with status {proc.returncode}")
     print(f"fault reported: {lines[1].decode()}")
 
@@ -596,6 +624,8 @@ def main():
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
     parser.add_argument("--objdump", help="the target's objdump (fault: finds the faulting instruction)")
     parser.add_argument("--nm", help="the target's nm (startup: finds the symbols of .data)")
+    parser.add_argument("--after-fault", choices=["ends", "idles"], default="ends",
+                        help="fault: whether the emulator ends after the fault line or idles")
     parser.add_argument("--allow-stderr", action="append", default=[], metavar="LINE",
                         help="a line the emulator may write to stderr by itself (repeatable)")
     parser.add_argument("--expect-stderr", action="append", default=[], metavar="LINE",

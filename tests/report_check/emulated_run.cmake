@@ -55,3 +55,21 @@ foreach(samples_file IN ITEMS noisy_capture.csv constant.txt)
   set_tests_properties(report_check.run.samples_${set_name} PROPERTIES TIMEOUT 150 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
 endforeach()
+
+# A board whose C library the build chooses (cmake/RiscvRuntime.cmake) keeps
+# the measurement that rules out Debian's picolibc: the same board built with
+# it, whose signal_3 console report_check finds different by picolibc's
+# double rounding of %f, at spectrum indices 10, 18 and 102 only.
+option(ANALYSER_PICOLIBC_PITFALL_TEST "Build the board with picolibc as well and check that its report differs as picolibc's %f rounding makes it" OFF)
+if(ANALYSER_PICOLIBC_PITFALL_TEST)
+  add_test(NAME report_check.picolibc_pitfall.analyse_signal_3
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/picolibc_pitfall.py ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_3.txt ${CMAKE_BINARY_DIR}/picolibc
+      --source ${PROJECT_SOURCE_DIR} --nm ${CMAKE_NM} --cmake ${CMAKE_COMMAND}
+      --cmake-arg=-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} --cmake-arg=-DANALYSER_BOARD=${ANALYSER_BOARD}
+      "--cmake-arg=-DANALYSER_PLATFORM_SOURCES=${ANALYSER_PLATFORM_SOURCES}"
+      --cmake-arg=-DANALYSER_WARNINGS_AS_ERRORS=${ANALYSER_WARNINGS_AS_ERRORS}
+      -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(report_check.picolibc_pitfall.analyse_signal_3 PROPERTIES TIMEOUT 300
+    FIXTURES_REQUIRED host_report_check LABELS report_check)
+endif()
