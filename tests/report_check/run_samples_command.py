@@ -4,7 +4,7 @@ a cross build under its emulator, a board image under QEMU. The verdict must
 be identical, the command still running at its end and ended by the
 checker, and gone afterwards.
 
-Usage: run_samples_command.py REPORT_CHECK SAMPLES_FILE [--] COMMAND...
+Usage: run_samples_command.py REPORT_CHECK SAMPLES_FILE [--allow-stderr LINE ...] [--] COMMAND...
 """
 import os
 import re
@@ -17,9 +17,13 @@ def main():
         sys.exit(__doc__)
     program, samples = sys.argv[1], sys.argv[2]
     command = sys.argv[3:]
+    allowed = []
+    while command[0] == "--allow-stderr":
+        allowed += command[:2]
+        command = command[2:]
     if command[0] == "--":
         command = command[1:]
-    run = subprocess.run([program, "--samples", samples, "--timeout", "60", "--run", "--"] + command,
+    run = subprocess.run([program, "--samples", samples, "--timeout", "60"] + allowed + ["--run", "--"] + command,
                          capture_output=True, text=True, timeout=120)
     print(run.stdout, end="")
     print(run.stderr, end="", file=sys.stderr)
