@@ -14,6 +14,14 @@ set(CMAKE_CXX_COMPILER_TARGET arm-none-eabi)
 
 find_program(ARM_NONE_EABI_GXX arm-none-eabi-g++ REQUIRED)
 
+# The GNU binary tools, as with GCC: LLVM 14's objdump does not read the
+# core and FPU from an object's build attributes and decodes the
+# floating-point instructions as garbage.
+foreach(tool IN ITEMS AR RANLIB NM OBJDUMP OBJCOPY READELF STRIP)
+  string(TOLOWER ${tool} name)
+  find_program(CMAKE_${tool} arm-none-eabi-${name} REQUIRED)
+endforeach()
+
 # The include directories come from the GNU compiler, in its order: first the
 # C++ library's (the multilib's own bits/ among them), then GCC's private
 # headers, which Clang's own headers replace, then the C library's. The C++
@@ -47,6 +55,9 @@ if(placement STREQUAL "-isystem")
   message(FATAL_ERROR "GCC's own include directory ${gnu_private_include} is not in its search list:\n${gnu_search}")
 endif()
 
+# -fshort-enums: the GNU libraries were built with arm-none-eabi-gcc's enum
+# size, the smallest type that holds the values; Clang's default for this
+# target is int. The core flags are GCC's, which Clang reads alike.
 list(JOIN ARM_NONE_EABI_CPU_FLAGS " " cpu_flags)
 list(JOIN include_flags " " include_flags)
 set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -fshort-enums -ffunction-sections -fdata-sections ${include_flags}")
@@ -56,7 +67,10 @@ set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -fshort-enums -ffunction-sections
 set(CMAKE_CXX_LINK_EXECUTABLE
   "${ARM_NONE_EABI_GXX} ${cpu_flags} -mthumb <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 
-# Clang marks its objects' stack as not executable (.note.GNU-stack); the
-# GNU libraries' objects carry no such note, and GNU ld then warns about each
-# of them. A bare-metal image has no executable stack to speak of.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,-z,noexecstack)
+# A mismatch between Clang's objects and the GNU libraries (an enum size,
+# say) shows only as a warning of GNU ld, which compares their build
+# attributes: here it fails the link. Clang marks its objects' stack as not
+# executable (.note.GNU-stack) and the libraries' objects carry no such note,
+# which GNU ld also warns about, once per object; a bare-metal image has no
+# executable stack to speak of, so the link says so.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--fatal-warnings -Wl,-z,noexecstack")

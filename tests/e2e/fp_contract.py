@@ -34,6 +34,7 @@ import subprocess
 import sys
 
 FUSED = re.compile(r"\bv(fma|fms|fnma|fnms)\.f(32|64)\b")
+FLOAT_MULTIPLY = re.compile(r"\bvmul\.f32\b")
 
 
 class Failure(Exception):
@@ -73,9 +74,12 @@ def check_flags(build_dir, objdump):
         if not core:
             raise Failure(f"{path} names no object of src/")
         for obj in core:
-            fused = fused_instructions(objdump, obj)
+            listing = disassembly(objdump, obj)
+            fused = len(FUSED.findall(listing))
             if fused:
                 raise Failure(f"{obj} holds {fused} fused multiply-add instructions")
+            if obj.endswith("fft.cpp.obj") and not FLOAT_MULTIPLY.search(listing):
+                raise Failure(f"{objdump} shows no vmul.f32 in {obj}: it does not decode this core's instructions")
         print(f"flags: no fused multiply-add in the {len(core)} objects of src/")
 
 
@@ -84,9 +88,8 @@ def object_file(entry):
     return os.path.join(entry["directory"], argv[argv.index("-o") + 1])
 
 
-def fused_instructions(objdump, path):
-    run = subprocess.run([objdump, "-d", path], capture_output=True, text=True, check=True)
-    return len(FUSED.findall(run.stdout))
+def disassembly(objdump, path):
+    return subprocess.run([objdump, "-d", path], capture_output=True, text=True, check=True).stdout
 
 
 def rebuild(build_dir, name, configure_args, extra, cxxflags=""):
