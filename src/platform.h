@@ -1,8 +1,8 @@
 // What the analysers need from the platform they run on, kept to two calls so
 // that each platform (hosted POSIX, Windows, a bare-metal board) brings its
 // own in one file.
-#ifndef PLATFORM_H
-#define PLATFORM_H
+#ifndef ANALYSER_PLATFORM_H
+#define ANALYSER_PLATFORM_H
 
 // Called before the first line of the report: makes sure that an output that
 // cannot be written (a closed pipe, a full device) loses the text but does

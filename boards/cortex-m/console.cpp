@@ -7,9 +7,9 @@
 // the emulator retrying the write at full CPU. So the wait gives up, and
 // with it the console: the text is lost, as a hosted program's would be,
 // and the run goes on to its idle loop.
-#include "console.h"
+#include "analyser_console.h"
 
-#include "uart.h"
+#include "analyser_uart.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // a fault would look the same as one that idles after its report; a line on
 // the console tells them apart, and the reset ends an emulation run with
 // -no-reboot, or starts the program again on a board.
-#include "fault.h"
+#include "analyser_fault.h"
 
-#include "console.h"
+#include "analyser_console.h"
 
 #include <cstdint>
 

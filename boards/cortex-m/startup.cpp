@@ -1,10 +1,10 @@
 // Start-up of every Cortex-M board: the vector table and the reset handler,
 // which does what a C runtime's start-up does on a hosted system before
 // main: RAM in order, the console open, the constructors run.
-#include "console.h"
-#include "fault.h"
+#include "analyser_console.h"
+#include "analyser_fault.h"
 #include "platform.h"
-#include "stack_paint.h"
+#include "analyser_stack_paint.h"
 
 #include <cstdint>
 

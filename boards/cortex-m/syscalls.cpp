@@ -1,7 +1,7 @@
 // The system calls under newlib's stdio, for a board with one console and
 // no files: what a hosted C library gets from its kernel.
-#include "console.h"
-#include "fault.h"
+#include "analyser_console.h"
+#include "analyser_fault.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -6,4 +6,7 @@ MEMORY
   DATA (rwx) : ORIGIN = 0x20000000, LENGTH = 16K
 }
 
+/* 760 bytes measured at idle. */
+__stack_size = 4K;
+
 INCLUDE sections.ld

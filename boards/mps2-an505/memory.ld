@@ -8,4 +8,6 @@ MEMORY
   DATA (rwx) : ORIGIN = 0x38000000, LENGTH = 4M
 }
 
+__stack_size = 4K;
+
 INCLUDE sections.ld

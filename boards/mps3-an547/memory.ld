@@ -7,4 +7,6 @@ MEMORY
   DATA (rwx) : ORIGIN = 0x20000000, LENGTH = 512K
 }
 
+__stack_size = 4K;
+
 INCLUDE sections.ld

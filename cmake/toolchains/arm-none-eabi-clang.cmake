@@ -1,14 +1,16 @@
-# Clang for bare-metal Cortex-M, with the libraries of the GNU Arm Embedded
-# toolchain: newlib(-nano), libstdc++ and libgcc, each of the multilib that
-# arm-none-eabi-gcc picks for the core flags. Not used on its own:
-# arm-none-eabi.cmake includes it when ARM_NONE_EABI_COMPILER is Clang, after
-# setting ARM_NONE_EABI_CPU_FLAGS.
+# Bare-metal Arm Cortex-M with Clang in place of GCC, for the board that
+# ANALYSER_BOARD names: the board's settings, the QEMU command and the rest
+# are arm-none-eabi.cmake's. The libraries stay those of the GNU Arm Embedded
+# toolchain (newlib-nano, libstdc++, libgcc), of the multilib that
+# arm-none-eabi-gcc picks for the board's core flags.
 #
 # Clang compiles; arm-none-eabi-g++ links. Clang's own bare-metal driver
 # knows neither the GNU multilib directories nor --specs=nano.specs (it
 # ignores the option), so it would link the wrong C library or none; the GNU
 # driver, given the same core flags, finds them all, and the board's link
 # options mean the same as with GCC.
+include(${CMAKE_CURRENT_LIST_DIR}/arm-none-eabi.cmake)
+
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET arm-none-eabi)
 
@@ -29,10 +31,10 @@ endforeach()
 # them (-idirafter), as GCC has them, since libstdc++'s <cmath> and <cstdlib>
 # reach newlib's headers by #include_next.
 execute_process(
-  COMMAND ${ARM_NONE_EABI_GXX} ${ARM_NONE_EABI_CPU_FLAGS} -mthumb -xc++ -E -v -
+  COMMAND ${ARM_NONE_EABI_GXX} ${BOARD_CPU_FLAGS} -mthumb -xc++ -E -v -
   INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE gnu_search RESULT_VARIABLE failed)
 execute_process(
-  COMMAND ${ARM_NONE_EABI_GXX} ${ARM_NONE_EABI_CPU_FLAGS} -mthumb -print-file-name=include
+  COMMAND ${ARM_NONE_EABI_GXX} ${BOARD_CPU_FLAGS} -mthumb -print-file-name=include
   OUTPUT_VARIABLE gnu_private_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(failed OR NOT gnu_search MATCHES "#include <\\.\\.\\.> search starts here:\n(.*)\nEnd of search list")
   message(FATAL_ERROR "${ARM_NONE_EABI_GXX} did not list its include directories:\n${gnu_search}")
@@ -58,7 +60,7 @@ endif()
 # -fshort-enums: the GNU libraries were built with arm-none-eabi-gcc's enum
 # size, the smallest type that holds the values; Clang's default for this
 # target is int. The core flags are GCC's, which Clang reads alike.
-list(JOIN ARM_NONE_EABI_CPU_FLAGS " " cpu_flags)
+list(JOIN BOARD_CPU_FLAGS " " cpu_flags)
 list(JOIN include_flags " " include_flags)
 set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -fshort-enums -ffunction-sections -fdata-sections ${include_flags}")
 

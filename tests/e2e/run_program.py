@@ -21,7 +21,9 @@ CASE is one of:
   closed-stdout stdout is closed
   dev-full      stdout is /dev/full
   broken-pipe   stdout is a pipe whose reader has gone
-In every case nothing may appear on stderr, and the process must still be
+In every case nothing may appear on stderr but the lines that --allow-stderr
+names (an emulator's own, each a whole line, as often as it likes), and the
+process must still be
 running, using next to no CPU, when it is ended by its PID. A report that
 stops short fails as soon as the process has gone idle, not at the time
 limit, and says where it stopped. The layout is checked on the program's own
@@ -170,6 +172,35 @@ def check_nothing_more(stream, what):
             raise Failure(f"{what} received {extra[:80]!r}")
 
 
+def unexpected_stderr(data, allowed):
+    """What of data is not a whole line named in allowed; empty if nothing."""
+    lines = data.split(b"\n")
+    unexpected = [line for line in lines[:-1] if line.decode(errors="replace") not in allowed]
+    if lines[-1]:
+        unexpected.append(lines[-1])  # an unfinished line is never one of them
+    return unexpected
+
+
+def check_stderr_data(data, args):
+    unexpected = unexpected_stderr(data, args.allow_stderr)
+    if unexpected:
+        raise Failure(f"stderr received {unexpected[0][:80]!r}, all of it {data[:200]!r}")
+    if data:
+        lines = data.count(b"\n")
+        print(f"stderr: {lines} allowed line{'s' if lines > 1 else ''}: {data[:200]!r}")
+
+
+def check_stderr(stream, args):
+    """Everything the process has written to stderr so far is allowed."""
+    data = b""
+    while select.select([stream], [], [], 0)[0]:
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        data += chunk
+    check_stderr_data(data, args)
+
+
 def rule_table(harmonics):
     table = []
     for n in range(128):
@@ -248,7 +279,7 @@ def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
         print(f"last line after {(time.monotonic() - began) * 1000:.1f} ms")
         check_idle(proc, args.idle_cpu)
         check_nothing_more(proc.stdout, "stdout after the report")
-        check_nothing_more(proc.stderr, "stderr")
+        check_stderr(proc.stderr, args)
         compare(normalise(report, args), args)
     finally:
         end(proc)
@@ -273,7 +304,7 @@ def case_file(args):
                 watch.check(report)
                 time.sleep(0.02)
             check_idle(proc, args.idle_cpu)
-            check_nothing_more(proc.stderr, "stderr")
+            check_stderr(proc.stderr, args)
             compare(normalise(file_contents(out), args), args)
         finally:
             end(proc)
@@ -359,7 +390,7 @@ def case_nonblocking_stdout(args):
                   f"{READER_DELAY * 1000:.0f} ms")
             check_idle(proc, args.idle_cpu)
             check_nothing_more(stream, "stdout after the report")
-        check_nothing_more(proc.stderr, "stderr")
+        check_stderr(proc.stderr, args)
         # The open pipe is shared with this process: its mode is the one the
         # program leaves behind.
         if os.get_blocking(write_end):
@@ -379,7 +410,7 @@ def check_unwritten(args, proc):
     try:
         time.sleep(0.5)
         check_settles(proc, args.idle_cpu, args.timeout)
-        check_nothing_more(proc.stderr, "stderr")
+        check_stderr(proc.stderr, args)
     finally:
         end(proc)
 
@@ -420,8 +451,7 @@ def case_fault(args):
     lines = out.split(b"\n")
     if len(lines) != 3 or lines[0] != b"about to fault" or not FAULT_LINE.fullmatch(lines[1]) or lines[2]:
         raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
-    if err:
-        raise Failure(f"stderr received {err[:80]!r}")
+    check_stderr_data(err, args)
     if proc.returncode != 0:
         raise Failure(f"emulator ended with status {proc.returncode}")
     print(f"fault reported: {lines[1].decode()}")
@@ -449,6 +479,8 @@ def main():
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
+    parser.add_argument("--allow-stderr", action="append", default=[], metavar="LINE",
+                        help="a line the emulator may write to stderr by itself (repeatable)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "

@@ -10,10 +10,16 @@ add_test(NAME report_check.host_build
 set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
   LABELS report_check)
 
+# A board's emulator may write known lines to stderr by itself
+# (BOARD_EMULATOR_STDERR); report_check is told to allow exactly those.
+set(allowed_stderr "")
+foreach(line IN LISTS BOARD_EMULATOR_STDERR)
+  list(APPEND allowed_stderr --allow-stderr "${line}")
+endforeach()
 foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
   add_test(NAME report_check.run.${program}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
-      ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:${program}>)
   set_tests_properties(report_check.run.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
@@ -21,12 +27,12 @@ endforeach()
 
 # A board's console read as a serial device, as on a real board: QEMU's UART
 # on a pseudo-terminal instead of its standard output, report_check on that
-# device with --baud. For the bare-metal presets that ask for it, one board
-# per UART model; the board's QEMU command is the emulator's.
-option(ANALYSER_BOARD_PTY_TEST "Check the board's console as a serial device, through QEMU's -serial pty" OFF)
-if(ANALYSER_BOARD_PTY_TEST)
+# device with --baud. For the boards whose settings ask for it (BOARD_PTY_TEST
+# in boards/<board>/board.cmake), one board per UART model; the board's QEMU
+# command is the emulator's.
+if(BOARD_PTY_TEST)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR MATCHES "(^|;)qemu-system-[^;]*;(.*;)?-serial;stdio(;|$)")
-    message(FATAL_ERROR "ANALYSER_BOARD_PTY_TEST needs a QEMU board command with '-serial stdio' as the "
+    message(FATAL_ERROR "BOARD_PTY_TEST needs a QEMU board command with '-serial stdio' as the "
       "cross-compiling emulator, not '${CMAKE_CROSSCOMPILING_EMULATOR}'")
   endif()
   add_test(NAME report_check.serial_pty.analyse_signal_2

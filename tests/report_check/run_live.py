@@ -7,9 +7,11 @@ every process that a case starts must be gone when it ends.
 Usage:
   run_live.py host REPORT_CHECK REFERENCE_DIR ANALYSER_DIR
       every case, with the host's two analysers under --run
-  run_live.py command REPORT_CHECK PROGRAM [--] COMMAND...
+  run_live.py command REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
       report_check --run -- COMMAND... must find PROGRAM's report identical
-      (a cross build under its emulator, a board image under QEMU)
+      (a cross build under its emulator, a board image under QEMU); each
+      LINE, one the emulator writes to stderr by itself, is passed on as
+      report_check's --allow-stderr
   run_live.py feed REFERENCE [options]
       the stand-in program that the host cases start: prints the report or
       part of it, then idles, stalls, exits or dies as told
@@ -448,12 +450,15 @@ def run_cases(program, reference_dir, analyser_dir, work):
     return failures
 
 
-def run_command(program, expected, command):
-    c = Checker([program, "--timeout", "60", "--run", "--"] + command).finish(limit=90)
+def run_command(program, expected, allowed, command):
+    """allowed: the lines the command's emulator writes to stderr by itself,
+    passed on as --allow-stderr; without them nothing may come there."""
+    options = [option for line in allowed for option in ("--allow-stderr", line)]
+    c = Checker([program, "--timeout", "60"] + options + ["--run", "--"] + command).finish(limit=90)
     with open(expected, "rb") as f:
         tdh = f.read().splitlines()[-1].decode()
     expect(c, 0, ["result: identical", f"TDH line              identical: {tdh}", "live: TDH line ",
-                  "was still running and was ended with SIGTERM"], ["standard error"])
+                  "was still running and was ended with SIGTERM"], [] if allowed else ["standard error"])
     require_gone(run_pid(c.out), command[0])
     print(c.out, end="")
     print(f"ok   {' '.join(command)}: verdict after {c.seconds():.2f} s")
@@ -466,11 +471,14 @@ def main():
         with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
             return 1 if run_cases(sys.argv[2], sys.argv[3], sys.argv[4], work) else 0
     if len(sys.argv) > 4 and sys.argv[1] == "command":
-        command = sys.argv[4:]
-        if command[0] == "--":
+        command, allowed = sys.argv[4:], []
+        while len(command) > 1 and command[0] == "--allow-stderr":
+            allowed.append(command[1])
+            command = command[2:]
+        if command and command[0] == "--":
             command = command[1:]
         try:
-            run_command(sys.argv[2], sys.argv[3], command)
+            run_command(sys.argv[2], sys.argv[3], allowed, command)
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1

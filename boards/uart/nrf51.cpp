@@ -1,12 +1,13 @@
-// The nRF51822's UART on the BBC micro:bit, whose interface chip passes it
-// on to the USB serial port (nRF51 Series Reference Manual, UART).
-#include "uart.h"
+// The UART of Nordic's nRF51 series (nRF51 Series Reference Manual, UART).
+// The board's analyser_board.h gives its address and the TX pin.
+#include "analyser_uart.h"
+
+#include "analyser_board.h"
 
 #include <cstdint>
 
 namespace {
 
-constexpr std::uint32_t uart_base = 0x40002000;
 constexpr std::uint32_t tasks_starttx = 0x008;
 constexpr std::uint32_t events_txdrdy = 0x11C;  // 1: the last byte has gone
 constexpr std::uint32_t enable = 0x500;
@@ -17,7 +18,6 @@ constexpr std::uint32_t baudrate = 0x524;
 constexpr std::uint32_t enable_uart = 4;
 constexpr std::uint32_t disable_uart = 0;
 constexpr std::uint32_t baud_115200 = 0x01D7E000;
-constexpr std::uint32_t micro_bit_tx_pin = 24;  // P0.24, wired to the USB interface
 
 // TXDRDY tells that a byte has gone, not that the UART is free: before the
 // first byte it is not set at all.
@@ -25,14 +25,14 @@ bool byte_in_flight = false;
 
 volatile std::uint32_t& reg(std::uint32_t offset)
 {
-    return *reinterpret_cast<volatile std::uint32_t*>(uart_base + offset);
+    return *reinterpret_cast<volatile std::uint32_t*>(board::uart_base + offset);
 }
 
 }  // namespace
 
 void uart_start()
 {
-    reg(pseltxd) = micro_bit_tx_pin;
+    reg(pseltxd) = board::uart_tx_pin;
     reg(baudrate) = baud_115200;
     reg(enable) = enable_uart;
     reg(tasks_starttx) = 1;

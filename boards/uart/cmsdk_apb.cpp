@@ -1,9 +1,9 @@
 // The APB UART of Arm's Cortex-M System Design Kit, UART0 of the MPS2 and
-// MPS3 FPGA images. The board's cmsdk_uart_board.h gives its address and
-// the frequency of the clock that drives it.
-#include "uart.h"
+// MPS3 FPGA images. The board's analyser_board.h gives its address and the
+// frequency of the clock that drives it.
+#include "analyser_uart.h"
 
-#include "cmsdk_uart_board.h"
+#include "analyser_board.h"
 
 #include <cstdint>
 
@@ -20,12 +20,12 @@ constexpr std::uint32_t ctrl_tx_enable = 1u << 0;
 constexpr std::uint32_t baud_rate = 115200;
 // The divider rounds down, as the UART's own divider does; the lowest value
 // the UART accepts is 16.
-constexpr std::uint32_t baud_divider = uart_clock_hz / baud_rate;
+constexpr std::uint32_t baud_divider = board::uart_clock_hz / baud_rate;
 static_assert(baud_divider >= 16, "UART clock too slow for 115200 baud");
 
 volatile std::uint32_t& reg(std::uint32_t offset)
 {
-    return *reinterpret_cast<volatile std::uint32_t*>(uart_base + offset);
+    return *reinterpret_cast<volatile std::uint32_t*>(board::uart_base + offset);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What a board does when the core faults: one line on the console, then a
 // system reset. Under QEMU with -no-reboot the reset ends the emulation.
-#ifndef FAULT_H
-#define FAULT_H
+#ifndef ANALYSER_FAULT_H
+#define ANALYSER_FAULT_H
 
 #include <cstddef>
 

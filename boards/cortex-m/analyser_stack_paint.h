@@ -1,8 +1,8 @@
 // The pattern that the reset handler paints into the stack's reserve. A
 // debugger (or QEMU's monitor) that reads the reserve after the run finds
 // the lowest word the stack reached as the first one that differs from it.
-#ifndef STACK_PAINT_H
-#define STACK_PAINT_H
+#ifndef ANALYSER_STACK_PAINT_H
+#define ANALYSER_STACK_PAINT_H
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The board's console: the UART as the program's standard output.
-#ifndef CONSOLE_H
-#define CONSOLE_H
+#ifndef ANALYSER_CONSOLE_H
+#define ANALYSER_CONSOLE_H
 
 #include <cstddef>
 

@@ -1,8 +1,9 @@
-// What a board's UART driver brings: the four operations that the console
-// (console.cpp) builds its writes on. Each board folder implements them for
-// its UART in one file.
-#ifndef UART_H
-#define UART_H
+// What a UART driver brings: the four operations that the console
+// (boards/cortex-m/console.cpp) builds its writes on. Each driver in
+// boards/uart/ implements them for one kind of UART, from the address, clock
+// and pin settings in the board's analyser_board.h.
+#ifndef ANALYSER_UART_H
+#define ANALYSER_UART_H
 
 // Configures the UART for 115200 baud, 8 data bits, no parity, one stop bit,
 // and enables its transmitter.

@@ -1,0 +1,11 @@
+# BBC micro:bit: Nordic nRF51822, a Cortex-M0 (no FPU, Thumb-1 only) with
+# 256 KiB of flash and 16 KiB of RAM; its nRF51 UART goes to the USB
+# interface chip.
+set(BOARD_FAMILY cortex-m)
+set(BOARD_CPU_FLAGS -mcpu=cortex-m0 -mfloat-abi=soft)
+set(BOARD_EMULATOR qemu-system-arm -M microbit)
+set(BOARD_UART nrf51)
+# QEMU's nRF51 UART keeps retrying a byte it could not write, whatever the
+# program does, so dev-full and broken-pipe would measure QEMU's model.
+set(BOARD_E2E_CASES report file fault startup)
+set(BOARD_PTY_TEST ON)

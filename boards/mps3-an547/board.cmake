@@ -1,0 +1,9 @@
+# Arm's MPS3 FPGA board with the image AN547: a Cortex-M55 (ARMv8.1-M) with
+# its double-precision FPU and the M-profile vector extension; the CMSDK APB
+# UART0 as console.
+set(BOARD_FAMILY cortex-m)
+set(BOARD_CPU_FLAGS -mcpu=cortex-m55 -mfloat-abi=hard)
+set(BOARD_EMULATOR qemu-system-arm -M mps3-an547)
+set(BOARD_UART cmsdk_apb)
+set(BOARD_E2E_CASES report file dev-full broken-pipe fault startup)
+set(BOARD_PTY_TEST OFF)

@@ -1,0 +1,44 @@
+# The settings of the board named by ANALYSER_BOARD, read from its folder,
+# boards/<board>/board.cmake, by the toolchain file of every bare-metal
+# build (one per compiler and core family: cmake/toolchains/). A board's
+# settings, all in that one file:
+#   BOARD_FAMILY      the folder under boards/ with the board support of its
+#                     kind of core (cortex-m)
+#   BOARD_CPU_FLAGS   core and floating-point flags, for compiling and linking
+#   BOARD_EMULATOR    the QEMU command and the options that make it this
+#                     board (-M machine, any more); the console options and
+#                     -kernel are added here
+#   BOARD_UART        the UART driver, boards/uart/<driver>.cpp
+#   BOARD_E2E_CASES   the cases of tests/e2e/run_program.py that apply
+#   BOARD_PTY_TEST    ON: the console is also checked as a serial device
+#   BOARD_EMULATOR_STDERR
+#                     the exact lines the emulator writes to standard error by
+#                     itself, which the tests accept (and nothing else)
+# Next to it, memory.ld holds the memory map and the stack size, and
+# analyser_board.h the UART's address, clock and pin settings.
+if(NOT ANALYSER_BOARD)
+  message(FATAL_ERROR "This toolchain builds for a board: set ANALYSER_BOARD to a folder under boards/ "
+    "(or configure with one of the board presets, cmake --list-presets)")
+endif()
+set(board_settings ${CMAKE_CURRENT_LIST_DIR}/../boards/${ANALYSER_BOARD}/board.cmake)
+if(NOT EXISTS ${board_settings})
+  message(FATAL_ERROR "ANALYSER_BOARD '${ANALYSER_BOARD}': no boards/${ANALYSER_BOARD}/board.cmake")
+endif()
+set(BOARD_PTY_TEST OFF)
+set(BOARD_EMULATOR_STDERR)
+include(${board_settings})
+foreach(setting IN ITEMS BOARD_FAMILY BOARD_CPU_FLAGS BOARD_EMULATOR BOARD_UART BOARD_E2E_CASES)
+  if(NOT DEFINED ${setting})
+    message(FATAL_ERROR "boards/${ANALYSER_BOARD}/board.cmake does not set ${setting}")
+  endif()
+endforeach()
+
+# The compiler checks run in projects of their own, which see only the
+# variables named here.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANALYSER_BOARD)
+
+# Runs an image on the emulated board, the image's path last. The board's
+# console UART is QEMU's standard input and output; -no-reboot makes the
+# system reset that ends a fault (boards/cortex-m/fault.cpp) end QEMU as well.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BOARD_EMULATOR}
+  -display none -monitor none -serial stdio -no-reboot -kernel)
