@@ -14,6 +14,10 @@
 #   BOARD_EMULATOR_STDERR
 #                     the exact lines the emulator writes to standard error by
 #                     itself, which the tests accept (and nothing else)
+#   BOARD_GUEST_ERRORS
+#                     the exact lines QEMU's -d guest_errors logs for the
+#                     board's accesses to devices QEMU does not model, which
+#                     the test of invalid accesses accepts (and nothing else)
 # Next to it, memory.ld holds the memory map and the stack size, and
 # analyser_board.h the UART's address, clock and pin settings.
 if(NOT ANALYSER_BOARD)
@@ -26,6 +30,7 @@ if(NOT EXISTS ${board_settings})
 endif()
 set(BOARD_PTY_TEST OFF)
 set(BOARD_EMULATOR_STDERR)
+set(BOARD_GUEST_ERRORS)
 include(${board_settings})
 foreach(setting IN ITEMS BOARD_FAMILY BOARD_CPU_FLAGS BOARD_EMULATOR BOARD_UART BOARD_E2E_CASES)
   if(NOT DEFINED ${setting})

@@ -9,3 +9,8 @@ set(BOARD_UART nrf51)
 # program does, so dev-full and broken-pipe would measure QEMU's model.
 set(BOARD_E2E_CASES report file fault startup)
 set(BOARD_PTY_TEST ON)
+# QEMU's own reset reads the vector table before the board's memory is in
+# place, and logs it; both reads come before the first guest instruction.
+set(BOARD_GUEST_ERRORS
+  "Invalid read at addr 0x0, size 4, region '(null)', reason: rejected"
+  "Invalid read at addr 0x4, size 4, region '(null)', reason: rejected")

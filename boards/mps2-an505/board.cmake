@@ -6,3 +6,8 @@ set(BOARD_EMULATOR qemu-system-arm -M mps2-an505)
 set(BOARD_UART cmsdk_apb)
 set(BOARD_E2E_CASES report file dev-full broken-pipe fault startup)
 set(BOARD_PTY_TEST OFF)
+# QEMU's own reset reads the vector table before the board's memory is in
+# place, and logs it; both reads come before the first guest instruction.
+set(BOARD_GUEST_ERRORS
+  "Invalid read at addr 0x10000000, size 4, region '(null)', reason: rejected"
+  "Invalid read at addr 0x10000004, size 4, region '(null)', reason: rejected")

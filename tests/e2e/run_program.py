@@ -4,7 +4,8 @@
 Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
                       [--locale-probe PROBE]
-       run_program.py fault IMAGE --emulator CMD [--timeout S]
+       run_program.py fault IMAGE --emulator CMD --objdump OBJDUMP [--timeout S]
+       run_program.py startup IMAGE --emulator CMD --nm NM [--timeout S]
 
 CASE is one of:
   report        stdout is a pipe: the report arrives whole, equals the
@@ -30,8 +31,14 @@ limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
   fault         (board images only) IMAGE prints "about to fault" and then
-                faults: the board must print one fault line and reset, which
-                ends the emulator (QEMU with -no-reboot) with status 0
+                faults: the board must print one fault line, with the address
+                of the faulting instruction (the udf in IMAGE's main, found
+                with --objdump), and reset, which ends the emulator (QEMU
+                with -no-reboot) with status 0
+  startup       (board images only) IMAGE (tests/e2e/board_startup.cpp) must
+                print the value of last_data_word, which --nm shows to be the
+                last word of .data, and the value its constructor computes;
+                then idle
 """
 import argparse
 import fcntl
@@ -436,10 +443,26 @@ def case_broken_pipe(args):
         os.close(write_end)
 
 
-FAULT_LINE = re.compile(rb"hard fault at pc 0x[0-9a-f]{8}")
+FAULT_LINE = re.compile(rb"hard fault at pc 0x([0-9a-f]{8})")
+
+
+def faulting_instruction(args):
+    """The address of the udf instruction in the image's main, from its
+    disassembly: where the fault line must say the core faulted."""
+    if not args.objdump:
+        raise Failure("fault needs --objdump to find the faulting instruction")
+    listing = subprocess.run([args.objdump, "-d", args.program], check=True, capture_output=True, text=True).stdout
+    body = re.search(r"^[0-9a-f]+ <main>:\n(.*?)(?:\n\n|\Z)", listing, re.M | re.S)
+    if not body:
+        raise Failure(f"no main in the disassembly of {args.program}")
+    found = re.findall(r"^\s*([0-9a-f]+):\s.*\budf\b", body.group(1), re.M)
+    if len(found) != 1:
+        raise Failure(f"expected one udf in main, found {len(found)}")
+    return int(found[0], 16)
 
 
 def case_fault(args):
+    expected_pc = faulting_instruction(args)
     proc = start(args, subprocess.PIPE)
     try:
         try:
@@ -449,12 +472,64 @@ def case_fault(args):
     finally:
         end(proc)
     lines = out.split(b"\n")
-    if len(lines) != 3 or lines[0] != b"about to fault" or not FAULT_LINE.fullmatch(lines[1]) or lines[2]:
+    fault_line = FAULT_LINE.fullmatch(lines[1]) if len(lines) == 3 else None
+    if len(lines) != 3 or lines[0] != b"about to fault" or not fault_line or lines[2]:
         raise Failure(f"expected the image's line and one fault line, got {out[:200]!r}")
+    if int(fault_line.group(1), 16) != expected_pc:
+        raise Failure(f"the fault line names pc 0x{fault_line.group(1).decode()}, but the udf that faults is at "
+                      f"0x{expected_pc:08x}")
     check_stderr_data(err, args)
     if proc.returncode != 0:
         raise Failure(f"emulator ended with status {proc.returncode}")
     print(f"fault reported: {lines[1].decode()}")
+
+
+LAST_DATA_WORD = 0xC0FFEE42
+CONSTRUCTED = 42
+
+
+def symbol_addresses(args):
+    if not args.nm:
+        raise Failure("startup needs --nm to find the symbols of .data")
+    table = {}
+    for line in subprocess.run([args.nm, args.program], check=True, capture_output=True, text=True).stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            table[parts[2]] = int(parts[0], 16)
+    return table
+
+
+def case_startup(args):
+    """What the image relies on is checked first: last_data_word ends .data
+    and the constructor is in .init_array, or the case would prove nothing."""
+    symbols = symbol_addresses(args)
+    for name in ("last_data_word", "__data_end", "__init_array_start", "__init_array_end"):
+        if name not in symbols:
+            raise Failure(f"no symbol {name} in {args.program}")
+    if symbols["last_data_word"] + 4 != symbols["__data_end"]:
+        raise Failure(f"last_data_word (0x{symbols['last_data_word']:08x}) is not the last word of .data "
+                      f"(which ends at 0x{symbols['__data_end']:08x})")
+    if symbols["__init_array_end"] <= symbols["__init_array_start"]:
+        raise Failure(".init_array is empty: the constructor would not be run by the start-up")
+    expected = (f"last word of .data: 0x{LAST_DATA_WORD:08x}\nconstructed: {CONSTRUCTED}\n").encode()
+    proc = start(args, subprocess.PIPE)
+    try:
+        data = bytearray()
+        deadline = time.monotonic() + args.timeout
+        while data.count(b"\n") < 2 and time.monotonic() < deadline:
+            if select.select([proc.stdout], [], [], 0.1)[0]:
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                if not chunk:
+                    break
+                data += chunk
+        check_idle(proc, args.idle_cpu)
+        check_nothing_more(proc.stdout, "stdout after the two lines")
+        check_stderr(proc.stderr, args)
+    finally:
+        end(proc)
+    if bytes(data) != expected:
+        raise Failure(f"printed {bytes(data)!r}, expected {expected!r}")
+    print(data.decode(), end="")
 
 
 CASES = {
@@ -466,6 +541,7 @@ CASES = {
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
     "fault": case_fault,
+    "startup": case_startup,
 }
 
 
@@ -479,6 +555,8 @@ def main():
                         help="command that runs the program, e.g. --emulator='qemu-aarch64 -L /usr/aarch64-linux-gnu'")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds allowed for the whole report")
     parser.add_argument("--idle-cpu", type=float, default=0.05, help="CPU seconds allowed over one second of idling")
+    parser.add_argument("--objdump", help="the target's objdump (fault: finds the faulting instruction)")
+    parser.add_argument("--nm", help="the target's nm (startup: finds the symbols of .data)")
     parser.add_argument("--allow-stderr", action="append", default=[], metavar="LINE",
                         help="a line the emulator may write to stderr by itself (repeatable)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
@@ -486,7 +564,7 @@ def main():
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
     args = parser.parse_args()
-    if args.case != "fault" and not (args.reference and args.tdh):
+    if args.case not in ("fault", "startup") and not (args.reference and args.tdh):
         parser.error(f"{args.case} needs --reference and --tdh")
     if args.case == "environment" and not args.locale_probe:
         parser.error("environment needs --locale-probe")
