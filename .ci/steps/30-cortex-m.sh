@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # libstdc++-arm-none-eabi-newlib brings <cstdio> and <cmath> for C++; the
-# compiler package only recommends it.
+# compiler package only recommends it. clang: the clang-* presets, which use
+# the same GNU libraries and link.
 ensure_packages cmake python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
-  qemu-system-arm
+  qemu-system-arm clang
 
 source .ci/workflows.sh
 
