@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """RAM a board image uses, measured on the emulated board at idle.
 
-Usage: board_footprint.py MACHINE IMAGE [--nm arm-none-eabi-nm]
+Usage: board_footprint.py MACHINE IMAGE [--nm arm-none-eabi-nm] [--emulator CMD] [--check]
 
-Starts IMAGE under qemu-system-arm -M MACHINE with its UART on a pipe and
+Starts IMAGE under qemu-system-arm -M MACHINE (or the board's QEMU command
+CMD, as boards/<board>/board.cmake gives it) with its UART on a pipe and
 QEMU's monitor on a Unix socket, reads the report up to its last line (the
 time from QEMU's start to that line is printed), lets the board settle into
 its idle loop, then reads through the monitor's `xp` command:
@@ -12,6 +13,12 @@ its idle loop, then reads through the monitor's `xp` command:
   - heap_end, where the C library's heap (_sbrk) ends;
   - the program counter, which must lie in idle_forever.
 QEMU is ended by its PID afterwards.
+
+--check fails unless the heap at idle fits in the heap the link reserved
+for it (__heap_needed) and the stack in its reserve (__stack_size), each
+with no more than half of it to spare wasted: a reserve that the run
+outgrows would let the C library fall back to unbuffered output, or the
+stack overwrite the heap, with nothing else noticing.
 """
 import argparse
 import os
@@ -62,13 +69,16 @@ def main():
     parser.add_argument("machine")
     parser.add_argument("image")
     parser.add_argument("--nm", default="arm-none-eabi-nm")
+    parser.add_argument("--emulator", help="the board's QEMU command, e.g. 'qemu-system-arm -M lm3s6965evb'")
+    parser.add_argument("--check", action="store_true", help="fail unless heap and stack fit their reserves")
     args = parser.parse_args()
+    qemu = args.emulator.split() if args.emulator else ["qemu-system-arm", "-M", args.machine]
     sym = symbols(args.nm, args.image)
 
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "monitor")
         began = time.monotonic()
-        proc = subprocess.Popen(["qemu-system-arm", "-M", args.machine, "-display", "none",
+        proc = subprocess.Popen(qemu + ["-display", "none",
                                  "-monitor", f"unix:{path},server=on,wait=off", "-serial", "stdio",
                                  "-no-reboot", "-kernel", args.image],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -107,6 +117,13 @@ def main():
     if untouched == 0:
         print("the stack reached the bottom of its reserve", file=sys.stderr)
         return 1
+    if args.check:
+        reserved = sym.get("__heap_needed", 0)
+        if not reserved // 2 <= heap <= reserved:
+            print(f"FAIL: the heap at idle, {heap} bytes, does not fit the {reserved} bytes the link reserves "
+                  f"for it (__heap_needed), or leaves more than half of them unused", file=sys.stderr)
+            return 1
+        print(f"ok   heap {heap} of the {reserved} bytes reserved; stack {stack} of {top - bottom}")
     return 0 if in_idle else 1
 
 

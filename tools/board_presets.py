@@ -11,11 +11,17 @@ The presets are read from CMakePresets.json (default: the one in the
 project's root) and the files it includes.
 
 --check also fails, naming it, on a board preset that lacks one of its
-three other presets or names a folder without boards/<board>/board.cmake.
+three other presets, names a folder without the three files of a board
+(board.cmake, memory.ld, analyser_board.h), or has no row in the board
+tables of README.md and docs/cortex-m.md.
 """
 import json
 import os
 import sys
+
+
+BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
+TABLES = ("README.md", os.path.join("docs", "cortex-m.md"))
 
 
 def load(path, seen=None):
@@ -62,8 +68,14 @@ def problems(kinds, boards, root):
     for kind in ("buildPresets", "testPresets", "workflowPresets"):
         names = {p["name"] for p in kinds[kind]}
         found += [f"board preset {name}: no {kind[:-7]} preset {name}" for name, _ in boards if name not in names]
-    found += [f"board preset {name}: no boards/{board}/board.cmake" for name, board in boards
-              if not os.path.isfile(os.path.join(root, "boards", board, "board.cmake"))]
+    for name, board in boards:
+        found += [f"board preset {name}: no boards/{board}/{file}" for file in BOARD_FILES
+                  if not os.path.isfile(os.path.join(root, "boards", board, file))]
+    for table in TABLES:
+        with open(os.path.join(root, table)) as f:
+            rows = {line.split("|")[1].strip() for line in f if line.startswith("| `")}
+        found += [f"board preset {name}: no row in the board table of {table}" for name, _ in boards
+                  if f"`{name}`" not in rows]
     return found
 
 

@@ -44,9 +44,11 @@ int _write(int fd, const char* text, int length)
     return length;
 }
 
-// Standard output is a character device, a terminal: newlib then buffers it
-// by line, so that each line of the report goes out as soon as it is
-// complete, as on a terminal of a hosted system.
+// The console is a character device, a terminal. newlib asks when it gives
+// a stream its buffer; standard output is line-buffered either way, since
+// newlib marks it so when it sets it up (measured: one _write per line of
+// the report whether this says a character device, a regular file or
+// fails, and whatever _isatty says).
 int _fstat(int fd, struct stat* status)
 {
     if (fd < 0 || fd > 2) {
