@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""Instructions a board executes for each analyser, counted under QEMU by the
+instruction_count plugin, and the table of them in docs/cortex-m.md.
+
+Usage:
+  board_counts.py measure BUILD_INFO [--plugin SO]
+      count both images of one board build and print the counts
+  board_counts.py check BUILD_INFO [--plugin SO] [--table FILE]
+      count them and compare with the board's rows of the table: exit 1 and
+      show both when they differ
+  board_counts.py fill [--table FILE] [--plugin SO] [PRESET...]
+      configure and build every board preset (or those named), count each
+      and write both tables
+
+BUILD_INFO is the instruction_count.json that a board build writes into its
+build tree: the emulator command, the images, the toolchain's tools and flags.
+Counted: every instruction from reset up to the first wfi, the wfi included,
+and spans from a function's entry to the instruction its call returns to
+(callees included), summed over the calls.
+"""
+import argparse
+import json
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+DEFAULT_TABLE = os.path.join(ROOT, "docs", "cortex-m.md")
+PROGRAMS = ("analyse_signal_2", "analyse_signal_3")
+
+# The spans counted: a name, and the function whose calls bracket it.
+SPANS = (
+    ("fft", "fft"),
+    ("samples", "print_sample_line"),
+    ("bit_reversal", "list_bit_reversal"),
+    ("spectrum", "list_spectrum"),
+    ("amplitude", "amplitude_step"),
+    ("tdh", "distortion_step"),
+)
+LISTINGS = ("samples", "bit_reversal", "spectrum", "amplitude", "tdh")
+
+# Seconds a board may take from QEMU's start to its first wfi with the
+# plugin loaded (about 0.2 s measured; a busy machine is slower).
+RUN_LIMIT = 60.0
+
+CALLS = {"bl", "blx", "jal", "jalr", "call"}
+JUMPS = {"b", "b.n", "b.w", "j", "jr", "c.j", "tail"}
+
+TABLE_BEGIN = "<!-- instruction counts: written by tools/instruction_count/board_counts.py fill -->"
+TABLE_END = "<!-- end of instruction counts -->"
+
+
+class Failure(Exception):
+    pass
+
+
+def run(cmd, **kw):
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+    if done.returncode != 0:
+        raise Failure(f"{shlex.join(cmd)} failed ({done.returncode}): {done.stderr.strip()}")
+    return done.stdout
+
+
+# --------------------------------------------------------------------------
+# Where the spans are in an image
+
+def find_symbol(info, image, function):
+    """The mangled name and address of the one function called FUNCTION."""
+    mangled = run([info["nm"], "--defined-only", image]).splitlines()
+    plain = run([info["nm"], "--defined-only", "-C", image]).splitlines()
+    found = []
+    for raw, readable in zip(mangled, plain):
+        parts, names = raw.split(maxsplit=2), readable.split(maxsplit=2)
+        if len(parts) == 3 and parts[1] in "Tt" and (names[2] == function or names[2].startswith(function + "(")):
+            found.append((parts[2], int(parts[0], 16) & ~1))  # bit 0: Thumb state, not an address
+    if len(found) != 1:
+        raise Failure(f"{image}: {len(found)} functions named {function}, need exactly one")
+    return found[0]
+
+
+def instructions(disassembly):
+    """(address, mnemonic, symbol it targets or None, function it lies in),
+    once per address: objdump may show an instruction twice."""
+    heading = re.compile(r"^[0-9a-f]+ <(.+)>:$")
+    line_re = re.compile(r"^\s*([0-9a-f]+):\s*(\S+)(.*)$")
+    target_re = re.compile(r"<([^<>+]+)>\s*$")
+    found, seen, function = [], set(), None
+    for line in disassembly:
+        h = heading.match(line)
+        if h:
+            function = h.group(1)
+            continue
+        m = line_re.match(line)
+        if not m or int(m.group(1), 16) in seen:
+            continue
+        seen.add(int(m.group(1), 16))
+        t = target_re.search(m.group(3))
+        found.append((int(m.group(1), 16), m.group(2), t.group(1) if t else None, function))
+    return found
+
+
+def return_points(code, mangled, image, seen=()):
+    """Where each call of MANGLED returns to: the instruction after each call,
+    and for a tail jump to it, wherever the function that jumps returns to."""
+    if mangled in seen:
+        raise Failure(f"{image}: {mangled} is reached by a loop of tail jumps")
+    returns = []
+    for i, (address, mnemonic, target, function) in enumerate(code):
+        if target != mangled:
+            continue
+        if mnemonic in CALLS:
+            if function == mangled:
+                # Its inner call would return inside it and close the span
+                # early: the plugin brackets the outermost call only.
+                raise Failure(f"{image}: {mangled} calls itself (at {address:x}): it cannot be bracketed")
+            if i + 1 == len(code):
+                raise Failure(f"{image}: the call of {mangled} at {address:x} is the last instruction")
+            returns.append(code[i + 1][0])
+        elif mnemonic in JUMPS and function != mangled:
+            returns += return_points(code, function, image, seen + (mangled,))
+    if not returns:
+        raise Failure(f"{image}: no call of {mangled} found (inlined?)")
+    return sorted(set(returns))
+
+
+def span_arguments(info, image, spans=SPANS):
+    """The plugin's span= arguments for SPANS, (name, function) pairs."""
+    code = instructions(run([info["objdump"], "-d", "--no-show-raw-insn", image]).splitlines())
+    args = []
+    for name, function in spans:
+        mangled, entry = find_symbol(info, image, function)
+        points = ":".join(f"{r:x}" for r in return_points(code, mangled, image))
+        args.append(f"span={name}:{entry:x}:{points}")
+    return args
+
+
+# --------------------------------------------------------------------------
+# Counting one image
+
+def read_counts(text):
+    """The plugin's counts: {"whole": N, span: N, ...} and {span: calls}."""
+    lines = text.splitlines()
+    if not lines or lines[0] != "stop wfi":
+        raise Failure(f"the board never reached a wfi: the plugin says {lines[:1]}")
+    counts, calls = {}, {}
+    for line in lines[1:]:
+        f = line.split()
+        if f[0] == "instructions":
+            counts["whole"] = int(f[1])
+        elif f[0] == "span":
+            if f[3] == "open":
+                raise Failure(f"span {f[1]} was still open at the wfi")
+            counts[f[1]] = int(f[2])
+            calls[f[1]] = int(f[3])
+    if "whole" not in counts:
+        raise Failure(f"no instruction count in: {text!r}")
+    return counts, calls
+
+
+def run_plugin(emulator, plugin, image, arguments):
+    """Runs IMAGE under EMULATOR (its command, the image last) with the
+    plugin given ARGUMENTS until the plugin has written its counts or QEMU
+    has ended, then ends QEMU; the counts as the plugin wrote them."""
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "counts")
+        option = ",".join([plugin, f"out={out}"] + arguments)
+        cmd = [emulator[0], "-plugin", option] + emulator[1:] + [image]
+        with open(os.path.join(work, "stderr"), "w+") as err:
+            proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+            try:
+                deadline = time.monotonic() + RUN_LIMIT
+                while not os.path.exists(out):
+                    if proc.poll() is not None or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.02)
+            finally:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+            if not os.path.exists(out):
+                err.seek(0)
+                if proc.returncode == -signal.SIGTERM:
+                    why = f"gave no counts within {RUN_LIMIT:.0f} s"
+                else:
+                    why = f"ended (status {proc.returncode}) without counts"
+                raise Failure(f"{shlex.join(cmd)} {why}: {err.read().strip()}")
+        with open(out) as f:
+            return f.read()
+
+
+def count_image(info, plugin, image, spans=SPANS):
+    text = run_plugin(info["emulator"], plugin, image, span_arguments(info, image, spans))
+    return read_counts(text)[0]
+
+
+# --------------------------------------------------------------------------
+# The versions a row names
+
+def compiler_version(info):
+    return f"{info['compiler_id'].replace('GNU', 'GCC')} {info['compiler_version']}"
+
+
+def c_library(info):
+    flags = shlex.split(info["cxx_flags"])
+    if info["newlib_nano"]:
+        flags.append("--specs=nano.specs")
+    macros = run([info["cxx"]] + flags + ["-E", "-dM", "-x", "c++", "-"], input="#include <cstdio>\n")
+    for macro, name in (("__PICOLIBC_VERSION__", "picolibc"), ("_NEWLIB_VERSION", "newlib")):
+        m = re.search(r"#define " + macro + r' "([^"]+)"', macros)
+        if m:
+            if name == "newlib" and info["newlib_nano"]:
+                name = "newlib-nano"
+            return f"{name} {m.group(1)}"
+    raise Failure("the C library names no version (neither picolibc nor newlib)")
+
+
+def qemu_version(info):
+    first = run([info["emulator"][0], "--version"]).splitlines()[0]
+    m = re.search(r"version (\d+\.\d+(\.\d+)?)", first)
+    if not m:
+        raise Failure(f"no version in '{first}'")
+    return m.group(1)
+
+
+def core(info):
+    m = re.search(r"-m(?:cpu|arch)=(\S+)", info["cxx_flags"])
+    return m.group(1) if m else "?"
+
+
+def measure(info, plugin):
+    counts = {p: count_image(info, plugin, info["images"][p]) for p in PROGRAMS}
+    return {
+        "preset": info["preset"],
+        "board": info["board"],
+        "core": core(info),
+        "compiler": compiler_version(info),
+        "c_library": c_library(info),
+        "qemu": qemu_version(info),
+        "counts": counts,
+    }
+
+
+# --------------------------------------------------------------------------
+# The tables
+
+def figure(n):
+    return f"{n:,}"
+
+
+def rows(m):
+    """The board's row in the totals table and its two in the listings'."""
+    c2, c3 = m["counts"]["analyse_signal_2"], m["counts"]["analyse_signal_3"]
+    total = (f"| `{m['preset']}` | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
+             f"{figure(c2['whole'])} | {figure(c3['whole'])} | {figure(c2['fft'])} | {figure(c3['fft'])} |")
+    listings = [f"| `{m['preset']}` | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
+                for p in PROGRAMS]
+    return [total], listings
+
+
+TOTALS_HEAD = [
+    "| Preset | Board | Core | Compiler | C library | QEMU | whole run, `signal_2` | whole run, `signal_3` "
+    "| in `fft`, `signal_2` | in `fft`, `signal_3` |",
+    "|---|---|---|---|---|---|---|---|---|---|",
+]
+LISTINGS_HEAD = [
+    "| Preset | Program | samples | bit reversal | spectrum | amplitudes | `TDH` |",
+    "|---|---|---|---|---|---|---|",
+]
+
+
+def table_block(totals, listings):
+    return [TABLE_BEGIN, ""] + TOTALS_HEAD + totals + ["", "Within the report's listings:", ""] + \
+        LISTINGS_HEAD + listings + ["", TABLE_END]
+
+
+def preset_of(line):
+    return line.split("|")[1].strip().strip("`")
+
+
+def table_lines(path):
+    lines = open(path).read().splitlines()
+    try:
+        return lines, lines.index(TABLE_BEGIN), lines.index(TABLE_END)
+    except ValueError:
+        raise Failure(f"{path} has no instruction table (the lines '{TABLE_BEGIN}' ... '{TABLE_END}')")
+
+
+def version_key(line):
+    """A row with QEMU's version cut to major.minor: Debian's point releases
+    of one QEMU version run the same instructions."""
+    cells = line.split("|")
+    if len(cells) > 7:
+        cells[6] = " " + ".".join(cells[5].strip().split(".")[:2]) + " "
+    return "|".join(cells)
+
+
+def check(info, plugin, table):
+    lines, begin, end = table_lines(table)
+    block = lines[begin:end]
+    key = f"| `{info['preset']}` |"
+    committed = [l for l in block if l.startswith(key)]
+    m = measure(info, plugin)
+    totals, listings = rows(m)
+    counted = totals + listings
+    if [version_key(l) for l in committed] != [version_key(l) for l in counted]:
+        print(f"{table}: the rows of {info['preset']} differ from what its images count now.", file=sys.stderr)
+        print("committed:", *committed or ["(none)"], sep="\n  ", file=sys.stderr)
+        print("counted:", *counted, sep="\n  ", file=sys.stderr)
+        print("If the change is meant, run tools/instruction_count/board_counts.py fill", file=sys.stderr)
+        return 1
+    print("\n".join(counted))
+    return 0
+
+
+def board_presets():
+    """Every board preset, as CI finds them (tools/board_presets.py)."""
+    listed = run([sys.executable, os.path.join(ROOT, "tools", "board_presets.py"), "--check"])
+    return listed.split()
+
+
+def fill(table, plugin, names):
+    """Counts the boards named (every board preset if none) and writes their
+    rows; the rows of boards not named stay as they are."""
+    order = board_presets()
+    names = names or order
+    lines, begin, end = table_lines(table)
+    committed = [l for l in lines[begin:end] if l.startswith("| `")]
+    by_preset = {}
+    for line in committed:
+        by_preset.setdefault(preset_of(line), []).append(line)
+    for name in names:
+        print(f"--- {name}", flush=True)
+        subprocess.run(["cmake", "--preset", name], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", "--preset", name, "--target", "analyse_signal_2", "analyse_signal_3"],
+                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        info = load_info(os.path.join(ROOT, "build", name, "instruction_count.json"))
+        by_preset[name] = sum(rows(measure(info, plugin)), [])
+        print("\n".join(by_preset[name]), flush=True)
+    totals, listings = [], []
+    for name in order:  # a board whose preset is gone loses its rows
+        board = by_preset.get(name, [])
+        totals += board[:1]
+        listings += board[1:]
+    lines[begin:end + 1] = table_block(totals, listings)
+    with open(table, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return 0
+
+
+def load_info(path):
+    try:
+        return json.load(open(path))
+    except OSError as e:
+        raise Failure(f"no build description {path}: {e.strerror}")
+
+
+def default_plugin():
+    return os.path.join(ROOT, "build", "instruction-count-plugin", "libinstruction_count.so")
+
+
+def build_default_plugin():
+    binary = os.path.dirname(default_plugin())
+    subprocess.run(["cmake", "-S", os.path.join(ROOT, "tools", "instruction_count"), "-B", binary,
+                    "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", binary, "--parallel", "4"], check=True, stdout=subprocess.DEVNULL)
+    return default_plugin()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("action", choices=("measure", "check", "fill"))
+    parser.add_argument("targets", nargs="*", help="BUILD_INFO for measure and check, PRESET... for fill")
+    parser.add_argument("--plugin", help="the plugin (default: built into build/instruction-count-plugin)")
+    parser.add_argument("--table", default=DEFAULT_TABLE)
+    args = parser.parse_args()
+    try:
+        plugin = os.path.abspath(args.plugin) if args.plugin else build_default_plugin()
+        if not os.path.exists(plugin):
+            raise Failure(f"no plugin at {plugin}")
+        if args.action == "fill":
+            return fill(args.table, plugin, args.targets)
+        if len(args.targets) != 1:
+            parser.error(f"{args.action} takes one BUILD_INFO")
+        info = load_info(args.targets[0])
+        if args.action == "measure":
+            print(json.dumps(measure(info, plugin), indent=2))
+            return 0
+        return check(info, plugin, args.table)
+    except Failure as e:
+        print(f"board_counts: {e}", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
