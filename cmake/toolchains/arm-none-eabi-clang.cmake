@@ -66,8 +66,11 @@ set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -fshort-enums -ffunction-sections
 
 # The link: the GNU driver with the core flags, which select the multilib,
 # and the link options; Clang's compile flags stay off its command line.
+# ANALYSER_LINK_DRIVER names it for the tests that link probes of their own.
+set(ANALYSER_LINK_DRIVER ${ARM_NONE_EABI_GXX} ${BOARD_CPU_FLAGS} -mthumb)
+list(JOIN ANALYSER_LINK_DRIVER " " link_driver)
 set(CMAKE_CXX_LINK_EXECUTABLE
-  "${ARM_NONE_EABI_GXX} ${cpu_flags} -mthumb <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+  "${link_driver} <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 
 # A mismatch between Clang's objects and the GNU libraries (an enum size,
 # say) shows only as a warning of GNU ld, which compares their build
