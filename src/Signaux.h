@@ -14,8 +14,8 @@
 // The values are written out in Signaux.cpp so that every build carries the
 // same bits; the tests rebuild them from the rule above. Both programs carry
 // all four tables, each analysing one of them.
-#ifndef SIGNAUX_H
-#define SIGNAUX_H
+#ifndef ANALYSER_SIGNAUX_H
+#define ANALYSER_SIGNAUX_H
 
 #include <cstdint>
 

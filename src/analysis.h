@@ -1,6 +1,6 @@
 // The analysis run: working storage, the run sequence and the console report.
-#ifndef ANALYSIS_H
-#define ANALYSIS_H
+#ifndef ANALYSER_ANALYSIS_H
+#define ANALYSER_ANALYSIS_H
 
 #include "fft.h"
 

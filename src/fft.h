@@ -1,7 +1,7 @@
 // The FFT engine: bit-reversed ordering of the input and the in-place
 // radix-2 decimation-in-time transform.
-#ifndef FFT_H
-#define FFT_H
+#ifndef ANALYSER_FFT_H
+#define ANALYSER_FFT_H
 
 #include <cstdint>
 

@@ -1,0 +1,80 @@
+# The cases and checks that apply to the images of a bare-metal board only;
+# included by tests/e2e/CMakeLists.txt when the build has a board.
+
+# A board that faults says so on its console and ends the emulation: shown
+# by an image that faults on purpose, built with the board's support.
+if("fault" IN_LIST ANALYSER_E2E_CASES)
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "No objdump was found for this toolchain; the fault case needs it")
+  endif()
+  add_executable(board_fault board_fault.cpp)
+  target_link_libraries(board_fault PRIVATE analyser_platform analyser_board analyser_warnings)
+  add_test(NAME e2e.board_fault.fault
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault $<TARGET_FILE:board_fault>
+      --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT} ${emulator} ${allowed_stderr})
+  set_tests_properties(e2e.board_fault.fault PROPERTIES TIMEOUT 60 LABELS e2e)
+endif()
+
+# A board's start-up copies all of .data and runs the constructors: shown by
+# an image whose last word of .data and one constructor the case checks.
+# Sorting the input sections by name is what puts that word last.
+if("startup" IN_LIST ANALYSER_E2E_CASES)
+  add_executable(board_startup board_startup.cpp)
+  target_link_libraries(board_startup PRIVATE analyser_platform analyser_board analyser_warnings)
+  target_link_options(board_startup PRIVATE -Wl,--sort-section=name)
+  add_test(NAME e2e.board_startup.startup
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py startup $<TARGET_FILE:board_startup>
+      --nm ${CMAKE_NM} --timeout ${ANALYSER_E2E_TIMEOUT} ${emulator} ${allowed_stderr})
+  set_tests_properties(e2e.board_startup.startup PROPERTIES TIMEOUT 60 LABELS e2e)
+endif()
+
+# A board's link refuses a RAM too small for data, bss, the C library's heap
+# and the stack, with a message; it accepts one that just holds them.
+# Linked as the images are: by the compiler with its flags, or by the driver
+# that the toolchain links through (ANALYSER_LINK_DRIVER, a program and its
+# flags; the Clang toolchain's is arm-none-eabi-g++).
+if(ANALYSER_LINK_DRIVER)
+  set(core_flags ${ANALYSER_LINK_DRIVER})
+  list(POP_FRONT core_flags link_driver)
+else()
+  set(link_driver ${CMAKE_CXX_COMPILER})
+  set(core_flags ${CMAKE_CXX_FLAGS})
+  separate_arguments(core_flags)
+endif()
+list(TRANSFORM core_flags PREPEND "--flag=")
+add_test(NAME image.ram_fit
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/ram_fit.py $<TARGET_FILE:analyse_signal_2> --nm ${CMAKE_NM}
+    --cxx ${link_driver} --sections-dir ${PROJECT_SOURCE_DIR}/boards/${BOARD_FAMILY} ${core_flags})
+set_tests_properties(image.ram_fit PROPERTIES TIMEOUT 60 LABELS e2e)
+
+# The heap and stack the run takes fit the reserves that the link made, read
+# on the board at idle through QEMU's monitor (the Cortex-M support's stack
+# paint, heap_end and idle_forever).
+if(BOARD_FAMILY STREQUAL "cortex-m")
+  list(JOIN BOARD_EMULATOR " " board_qemu)
+  foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
+    add_test(NAME image.${program}.reserves
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/board_footprint.py - $<TARGET_FILE:${program}>
+        --nm ${CMAKE_NM} "--emulator=${board_qemu}" --check)
+    set_tests_properties(image.${program}.reserves PROPERTIES TIMEOUT 60 LABELS e2e)
+  endforeach()
+endif()
+
+# No loader and no program of a board writes where it must not: each image
+# run with QEMU's log of the guest's invalid accesses (-d guest_errors, on
+# stderr) must leave it empty, but for the lines the board lists for devices
+# that QEMU does not model (BOARD_GUEST_ERRORS).
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 qemu)
+list(SUBLIST CMAKE_CROSSCOMPILING_EMULATOR 1 -1 qemu_options)
+list(JOIN qemu_options " " qemu_options)
+set(allowed_guest_errors ${allowed_stderr})
+foreach(line IN LISTS BOARD_GUEST_ERRORS)
+  list(APPEND allowed_guest_errors "--allow-stderr=${line}")
+endforeach()
+foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
+  add_test(NAME e2e.${program}.guest-errors
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py report $<TARGET_FILE:${program}>
+      --reference ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt --tdh "${tdh_${program}}"
+      --timeout ${ANALYSER_E2E_TIMEOUT} "--emulator=${qemu} -d guest_errors ${qemu_options}" ${allowed_guest_errors})
+  set_tests_properties(e2e.${program}.guest-errors PROPERTIES TIMEOUT 60 LABELS e2e)
+endforeach()
