@@ -2,8 +2,9 @@
 """The build's -ffp-contract=off, shown in effect on a core that has fused
 multiply-add instructions.
 
-Usage: fp_contract.py BUILD_DIR --report-check PROGRAM --emulator CMD
-                      [--objdump OBJDUMP] [-- CONFIGURE_ARGS...]
+Usage: fp_contract.py BUILD_DIR --source-dir DIR --report-check PROGRAM
+                      --emulator CMD [--objdump OBJDUMP] [--cmake CMAKE]
+                      [-- CONFIGURE_ARGS...]
 
 Three checks, each against the compiler or the images themselves:
 
@@ -100,10 +101,10 @@ def rebuild(build_dir, name, configure_args, extra, cxxflags=""):
     # CXXFLAGS, as a user sets it, joins the toolchain's core flags; a
     # CMAKE_CXX_FLAGS on the command line would replace them.
     env = dict(os.environ, CXXFLAGS=cxxflags)
-    subprocess.run(["cmake", "-S", configure_args["source"], "-B", where, "-DANALYSER_BUILD_TESTS=OFF",
+    subprocess.run([configure_args["cmake"], "-S", configure_args["source"], "-B", where, "-DANALYSER_BUILD_TESTS=OFF",
                     "-DANALYSER_BUILD_TOOLS=OFF", "-DCMAKE_EXPORT_COMPILE_COMMANDS=OFF"]
                    + configure_args["args"] + extra(where), check=True, stdout=subprocess.DEVNULL, env=env)
-    subprocess.run(["cmake", "--build", where, "--parallel", "4", "--target", "analyse_signal_2", "analyse_signal_3"],
+    subprocess.run([configure_args["cmake"], "--build", where, "--parallel", "4", "--target", "analyse_signal_2", "analyse_signal_3"],
                    check=True, stdout=subprocess.DEVNULL)
     return where
 
@@ -159,8 +160,9 @@ def main():
     parser.add_argument("--report-check", required=True)
     parser.add_argument("--emulator", type=shlex.split, required=True)
     parser.add_argument("--objdump")
+    parser.add_argument("--cmake", default="cmake", help="the cmake that configures and builds the rebuilds")
     args = parser.parse_args(argv)
-    settings = {"source": args.source_dir, "args": configure}
+    settings = {"source": args.source_dir, "args": configure, "cmake": args.cmake}
     try:
         check_flags(args.build_dir, args.objdump)
         user_fast(args, settings)
