@@ -16,8 +16,9 @@
 #                     itself, which the tests accept (and nothing else)
 #   BOARD_GUEST_ERRORS
 #                     the exact lines QEMU's -d guest_errors logs for the
-#                     board's accesses to devices QEMU does not model, which
-#                     the test of invalid accesses accepts (and nothing else)
+#                     board by itself (at reset) and for its accesses to
+#                     devices QEMU does not model: the test of invalid
+#                     accesses requires each of them and accepts nothing else
 # Next to it, memory.ld holds the memory map and the stack size, and
 # analyser_board.h the UART's address, clock and pin settings.
 if(NOT ANALYSER_BOARD)

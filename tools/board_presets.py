@@ -13,7 +13,8 @@ project's root) and the files it includes.
 --check also fails, naming it, on a board preset that lacks one of its
 three other presets, names a folder without the three files of a board
 (board.cmake, memory.ld, analyser_board.h), or has no row in the board
-tables of README.md and docs/cortex-m.md.
+tables of README.md and docs/cortex-m.md; and on a board folder that no
+preset names.
 """
 import json
 import os
@@ -71,6 +72,10 @@ def problems(kinds, boards, root):
     for name, board in boards:
         found += [f"board preset {name}: no boards/{board}/{file}" for file in BOARD_FILES
                   if not os.path.isfile(os.path.join(root, "boards", board, file))]
+    named = {board for _, board in boards}
+    folders = sorted(entry for entry in os.listdir(os.path.join(root, "boards"))
+                     if os.path.isfile(os.path.join(root, "boards", entry, "board.cmake")))
+    found += [f"boards/{folder}/board.cmake: no board preset names it" for folder in folders if folder not in named]
     for table in TABLES:
         with open(os.path.join(root, table)) as f:
             rows = {line.split("|")[1].strip() for line in f if line.startswith("| `")}

@@ -62,14 +62,17 @@ endif()
 
 # No loader and no program of a board writes where it must not: each image
 # run with QEMU's log of the guest's invalid accesses (-d guest_errors, on
-# stderr) must leave it empty, but for the lines the board lists for devices
-# that QEMU does not model (BOARD_GUEST_ERRORS).
+# stderr) must leave it empty but for the lines the board lists
+# (BOARD_GUEST_ERRORS), which must all be there: QEMU's own at reset, and
+# the accesses to devices that QEMU does not model. Where QEMU lacks the
+# clock and pin registers (the STM32F205), that shows the driver reading and
+# writing each of them, which nothing else here can.
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 qemu)
 list(SUBLIST CMAKE_CROSSCOMPILING_EMULATOR 1 -1 qemu_options)
 list(JOIN qemu_options " " qemu_options)
 set(allowed_guest_errors ${allowed_stderr})
 foreach(line IN LISTS BOARD_GUEST_ERRORS)
-  list(APPEND allowed_guest_errors "--allow-stderr=${line}")
+  list(APPEND allowed_guest_errors "--expect-stderr=${line}")
 endforeach()
 foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
   add_test(NAME e2e.${program}.guest-errors

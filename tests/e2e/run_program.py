@@ -23,11 +23,11 @@ CASE is one of:
   dev-full      stdout is /dev/full
   broken-pipe   stdout is a pipe whose reader has gone
 In every case nothing may appear on stderr but the lines that --allow-stderr
-names (an emulator's own, each a whole line, as often as it likes), and the
-process must still be
-running, using next to no CPU, when it is ended by its PID. A report that
-stops short fails as soon as the process has gone idle, not at the time
-limit, and says where it stopped. The layout is checked on the program's own
+names (an emulator's own, each a whole line, as often as it likes) and those
+that --expect-stderr names, which must come at least once, and the
+process must still be running, using next to no CPU, when it is ended by its
+PID. A report that stops short fails as soon as the process has gone idle,
+not at the time limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
   fault         (board images only) IMAGE prints "about to fault" and then
@@ -189,12 +189,17 @@ def unexpected_stderr(data, allowed):
 
 
 def check_stderr_data(data, args):
-    unexpected = unexpected_stderr(data, args.allow_stderr)
+    unexpected = unexpected_stderr(data, args.allow_stderr + args.expect_stderr)
     if unexpected:
         raise Failure(f"stderr received {unexpected[0][:80]!r}, all of it {data[:200]!r}")
+    seen = set(data.decode(errors="replace").split("\n"))
+    missing = [line for line in args.expect_stderr if line not in seen]
+    if missing:
+        raise Failure(f"stderr never received {missing[0]!r} ({len(missing)} of the {len(args.expect_stderr)} "
+                      f"expected lines missing), all of it {data[:200]!r}")
     if data:
         lines = data.count(b"\n")
-        print(f"stderr: {lines} allowed line{'s' if lines > 1 else ''}: {data[:200]!r}")
+        print(f"stderr: {lines} allowed or expected line{'s' if lines > 1 else ''}: {data[:200]!r}")
 
 
 def check_stderr(stream, args):
@@ -559,6 +564,8 @@ def main():
     parser.add_argument("--nm", help="the target's nm (startup: finds the symbols of .data)")
     parser.add_argument("--allow-stderr", action="append", default=[], metavar="LINE",
                         help="a line the emulator may write to stderr by itself (repeatable)")
+    parser.add_argument("--expect-stderr", action="append", default=[], metavar="LINE",
+                        help="a line that must come on stderr, once or more (repeatable)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
