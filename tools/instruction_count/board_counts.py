@@ -297,8 +297,9 @@ def version_key(line):
     """A row with QEMU's version cut to major.minor: Debian's point releases
     of one QEMU version run the same instructions."""
     cells = line.split("|")
-    if len(cells) > 7:
-        cells[6] = " " + ".".join(cells[5].strip().split(".")[:2]) + " "
+    qemu = TOTALS_HEAD[0].split("|").index(" QEMU ")
+    if len(cells) == len(TOTALS_HEAD[0].split("|")):
+        cells[qemu] = " " + ".".join(cells[qemu].strip().split(".")[:2]) + " "
     return "|".join(cells)
 
 

@@ -10,9 +10,8 @@
 // executing again while it is open (a loop back to it) changes nothing; a
 // function that calls itself cannot be bracketed this way, as its inner
 // call returns inside it. A span may open and close many times; its count
-// is the sum. When the first `wfi` is
-// reached, the counts are written to FILE (written aside and renamed, so a
-// reader never sees half of it):
+// is the sum. When the first `wfi` is reached, the counts are written to
+// FILE (written aside and renamed, so a reader never sees half of it):
 //
 //   stop wfi
 //   instructions N      every instruction up to the wfi, the wfi included
@@ -275,8 +274,11 @@ void place_markers()
         Marker& entry = marker_for(spans[i].entry);
         entry.opens[entry.n_opens++] = i;
         for (std::size_t r = 0; r < spans[i].n_returns; r++) {
+            // A return listed twice closes the span once.
             Marker& back = marker_for(spans[i].returns[r]);
-            back.closes[back.n_closes++] = i;
+            if (back.n_closes == 0 || back.closes[back.n_closes - 1] != i) {
+                back.closes[back.n_closes++] = i;
+            }
         }
     }
 }

@@ -13,19 +13,25 @@ extern "C" {
 using qemu_plugin_id_t = std::uint64_t;
 
 // What QEMU tells the plugin about itself when it loads it. The layout is
-// QEMU's: it must not change.
+// QEMU's: it must not change. (QEMU declares the member types in place; they
+// are named here only because C++ does not allow a type declared within an
+// anonymous union.)
+struct qemu_info_version {
+    int min;
+    int cur;
+};
+
+struct qemu_info_system {
+    int smp_vcpus;
+    int max_vcpus;
+};
+
 struct qemu_info_t {
     const char* target_name;  // "arm", "riscv32", ...
-    struct {
-        int min;
-        int cur;
-    } version;
+    qemu_info_version version;
     bool system_emulation;
     union {
-        struct {
-            int smp_vcpus;
-            int max_vcpus;
-        } system;
+        qemu_info_system system;
     };
 };
 
