@@ -16,6 +16,15 @@ inline volatile std::uint32_t& word(std::uint32_t address)
     return *reinterpret_cast<volatile std::uint32_t*>(address);
 }
 
+// A peripheral whose clock has just been turned on may miss an access in the
+// next two bus cycles (the F2's and F4's errata sheets, "Delay after an RCC
+// peripheral clock enabling"); reading the enable register back spends them.
+inline void settle_after_clock_enable(std::uint32_t enable_register)
+{
+    const std::uint32_t enabled = word(enable_register);
+    static_cast<void>(enabled);
+}
+
 // The clocks of GPIO port A and USART1, then PA9 as alternate function 7.
 inline void f2_f4_enable_usart1_on_pa9()
 {
@@ -25,6 +34,7 @@ inline void f2_f4_enable_usart1_on_pa9()
     constexpr std::uint32_t gpioa_afrh = 0x40020024;   // 4 bits a pin from PA8
     word(rcc_ahb1enr) = word(rcc_ahb1enr) | (1u << 0);
     word(rcc_apb2enr) = word(rcc_apb2enr) | (1u << 4);
+    settle_after_clock_enable(rcc_apb2enr);
     word(gpioa_afrh) = (word(gpioa_afrh) & ~(0xFu << 4)) | (7u << 4);
     word(gpioa_moder) = (word(gpioa_moder) & ~(3u << 18)) | (2u << 18);
 }
@@ -39,6 +49,7 @@ inline void f1_enable_usart1_on_pa9()
     // for 115200 baud).
     constexpr std::uint32_t pa9_alternate_push_pull = 0xA;
     word(rcc_apb2enr) = word(rcc_apb2enr) | (1u << 2) | (1u << 14);
+    settle_after_clock_enable(rcc_apb2enr);
     word(gpioa_crh) = (word(gpioa_crh) & ~(0xFu << 4)) | (pa9_alternate_push_pull << 4);
 }
 
