@@ -7,6 +7,9 @@
 # script needs its emulator, images, tools and flags. The preset is the build
 # folder's name, as every preset's binaryDir is build/<preset>.
 get_filename_component(board_preset ${CMAKE_BINARY_DIR} NAME)
+# The program's compile command, for the C library's version as the program
+# sees it (its include directories and flags): compile_commands.json.
+set_property(TARGET analyse_signal_2 PROPERTY EXPORT_COMPILE_COMMANDS ON)
 set(board_info ${CMAKE_BINARY_DIR}/instruction_count.json)
 list(TRANSFORM CMAKE_CROSSCOMPILING_EMULATOR PREPEND "\"" OUTPUT_VARIABLE quoted)
 list(TRANSFORM quoted APPEND "\"")
@@ -28,6 +31,7 @@ file(GENERATE OUTPUT ${board_info} CONTENT "{
   \"objdump\": \"${CMAKE_OBJDUMP}\",
   \"cxx\": \"${CMAKE_CXX_COMPILER}\",
   \"cxx_flags\": \"${CMAKE_CXX_FLAGS}\",
+  \"compile_commands\": \"${CMAKE_BINARY_DIR}/compile_commands.json\",
   \"compiler_id\": \"${CMAKE_CXX_COMPILER_ID}\",
   \"compiler_version\": \"${CMAKE_CXX_COMPILER_VERSION}\",
   \"newlib_nano\": ${nano_json}

@@ -208,17 +208,41 @@ def compiler_version(info):
     return f"{info['compiler_id'].replace('GNU', 'GCC')} {info['compiler_version']}"
 
 
+def program_compile_command(info):
+    """The compiler command of analyse_signal_2's main.cpp, made to print
+    the macros that <cstdio> defines, and the folder to run it in."""
+    with open(info["compile_commands"]) as f:
+        entries = json.load(f)
+    for e in entries:
+        if e["file"].endswith(os.path.join("src", "main.cpp")) and "ANALYSED_SIGNAL=signal_2" in e["command"]:
+            words, kept = shlex.split(e["command"]), []
+            skip = False
+            for w in words:
+                if skip:
+                    skip = False
+                elif w in ("-o", "-c", "-MF", "-MT", "-MQ"):
+                    skip = True
+                elif w not in ("-MD", "-MMD"):
+                    kept.append(w)
+            return kept + ["-E", "-dM", "-x", "c++", "-"], e["directory"]
+    raise Failure(f"{info['compile_commands']} has no compile command of analyse_signal_2's main.cpp")
+
+
 def c_library(info):
-    flags = shlex.split(info["cxx_flags"])
-    if info["newlib_nano"]:
-        flags.append("--specs=nano.specs")
-    macros = run([info["cxx"]] + flags + ["-E", "-dM", "-x", "c++", "-"], input="#include <cstdio>\n")
-    for macro, name in (("__PICOLIBC_VERSION__", "picolibc"), ("_NEWLIB_VERSION", "newlib")):
-        m = re.search(r"#define " + macro + r' "([^"]+)"', macros)
-        if m:
-            if name == "newlib" and info["newlib_nano"]:
-                name = "newlib-nano"
-            return f"{name} {m.group(1)}"
+    """The C library and its version, from the macros of its headers as the
+    program is compiled. GCC's newlib-nano specs, a link option, also pick
+    its headers; another compiler names them in the compile command."""
+    command, folder = program_compile_command(info)
+    if info["newlib_nano"] and info["compiler_id"] == "GNU":
+        command.insert(1, "--specs=nano.specs")
+    macros = run(command, input="#include <cstdio>\n", cwd=folder)
+    picolibc = re.search(r'#define __PICOLIBC_VERSION__ "([^"]+)"', macros)
+    newlib = re.search(r'#define _NEWLIB_VERSION "([^"]+)"', macros)
+    if picolibc:
+        return f"picolibc {picolibc.group(1)}"
+    if newlib:
+        nano = re.search(r"#define _NANO_FORMATTED_IO 1", macros)
+        return f"{'newlib-nano' if nano else 'newlib'} {newlib.group(1)}"
     raise Failure("the C library names no version (neither picolibc nor newlib)")
 
 
@@ -231,8 +255,10 @@ def qemu_version(info):
 
 
 def core(info):
-    m = re.search(r"-m(?:cpu|arch)=(\S+)", info["cxx_flags"])
-    return m.group(1) if m else "?"
+    """The core as the flags name it, with its FPU where one is named."""
+    cpu = re.search(r"-m(?:cpu|arch)=(\S+)", info["cxx_flags"])
+    fpu = re.search(r"-mfpu=(\S+)", info["cxx_flags"])
+    return (cpu.group(1) if cpu else "?") + (f", {fpu.group(1)}" if fpu else "")
 
 
 def measure(info, plugin):
@@ -256,11 +282,13 @@ def figure(n):
 
 
 def rows(m):
-    """The board's row in the totals table and its two in the listings'."""
+    """The board's row in the totals table and its two in the listings'.
+    The preset is not in backticks: a row that begins with one is a row of
+    the board tables, which tools/board_presets.py --check looks for."""
     c2, c3 = m["counts"]["analyse_signal_2"], m["counts"]["analyse_signal_3"]
-    total = (f"| `{m['preset']}` | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
+    total = (f"| {m['preset']} | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
              f"{figure(c2['whole'])} | {figure(c3['whole'])} | {figure(c2['fft'])} | {figure(c3['fft'])} |")
-    listings = [f"| `{m['preset']}` | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
+    listings = [f"| {m['preset']} | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
                 for p in PROGRAMS]
     return [total], listings
 
@@ -282,7 +310,7 @@ def table_block(totals, listings):
 
 
 def preset_of(line):
-    return line.split("|")[1].strip().strip("`")
+    return line.split("|")[1].strip()
 
 
 def table_lines(path):
@@ -303,15 +331,21 @@ def version_key(line):
     return "|".join(cells)
 
 
+def rows_of(block, preset):
+    """The rows of PRESET among the lines of the table's block."""
+    return [l for l in block if l.startswith(f"| {preset} |")]
+
+
+def rows_differ(committed, counted):
+    return [version_key(l) for l in committed] != [version_key(l) for l in counted]
+
+
 def check(info, plugin, table):
     lines, begin, end = table_lines(table)
-    block = lines[begin:end]
-    key = f"| `{info['preset']}` |"
-    committed = [l for l in block if l.startswith(key)]
-    m = measure(info, plugin)
-    totals, listings = rows(m)
+    committed = rows_of(lines[begin:end], info["preset"])
+    totals, listings = rows(measure(info, plugin))
     counted = totals + listings
-    if [version_key(l) for l in committed] != [version_key(l) for l in counted]:
+    if rows_differ(committed, counted):
         print(f"{table}: the rows of {info['preset']} differ from what its images count now.", file=sys.stderr)
         print("committed:", *committed or ["(none)"], sep="\n  ", file=sys.stderr)
         print("counted:", *counted, sep="\n  ", file=sys.stderr)
@@ -327,30 +361,40 @@ def board_presets():
     return listed.split()
 
 
+def merged_block(block, order, counted):
+    """The table's block with the rows of the presets in COUNTED (preset:
+    rows) replaced, the others' kept, all in the order of ORDER; a preset
+    not in ORDER (one that is gone) loses its rows."""
+    by_preset = {}
+    for line in block:
+        if line.startswith("| ") and not line.startswith("| Preset"):
+            by_preset.setdefault(preset_of(line), []).append(line)
+    by_preset.update(counted)
+    totals, listings = [], []
+    for name in order:
+        board = by_preset.get(name, [])
+        totals += board[:1]
+        listings += board[1:]
+    return table_block(totals, listings)
+
+
 def fill(table, plugin, names):
     """Counts the boards named (every board preset if none) and writes their
     rows; the rows of boards not named stay as they are."""
     order = board_presets()
-    names = names or order
+    unknown = [n for n in names if n not in order]
+    if unknown:
+        raise Failure(f"not board presets: {', '.join(unknown)} (they are: {', '.join(order)})")
     lines, begin, end = table_lines(table)
-    committed = [l for l in lines[begin:end] if l.startswith("| `")]
-    by_preset = {}
-    for line in committed:
-        by_preset.setdefault(preset_of(line), []).append(line)
-    for name in names:
+    counted = {}
+    for name in names or order:
         print(f"--- {name}", flush=True)
-        subprocess.run(["cmake", "--preset", name], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", "--preset", name, "--target", "analyse_signal_2", "analyse_signal_3"],
-                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        run(["cmake", "--preset", name], cwd=ROOT)
+        run(["cmake", "--build", "--preset", name, "--target", "analyse_signal_2", "analyse_signal_3"], cwd=ROOT)
         info = load_info(os.path.join(ROOT, "build", name, "instruction_count.json"))
-        by_preset[name] = sum(rows(measure(info, plugin)), [])
-        print("\n".join(by_preset[name]), flush=True)
-    totals, listings = [], []
-    for name in order:  # a board whose preset is gone loses its rows
-        board = by_preset.get(name, [])
-        totals += board[:1]
-        listings += board[1:]
-    lines[begin:end + 1] = table_block(totals, listings)
+        counted[name] = sum(rows(measure(info, plugin)), [])
+        print("\n".join(counted[name]), flush=True)
+    lines[begin:end + 1] = merged_block(lines[begin:end], order, counted)
     with open(table, "w") as f:
         f.write("\n".join(lines) + "\n")
     return 0
