@@ -24,14 +24,22 @@ foreach(tool IN ITEMS AR RANLIB NM OBJDUMP OBJCOPY READELF STRIP)
   find_program(CMAKE_${tool} arm-none-eabi-${name} REQUIRED)
 endforeach()
 
-# The include directories come from the GNU compiler, in its order: first the
-# C++ library's (the multilib's own bits/ among them), then GCC's private
-# headers, which Clang's own headers replace, then the C library's. The C++
-# directories go before Clang's headers (-isystem) and the C library's after
-# them (-idirafter), as GCC has them, since libstdc++'s <cmath> and <cstdlib>
-# reach newlib's headers by #include_next.
+# The include directories come from the GNU compiler, in its order: first
+# newlib-nano's configuration header where the board links newlib-nano (its
+# newlib.h: a smaller struct _reent among others; GCC's nano.specs puts it
+# there), then the C++ library's (the multilib's own bits/ among them), then
+# GCC's private headers, which Clang's own headers replace, then the C
+# library's. The first two go before Clang's headers (-isystem) and the C
+# library's after them (-idirafter), as GCC has them, since libstdc++'s
+# <cmath> and <cstdlib> reach newlib's headers by #include_next.
+# ANALYSER_NEWLIB_NANO (boards/cortex-m/CMakeLists.txt) is ON unless set OFF.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANALYSER_NEWLIB_NANO)
+set(gnu_specs)
+if(NOT DEFINED ANALYSER_NEWLIB_NANO OR ANALYSER_NEWLIB_NANO)
+  set(gnu_specs --specs=nano.specs)
+endif()
 execute_process(
-  COMMAND ${ARM_NONE_EABI_GXX} ${BOARD_CPU_FLAGS} -mthumb -xc++ -E -v -
+  COMMAND ${ARM_NONE_EABI_GXX} ${BOARD_CPU_FLAGS} -mthumb ${gnu_specs} -xc++ -E -v -
   INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE gnu_search RESULT_VARIABLE failed)
 execute_process(
   COMMAND ${ARM_NONE_EABI_GXX} ${BOARD_CPU_FLAGS} -mthumb -print-file-name=include
@@ -63,6 +71,16 @@ endif()
 list(JOIN BOARD_CPU_FLAGS " " cpu_flags)
 list(JOIN include_flags " " include_flags)
 set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -fshort-enums -ffunction-sections -fdata-sections ${include_flags}")
+
+# The flags above are cached at the first configure: a build tree made for
+# one C library would go on compiling against its headers after a switch to
+# the other.
+string(FIND " ${CMAKE_CXX_FLAGS} " " ${include_flags} " at)
+if(DEFINED CACHE{CMAKE_CXX_FLAGS} AND at EQUAL -1)
+  message(FATAL_ERROR "This build tree's CMAKE_CXX_FLAGS do not hold the headers of the C library it now links "
+    "(ANALYSER_NEWLIB_NANO changed?): configure a fresh build tree.\n  CMAKE_CXX_FLAGS: ${CMAKE_CXX_FLAGS}\n"
+    "  headers now: ${include_flags}")
+endif()
 
 # The link: the GNU driver with the core flags, which select the multilib,
 # and the link options; Clang's compile flags stay off its command line.
