@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""tools/board_presets.py on small made-up projects: which configure presets
+it takes for boards (a board set directly, through a base, through a base
+that is itself a board preset; hidden ones left out), and what --check
+refuses. CI runs the workflow of exactly the presets it lists, so a board
+it missed would go untested without a word."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "board_presets.py")
+BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
+
+
+def project(root, configure, folders=("alpha", "beta"), rows=None, no_workflow=(), no_memory_map=()):
+    """A project with the given configure presets (in an included file), a
+    build, test and workflow preset for each that is not hidden (no workflow
+    preset for those in no_workflow), board folders (without memory.ld for
+    those in no_memory_map) and table rows."""
+    names = [p["name"] for p in configure if not p.get("hidden")]
+    included = {"version": 6, "configurePresets": configure,
+                "buildPresets": [{"name": n, "configurePreset": n} for n in names],
+                "testPresets": [{"name": n, "configurePreset": n} for n in names],
+                "workflowPresets": [{"name": n, "steps": [{"type": "configure", "name": n}]} for n in names
+                                    if n not in no_workflow]}
+    os.makedirs(os.path.join(root, "presets"))
+    with open(os.path.join(root, "presets", "boards.json"), "w") as f:
+        json.dump(included, f)
+    with open(os.path.join(root, "CMakePresets.json"), "w") as f:
+        json.dump({"version": 6, "include": ["presets/boards.json"]}, f)
+    os.makedirs(os.path.join(root, "boards"))
+    for folder in folders:
+        os.makedirs(os.path.join(root, "boards", folder))
+        for file in BOARD_FILES:
+            if not (file == "memory.ld" and folder in no_memory_map):
+                open(os.path.join(root, "boards", folder, file), "w").close()
+    os.makedirs(os.path.join(root, "docs"))
+    table = "".join(f"| `{n}` | a board |\n" for n in (names if rows is None else rows))
+    for page in ("README.md", os.path.join("docs", "cortex-m.md")):
+        with open(os.path.join(root, page), "w") as f:
+            f.write("| Preset | Board |\n|---|---|\n" + table)
+
+
+def run(root, *options):
+    done = subprocess.run([sys.executable, TOOL, *options, os.path.join(root, "CMakePresets.json")],
+                          capture_output=True, text=True)
+    return done.returncode, done.stdout.split(), done.stderr
+
+
+BASE = {"name": "base", "hidden": True, "cacheVariables": {"CMAKE_BUILD_TYPE": "Release"}}
+A_BOARD = {"name": "board-base", "hidden": True, "inherits": "base", "cacheVariables": {"ANALYSER_BOARD": "beta"}}
+
+CASES = [
+    # (what, configure presets, project options, --check's status, names listed)
+    ("a board set directly, a host preset left out",
+     [BASE, {"name": "host", "inherits": "base"},
+      {"name": "one", "inherits": "base", "cacheVariables": {"ANALYSER_BOARD": "alpha"}}],
+     {"folders": ("alpha",)}, 0, ["one"]),
+    ("a board from a hidden base, two levels up, in a list of bases",
+     [BASE, A_BOARD, {"name": "two", "inherits": ["base", "board-base"]},
+      {"name": "one", "cacheVariables": {"ANALYSER_BOARD": {"type": "STRING", "value": "alpha"}}}],
+     {}, 0, ["two", "one"]),
+    ("a board preset that inherits another board preset",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}},
+      {"name": "one-again", "inherits": "one"},
+      {"name": "beta", "cacheVariables": {"ANALYSER_BOARD": "beta"}}],
+     {}, 0, ["one", "one-again", "beta"]),
+    ("a board preset without its workflow preset",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}},
+      {"name": "two", "cacheVariables": {"ANALYSER_BOARD": "beta"}}],
+     {"no_workflow": ["two"]}, 1, ["one", "two"]),
+    ("a board preset without its table rows",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}},
+      {"name": "two", "cacheVariables": {"ANALYSER_BOARD": "beta"}}],
+     {"rows": ["one"]}, 1, ["one", "two"]),
+    ("a board preset naming no board folder",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "gamma"}}],
+     {"folders": ()}, 1, ["one"]),
+    ("a board folder without its memory map",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}}],
+     {"folders": ("alpha",), "no_memory_map": ("alpha",)}, 1, ["one"]),
+    ("a board folder no preset names",
+     [{"name": "one", "cacheVariables": {"ANALYSER_BOARD": "alpha"}}],
+     {}, 1, ["one"]),
+    ("no board preset at all",
+     [BASE, {"name": "host", "inherits": "base"}], {"folders": ()}, 1, []),
+]
+
+
+def main():
+    failures = 0
+    for what, configure, options, check_status, listed in CASES:
+        with tempfile.TemporaryDirectory(prefix="board_presets.") as root:
+            project(root, configure, **options)
+            status, names, _ = run(root)
+            check, _, errors = run(root, "--check")
+        problems = []
+        if status != 0 or names != listed:
+            problems.append(f"listed {names} (status {status}), want {listed}")
+        if check != check_status:
+            problems.append(f"--check's status {check}, want {check_status}: {errors.strip()!r}")
+        failures += bool(problems)
+        print(f"{'FAIL' if problems else 'ok  '} {what}" + "".join(f"\n     {p}" for p in problems))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
