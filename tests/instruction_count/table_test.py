@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """board_counts.py without QEMU: how it finds where calls return in a
 disassembly, how it writes a board's rows, how it judges committed rows
-against counted ones, and how it merges one board's rows into the table.
-The disassemblies are excerpts in objdump's form, written out by hand from
-the Thumb and RISC-V images (the tail jump is the one GCC makes to
-distortion_step)."""
+against counted ones, how it merges one board's rows into the table, and
+that the committed table has the rows of every board preset.
+The disassemblies are excerpts in GNU's and LLVM's objdump form, written
+out by hand from the Thumb and RISC-V images (the tail jump is the one GCC
+makes to distortion_step)."""
 import os
 import sys
 import unittest
@@ -66,6 +67,16 @@ RISCV = """
 """.splitlines()
 
 
+# LLVM's objdump: a comment after the target, data in the listing.
+LLVM = """
+000000d8 <main>:
+      9c:      	bl	0x500 <_Z3fftllPfS_>    @ imm = #1120
+      a0:      	ldr	r3, [pc, #52]           @ 0xd0 <$d+0x14>
+      a2:      	b.w	0x7bc <_Z15distortion_stepv> @ imm = #1234
+      a6:	e6 01 00 20	.word	0x200001e6
+""".splitlines()
+
+
 class ReturnPoints(unittest.TestCase):
     def returns(self, code, name):
         return bc.return_points(bc.instructions(code), name, "image")
@@ -78,6 +89,11 @@ class ReturnPoints(unittest.TestCase):
     def test_tail_jump_returns_where_the_jumping_function_does(self):
         # Two tail jumps from run_analysis: one return, main's.
         self.assertEqual(self.returns(THUMB, "_Z15distortion_stepv"), [0xe2])
+
+    def test_llvm_objdump(self):
+        self.assertEqual(self.returns(LLVM, "_Z3fftllPfS_"), [0xa0])
+        with self.assertRaisesRegex(bc.Failure, "no call of main"):
+            self.returns(LLVM, "_Z15distortion_stepv")
 
     def test_riscv_calls(self):
         # The last call is a compressed one, two bytes long.
@@ -157,6 +173,17 @@ class Merge(unittest.TestCase):
         self.assertIn("| a | `x` | total |", merged)
         self.assertFalse(any(line.startswith("| gone |") for line in merged))
         self.assertEqual((merged[0], merged[-1]), (bc.TABLE_BEGIN, bc.TABLE_END))
+
+    def test_the_committed_table_has_every_board_preset_and_no_other(self):
+        # Each board's own workflow checks its counts; this sees a board
+        # whose rows were never written, or rows left of a board now gone.
+        lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
+        block = lines[begin:end]
+        for preset in bc.board_presets():
+            with self.subTest(preset=preset):
+                self.assertEqual(len(bc.rows_of(block, preset)), 3, f"rows of {preset} in {bc.DEFAULT_TABLE}")
+        listed = {bc.preset_of(line) for line in block if line.startswith("| ") and not line.startswith("| Preset")}
+        self.assertEqual(listed - set(bc.board_presets()), set())
 
     def test_the_committed_table_reads_back_unchanged(self):
         lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)

@@ -88,7 +88,10 @@ def instructions(disassembly):
     once per address: objdump may show an instruction twice."""
     heading = re.compile(r"^[0-9a-f]+ <(.+)>:$")
     line_re = re.compile(r"^\s*([0-9a-f]+):\s*(\S+)(.*)$")
-    target_re = re.compile(r"<([^<>+]+)>\s*$")
+    # The first <symbol> of the operands is the target (GNU's RISC-V objdump
+    # writes it in a comment; LLVM's adds a comment after it); one with an
+    # offset, a place inside a function, never equals a function's name.
+    target_re = re.compile(r"<([^<>]+)>")
     found, seen, function = [], set(), None
     for line in disassembly:
         h = heading.match(line)
