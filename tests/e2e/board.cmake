@@ -28,6 +28,12 @@ if("startup" IN_LIST ANALYSER_E2E_CASES)
   set_tests_properties(e2e.board_startup.startup PROPERTIES TIMEOUT 60 LABELS e2e)
 endif()
 
+# A CMAKE_CXX_FLAGS that drops the board's core flags stops the configuration.
+add_test(NAME board.core_flags_kept
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}/core-flags-probe
+    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DBOARD=${ANALYSER_BOARD} -P ${CMAKE_CURRENT_SOURCE_DIR}/core_flags_kept.cmake)
+set_tests_properties(board.core_flags_kept PROPERTIES TIMEOUT 120)
+
 # A board's link refuses a RAM too small for data, bss, the C library's heap
 # and the stack, with a message; it accepts one that just holds them.
 # Linked as the images are: by the compiler with its flags, or by the driver
