@@ -117,8 +117,8 @@ def measurement(whole=2951190, qemu="7.2.22"):
         "preset": "cortex-m3", "board": "mps2-an385", "core": "cortex-m3", "compiler": "GCC 12.2.1",
         "c_library": "newlib-nano 3.3.0", "qemu": qemu,
         "counts": {
-            "analyse_signal_2": dict(listing, whole=whole, fft=522006),
-            "analyse_signal_3": dict(listing, whole=3086477, fft=541957),
+            "analyse_signal_2": dict(listing, whole=whole, fft=522006, startup=4390),
+            "analyse_signal_3": dict(listing, whole=3086477, fft=541957, startup=4390),
         },
     }
 
@@ -132,7 +132,7 @@ class Rows(unittest.TestCase):
     def test_written_with_thousands_separated(self):
         first = rows(measurement())[0]
         self.assertEqual(first, "| cortex-m3 | `mps2-an385` | cortex-m3 | GCC 12.2.1 | newlib-nano 3.3.0 | 7.2.22 "
-                                "| 2,951,190 | 3,086,477 | 522,006 | 541,957 |")
+                                "| 2,951,190 | 3,086,477 | 522,006 | 541,957 | 4,390 |")
         self.assertEqual(len(rows(measurement())), 3)
 
     def test_judged(self):

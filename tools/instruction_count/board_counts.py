@@ -199,9 +199,20 @@ def run_plugin(emulator, plugin, image, arguments):
             return f.read()
 
 
-def count_image(info, plugin, image, spans=SPANS):
-    text = run_plugin(info["emulator"], plugin, image, span_arguments(info, image, spans))
-    return read_counts(text)[0]
+def startup_argument(info, image):
+    """The span of the start-up: from the image's entry point (the reset
+    handler) to the first instruction of main."""
+    header = run([info["objdump"], "-f", image])
+    m = re.search(r"start address 0x([0-9a-f]+)", header)
+    if not m:
+        raise Failure(f"{image}: objdump names no entry point")
+    _, main = find_symbol(info, image, "main")
+    return f"span=startup:{int(m.group(1), 16) & ~1:x}:{main:x}"  # bit 0: Thumb state
+
+
+def count_image(info, plugin, image):
+    arguments = span_arguments(info, image) + [startup_argument(info, image)]
+    return read_counts(run_plugin(info["emulator"], plugin, image, arguments))[0]
 
 
 # --------------------------------------------------------------------------
@@ -290,7 +301,8 @@ def rows(m):
     the board tables, which tools/board_presets.py --check looks for."""
     c2, c3 = m["counts"]["analyse_signal_2"], m["counts"]["analyse_signal_3"]
     total = (f"| {m['preset']} | `{m['board']}` | {m['core']} | {m['compiler']} | {m['c_library']} | {m['qemu']} | "
-             f"{figure(c2['whole'])} | {figure(c3['whole'])} | {figure(c2['fft'])} | {figure(c3['fft'])} |")
+             f"{figure(c2['whole'])} | {figure(c3['whole'])} | {figure(c2['fft'])} | {figure(c3['fft'])} | "
+             f"{figure(c2['startup'])} |")
     listings = [f"| {m['preset']} | `{p}` | " + " | ".join(figure(m["counts"][p][s]) for s in LISTINGS) + " |"
                 for p in PROGRAMS]
     return [total], listings
@@ -298,8 +310,8 @@ def rows(m):
 
 TOTALS_HEAD = [
     "| Preset | Board | Core | Compiler | C library | QEMU | whole run, `signal_2` | whole run, `signal_3` "
-    "| in `fft`, `signal_2` | in `fft`, `signal_3` |",
-    "|---|---|---|---|---|---|---|---|---|---|",
+    "| in `fft`, `signal_2` | in `fft`, `signal_3` | reset to `main` |",
+    "|---|---|---|---|---|---|---|---|---|---|---|",
 ]
 LISTINGS_HEAD = [
     "| Preset | Program | samples | bit reversal | spectrum | amplitudes | `TDH` |",
