@@ -72,14 +72,29 @@ list(JOIN BOARD_CPU_FLAGS " " cpu_flags)
 list(JOIN include_flags " " include_flags)
 set(CMAKE_CXX_FLAGS_INIT "${cpu_flags} -mthumb -fshort-enums -ffunction-sections -fdata-sections ${include_flags}")
 
-# The flags above are cached at the first configure: a build tree made for
+# The flags above are cached at the first configure. A build tree made for
 # one C library would go on compiling against its headers after a switch to
-# the other.
-string(FIND " ${CMAKE_CXX_FLAGS} " " ${include_flags} " at)
-if(DEFINED CACHE{CMAKE_CXX_FLAGS} AND at EQUAL -1)
-  message(FATAL_ERROR "This build tree's CMAKE_CXX_FLAGS do not hold the headers of the C library it now links "
-    "(ANALYSER_NEWLIB_NANO changed?): configure a fresh build tree.\n  CMAKE_CXX_FLAGS: ${CMAKE_CXX_FLAGS}\n"
-    "  headers now: ${include_flags}")
+# the other; a CMAKE_CXX_FLAGS given by hand replaces them all. A hand-made
+# value without the core flags is refused by the board support
+# (boards/cortex-m/CMakeLists.txt); one with them but without the headers,
+# here.
+if(DEFINED CACHE{CMAKE_CXX_FLAGS})
+  string(FIND " ${CMAKE_CXX_FLAGS} " " ${include_flags} " at)
+  set(core_flags_kept TRUE)
+  foreach(flag IN LISTS BOARD_CPU_FLAGS)
+    string(FIND " ${CMAKE_CXX_FLAGS} " " ${flag} " flag_at)
+    if(flag_at EQUAL -1)
+      set(core_flags_kept FALSE)
+    endif()
+  endforeach()
+  if(at EQUAL -1 AND CMAKE_CXX_FLAGS MATCHES "(^| )-nostdlibinc( |$)")
+    message(FATAL_ERROR "This build tree's CMAKE_CXX_FLAGS hold the headers of another configuration "
+      "(the C library, ANALYSER_NEWLIB_NANO, or the board changed): configure a fresh build tree.\n  CMAKE_CXX_FLAGS: ${CMAKE_CXX_FLAGS}\n"
+      "  headers now: ${include_flags}")
+  elseif(at EQUAL -1 AND core_flags_kept)
+    message(FATAL_ERROR "CMAKE_CXX_FLAGS ('${CMAKE_CXX_FLAGS}') lacks the C and C++ library headers that this "
+      "toolchain file adds: add to the flags, do not replace them (the headers: ${include_flags})")
+  endif()
 endif()
 
 # The link: the GNU driver with the core flags, which select the multilib,
