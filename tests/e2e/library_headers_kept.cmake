@@ -22,6 +22,8 @@ function(configure expect_success what)
   elseif(NOT expect_success AND status EQUAL 0)
     message(FATAL_ERROR "${what}: configured, but must be refused:\n${out}")
   endif()
+  # CMake wraps a message's lines where they fit: compared as one line.
+  string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
