@@ -10,9 +10,10 @@ cd "$(dirname "$0")/../.."
 # libstdc++-arm-none-eabi-newlib brings <cstdio> and <cmath> for C++; the
 # compiler package only recommends it. The RISC-V boards' build makes
 # newlib-nano from newlib-source (with gcc and make) and checks Debian's
-# picolibc against it.
+# picolibc against it. clang: the clang-* presets, which use the same GNU
+# libraries and link.
 ensure_packages cmake make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
-  qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc
+  qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc clang
 
 source .ci/workflows.sh
 

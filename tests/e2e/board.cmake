@@ -38,12 +38,21 @@ set_tests_properties(board.core_flags_kept PROPERTIES TIMEOUT 120)
 
 # A board's link refuses a RAM too small for data, bss, the C library's heap
 # and the stack, with a message; it accepts one that just holds them.
-set(core_flags ${CMAKE_CXX_FLAGS})
-separate_arguments(core_flags)
+# Linked as the images are: by the compiler with its flags, or by the driver
+# that the toolchain links through (ANALYSER_LINK_DRIVER, a program and its
+# flags; the Clang toolchain's is arm-none-eabi-g++).
+if(ANALYSER_LINK_DRIVER)
+  set(core_flags ${ANALYSER_LINK_DRIVER})
+  list(POP_FRONT core_flags link_driver)
+else()
+  set(link_driver ${CMAKE_CXX_COMPILER})
+  set(core_flags ${CMAKE_CXX_FLAGS})
+  separate_arguments(core_flags)
+endif()
 list(TRANSFORM core_flags PREPEND "--flag=")
 add_test(NAME image.ram_fit
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/ram_fit.py $<TARGET_FILE:analyse_signal_2> --nm ${CMAKE_NM}
-    --cxx ${CMAKE_CXX_COMPILER} --sections-dir ${PROJECT_SOURCE_DIR}/boards/${BOARD_FAMILY} ${core_flags})
+    --cxx ${link_driver} --sections-dir ${PROJECT_SOURCE_DIR}/boards/${BOARD_FAMILY} ${core_flags})
 set_tests_properties(image.ram_fit PROPERTIES TIMEOUT 60 LABELS e2e)
 
 # The heap and stack the run takes fit the reserves that the link made, read
