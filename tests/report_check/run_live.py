@@ -6,7 +6,8 @@ every process that a case starts must be gone when it ends.
 
 Usage:
   run_live.py host REPORT_CHECK REFERENCE_DIR ANALYSER_DIR
-      every case, with the host's two analysers under --run
+      every case, with the host's two analysers under --run (only those
+      whose names match the regular expression $RUN_LIVE_CASES, if set)
   run_live.py command REPORT_CHECK PROGRAM [--] COMMAND...
       report_check --run -- COMMAND... must find PROGRAM's report identical
       (a cross build under its emulator, a board image under QEMU)
@@ -55,6 +56,7 @@ def feed(argv):
     parser.add_argument("--stderr-after", type=float, metavar="SECONDS",
                         help="write a line to stderr this long after the report")
     parser.add_argument("--delay", type=float, default=0, help="seconds to wait before the report")
+    parser.add_argument("--banner-pause", type=float, default=0, help="seconds between the banner's line and the rest")
     parser.add_argument("--go-file", help="wait for this file to exist before the report")
     parser.add_argument("--term-child", metavar="DIR",
                         help="leave a child that, asked by SIGTERM to end, says so in DIR/asked and ends; "
@@ -109,6 +111,11 @@ def feed(argv):
         while not os.path.exists(args.go_file):
             time.sleep(0.005)
     time.sleep(args.delay)
+    if args.banner_pause:
+        banner, rest = data.split(b"\n", 1)
+        os.write(1, banner + b"\n")
+        time.sleep(args.banner_pause)
+        data = rest
     os.write(1, data)
     if args.stderr_after is not None:
         time.sleep(args.stderr_after)
@@ -378,6 +385,24 @@ def run_cases(program, reference_dir, analyser_dir, work):
         cases.append(run_case)
 
     @case
+    def live_times_follow_the_output():
+        pause = 1.0
+        pid_path = pid_file(work, "feeder.pid")
+        c = Checker([program, "--run", "--"] + stand_in + ["--banner-pause", str(pause), "--pid-file", pid_path]).finish()
+        require_gone(read_pid_file(pid_path), "the stand-in")
+        expect(c, 0, ["result: identical"])
+        found = re.search(r"^live: TDH line ([\d.]+) (ms|s) after the start of the command \(banner after ([\d.]+) (ms|s)\)$",
+                          c.out, re.M)
+        if not found:
+            raise Failure("no 'live: TDH line' line with both times:\n" + c.out)
+        tdh, banner = (float(found.group(i)) / (1000 if found.group(i + 1) == "ms" else 1) for i in (1, 3))
+        # The checker's clock starts before the stand-in does: the banner
+        # comes after its start-up, the rest a whole pause later.
+        if not (0 < banner < pause and pause * 0.95 < tdh - banner < pause + PROMPT and tdh < c.seconds()):
+            raise Failure(f"banner after {banner:.4f} s and TDH line after {tdh:.4f} s, with {pause} s between "
+                          f"them and the verdict after {c.seconds():.2f} s")
+
+    @case
     def wrapper_child_ended_too():
         parent_file = pid_file(work, "feeder.pid")
         child_file = pid_file(work, "child.pid")
@@ -478,6 +503,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
             (["--baud", "0", "-"], "--baud wants a line speed"),
             (["--baud", "115200.5", "-"], "--baud wants a line speed"),
             (["--baud", "-9600", "-"], "--baud wants a line speed"),
+            (["--baud", "1e12", "-"], "--baud wants a line speed"),
             (["--baud", "115200", ref2], "--baud applies to a terminal or serial device only"),
             (["--baud", "12345", "/dev/null"], "--baud applies to a terminal or serial device only"),
             (["--run"], "usage:"),
@@ -622,6 +648,12 @@ def run_cases(program, reference_dir, analyser_dir, work):
         expect(c, 0, ["result: identical", "100 line(s) after the TDH line ignored"], ["live:", "read live"])
         os.remove(path)
 
+    only = os.environ.get("RUN_LIVE_CASES")
+    if only:
+        cases = [function for function in cases if re.search(only, function.__name__)]
+        if not cases:
+            print(f"FAIL no case matches RUN_LIVE_CASES={only!r}")
+            return 1
     failures = 0
     for function in cases:
         try:
