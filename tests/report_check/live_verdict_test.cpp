@@ -56,11 +56,11 @@ TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
          whole,
          [](LiveRead& live) {
              live.times_from = "opening the device";
-             live.banner_seconds = 0.25;
+             live.banner_seconds = 1.25;
              live.tdh_seconds = 21.5;
          },
          status_identical,
-         {"live: TDH line 21.50 s after opening the device (banner after 250.0 ms)\n", "result: identical\n"},
+         {"live: TDH line 21.50 s after opening the device (banner after 1.25 s)\n", "result: identical\n"},
          {"run:"}},
         {"silent until the time limit",
          "",

@@ -53,6 +53,8 @@ def feed(argv):
     parser.add_argument("--ignore-term", action="store_true", help="ignore SIGTERM")
     parser.add_argument("--stderr-twice", action="store_true",
                         help="write two lines to stderr, 0.2 s apart, before the report")
+    parser.add_argument("--stderr-bytes", type=int, default=0,
+                        help="write this many bytes to stderr, in lines, before the report")
     parser.add_argument("--stderr-after", type=float, metavar="SECONDS",
                         help="write a line to stderr this long after the report")
     parser.add_argument("--delay", type=float, default=0, help="seconds to wait before the report")
@@ -107,6 +109,13 @@ def feed(argv):
         os.write(2, b"warming up\n")
         time.sleep(0.2)
         os.write(2, b"still warming up\n")
+    if args.stderr_bytes:
+        # Lines of 100 bytes; more than a pipe holds stalls the stand-in
+        # until the checker reads them.
+        noise = (b"x" * 99 + b"\n") * (args.stderr_bytes // 100)
+        written = 0
+        while written < len(noise):
+            written += os.write(2, noise[written:])
     if args.go_file:
         while not os.path.exists(args.go_file):
             time.sleep(0.005)
@@ -359,6 +368,9 @@ def run_cases(program, reference_dir, analyser_dir, work):
         ("writes to standard error twice", ["--stderr-twice"], 20, 1,
          ["run: 28 byte(s) on standard error before it was ended, the first line 'warming up'",
           "result: different"], []),
+        ("writes more to standard error than its pipe holds", ["--stderr-bytes", "200000"], 5, 1,
+         ["run: 200000 byte(s) on standard error before it was ended, the first line 'xxxxx",
+          "TDH line              identical", "result: different"], ["time limit"]),
         ("writes to standard error right after its report", ["--stderr-after", "0.1"], 20, 1,
          ["run: 17 byte(s) on standard error before it was ended, the first line 'after the report'",
           "TDH line              identical", "result: different"], []),
