@@ -6,7 +6,7 @@
 # sanitizer report, leak or hang fails the step.
 set -euo pipefail
 
-ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev \
+ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
   gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
 
 jobs=$(nproc)

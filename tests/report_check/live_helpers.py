@@ -7,6 +7,9 @@ import signal
 import termios
 import time
 
+PR_SET_CHILD_SUBREAPER = 36
+PR_GET_CHILD_SUBREAPER = 37
+
 
 def running(pid):
     """Alive and not a zombie."""
@@ -50,17 +53,49 @@ def read_back(file):
     return file.read().decode("utf-8", "replace")
 
 
-PR_SET_CHILD_SUBREAPER = 36
+def become_subreaper():
+    """Makes this process the one that every orphan below it is re-parented
+    to, so that whatever a checker leaves behind shows up as our child."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    flag = ctypes.c_int(0)
+    if (libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0
+            or libc.prctl(PR_GET_CHILD_SUBREAPER, ctypes.byref(flag), 0, 0, 0) != 0 or flag.value != 1):
+        raise OSError(ctypes.get_errno(), "cannot become a child subreaper: the leak check would prove nothing")
+
+
+def children_left(wait=1.0):
+    """The living processes whose parent is this one, after giving them
+    `wait` seconds to go; those that went are reaped."""
+    deadline = time.monotonic() + wait
+    while True:
+        left = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open(f"/proc/{name}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            if int(fields[1]) != os.getpid():
+                continue
+            if fields[0] == "Z":
+                try:
+                    os.waitpid(int(name), os.WNOHANG)
+                except ChildProcessError:
+                    pass
+            else:
+                left.append(int(name))
+        if not left or time.monotonic() > deadline:
+            return left
+        time.sleep(0.02)
 
 
 def adopt_orphans():
-    """Makes this process the one that every orphaned descendant is handed
-    to (a command's child whose parent has gone, a daemon), so that
-    end_descendants can still find it; and turns SIGTERM and SIGHUP (a test
-    runner's time limit) into an exit that runs every clean-up."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+    """become_subreaper, so that end_descendants still finds a command's
+    child whose parent has gone; and SIGTERM and SIGHUP (a test runner's
+    time limit) turned into an exit that runs every clean-up."""
+    become_subreaper()
 
     def leave(number, frame):
         raise SystemExit(128 + number)

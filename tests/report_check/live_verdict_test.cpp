@@ -88,6 +88,7 @@ TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
              live.command = true;
              live.pid = 4242;
              live.ended_by_itself = true;
+             live.ended_pid = 4242;  // the command itself was the last to end
              live.how_it_ended = "killed by signal 11 (Segmentation fault)";
              live.ended_after_line = 270;
          },

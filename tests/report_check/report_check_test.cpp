@@ -12,6 +12,7 @@
 #include "comparison.h"
 #include "expected_report.h"
 #include "file_text.h"
+#include "line_cleaner.h"
 #include "line_format.h"
 #include "line_splitter.h"
 #include "report_parser.h"
@@ -175,6 +176,58 @@ TEST(LineSplitter, DeliversBoundedLinesAndStopsAtTheFirstLongerOne)
     const std::string too_long = "one\ntwo\n" + std::string(max_line_length + 1, 'y') + "\nfour\n";
     EXPECT_FALSE(bounded.feed(too_long.data(), too_long.size()));
     EXPECT_EQ(bounded.too_long_line(), 3);
+}
+
+// The sequences terminals and terminal programs send: colours and cursor
+// moves (CSI), window titles and links (OSC, ended by BEL or by ST), and
+// two-byte escapes. Only they go; the text between them stays as it was.
+TEST(LineCleaner, RemovesTerminalEscapeSequencesOnly)
+{
+    const struct {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"\x1b[32m indice 1\t amplitude:2.000000 \x1b[0m", " indice 1\t amplitude:2.000000 "},
+        {"\x1b[1;38;5;208mTDH : 0.194376\x1b[m", "TDH : 0.194376"},
+        {"\x1b[2K\x1b[1GCalcul FFT 128 points!", "Calcul FFT 128 points!"},
+        {"\x1b]0;ttyUSB0\aTDH : 1.000000", "TDH : 1.000000"},
+        {"\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ text", "link text"},
+        {"\x1b" "7saved\x1b" "8\x1b" "c", "saved"},
+        {"plain [32m text\r", "plain [32m text\r"},
+        {"cut short \x1b[3", "cut short "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(without_escapes(c.line), c.text) << excerpt(c.line);
+    }
+}
+
+// A prefix is the banner line's text before the banner; a line carries it
+// when it has the same characters, any digit where the prefix has one.
+TEST(LineCleaner, RemovesThePrefixOfTheBannersShapeOnly)
+{
+    LineCleaner cleaner;
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"boot: ok", "boot: ok"},  // before the banner: nothing known yet
+        {"[09:59:58.120] Calcul FFT 128 points!", "[09:59:58.120] Calcul FFT 128 points!"},
+        {"", ""},
+        {"[09:59:59.997]  indice 0\t samples_r:2048\t samples_i:0 ", " indice 0\t samples_r:2048\t samples_i:0 "},
+        {"[10:00:00.004]  indice 1\r", " indice 1\r"},
+        {"[1:00:00.004]  indice 2", "[1:00:00.004]  indice 2"},   // one digit short
+        {"(09:59:59.997)  indice 3", "(09:59:59.997)  indice 3"}, // other characters
+        {"[09:59:5x.997]  indice 4", "[09:59:5x.997]  indice 4"}, // a letter for a digit
+        {"[09:59", "[09:59"},
+    };
+    for (const auto& [line, text] : lines) {
+        EXPECT_EQ(std::string(cleaner.clean(line)), text) << excerpt(line);
+    }
+    EXPECT_EQ(cleaner.summary().prefix, "[09:59:58.120] ");
+    EXPECT_EQ(cleaner.summary().prefix_lines, 2);
+
+    // Blanks alone before the banner are no prefix: the listing lines begin with one.
+    LineCleaner blanks;
+    blanks.clean(" Calcul FFT 128 points!");
+    EXPECT_EQ(std::string(blanks.clean(" indice 0")), " indice 0");
+    EXPECT_EQ(blanks.summary().prefix_lines, 0);
 }
 
 TEST(ExpectedReport, IsTheCommittedReferenceByteForByte)

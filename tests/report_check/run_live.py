@@ -26,7 +26,7 @@ import tempfile
 import termios
 import time
 
-from live_helpers import adopt_orphans, end_descendants, line_faults, read_back, running
+from live_helpers import adopt_orphans, children_left, end_descendants, line_faults, read_back, running
 
 # Seconds a finished report may take to give its verdict; the analysers
 # themselves deliver theirs in about a millisecond.
@@ -47,6 +47,7 @@ def feed(argv):
     parser.add_argument("--lines", type=int, help="print only the first LINES lines")
     parser.add_argument("--then", choices=["idle", "segv", "exit3"], default="idle")
     parser.add_argument("--stderr-first", action="store_true", help="write a line to stderr before the report")
+    parser.add_argument("--stderr-line", action="append", default=[], help="write this line to stderr first")
     parser.add_argument("--stderr-on-term", action="store_true", help="say so on stderr when SIGTERM comes")
     parser.add_argument("--child-pid-file", help="leave a sleeping child, its PID in this file")
     parser.add_argument("--pid-file", help="write this process's PID here")
@@ -105,6 +106,8 @@ def feed(argv):
         signal.signal(signal.SIGTERM, on_term)
     if args.stderr_first:
         os.write(2, b"warming up\n")
+    for line in args.stderr_line:
+        os.write(2, line.encode() + b"\n")
     if args.stderr_twice:
         os.write(2, b"warming up\n")
         time.sleep(0.2)
@@ -189,11 +192,11 @@ class Checker:
     """report_check as a process, its output in files so that its standard
     input stays as the case left it; every case waits for it with a limit."""
 
-    def __init__(self, args, stdin=subprocess.DEVNULL):
+    def __init__(self, args, stdin=subprocess.DEVNULL, env=None):
         self.out_file = tempfile.TemporaryFile()
         self.err_file = tempfile.TemporaryFile()
         self.began = time.monotonic()
-        self.proc = subprocess.Popen(args, stdin=stdin, stdout=self.out_file, stderr=self.err_file)
+        self.proc = subprocess.Popen(args, stdin=stdin, stdout=self.out_file, stderr=self.err_file, env=env)
         Checker.started.append(self)
 
     started = []
@@ -223,6 +226,10 @@ class Checker:
                     os.kill(pid, signal.SIGKILL)
                 os.remove(path)
         cls.pid_files = []
+        # ... nor anything re-parented to this process, a subreaper.
+        for pid in children_left(wait=0):
+            os.kill(pid, signal.SIGKILL)
+        children_left(wait=0.5)
 
     pid_files = []
 
@@ -396,6 +403,34 @@ def run_cases(program, reference_dir, analyser_dir, work):
         run_case.__name__ = name
         cases.append(run_case)
 
+    # Lines an emulator writes by itself, allowed with --allow-stderr:
+    # (name, checker options, stand-in options, status, texts, absent texts).
+    timer = "Timer with period zero, disabling"
+    allow_table = [
+        ("the allowed line alone", ["--allow-stderr", timer], ["--stderr-line", timer], 0,
+         ["result: identical", f"1 line(s) on standard error seen and allowed (--allow-stderr), the first '{timer}'"],
+         ["byte(s) on standard error"]),
+        ("two allowed lines", ["--allow-stderr", "one", "--allow-stderr", "two"],
+         ["--stderr-line", "two", "--stderr-line", "one", "--stderr-line", "two"], 0,
+         ["result: identical", "3 line(s) on standard error seen and allowed", "the first 'two'"], []),
+        ("an allowed line and another", ["--allow-stderr", timer], ["--stderr-line", timer, "--stderr-first"], 1,
+         ["result: different", "1 line(s) on standard error seen and allowed",
+          "run: 11 byte(s) on standard error before it was ended, the first line 'warming up'"], []),
+        ("the allowed text inside a longer line", ["--allow-stderr", timer], ["--stderr-line", "qemu: " + timer], 1,
+         ["result: different", f"run: {len(timer) + 7} byte(s) on standard error"], ["seen and allowed"]),
+        ("no line allowed", [], ["--stderr-line", timer], 1,
+         ["result: different", f"the first line '{timer}'"], ["seen and allowed"]),
+    ]
+    for name, checker_options, options, status, texts, absent in allow_table:
+        def allow_case(checker_options=checker_options, options=options, status=status, texts=texts, absent=absent):
+            pid_path = pid_file(work, "feeder.pid")
+            c = Checker([program] + checker_options + ["--run", "--"] + stand_in + options +
+                        ["--pid-file", pid_path]).finish()
+            expect(c, status, texts, absent)
+            require_gone(read_pid_file(pid_path), "the stand-in")
+        allow_case.__name__ = "stderr: " + name
+        cases.append(allow_case)
+
     @case
     def live_times_follow_the_output():
         pause = 1.0
@@ -423,6 +458,50 @@ def run_cases(program, reference_dir, analyser_dir, work):
         expect(c, 0, ["result: identical"])
         require_gone(read_pid_file(parent_file), "the stand-in")
         require_gone(read_pid_file(child_file), "the stand-in's child")
+
+    # Commands whose program leaves the checker's process group or session,
+    # or outlives the command itself: (name, command, status, texts). This
+    # process is a subreaper, so whatever the checker leaves behind becomes
+    # its child and is found in /proc.
+    analyser = os.path.join(analyser_dir, "analyse_signal_2")
+    quoted_stand_in = " ".join(f"'{word}'" for word in stand_in)
+    escape_table = [
+        ("setsid", ["setsid", analyser], 0, ["result: identical", "left 1 process(es) running"]),
+        ("setsid -f", ["setsid", "-f", analyser], 0, ["result: identical", "left 1 process(es) running"]),
+        ("shell that exits at once", ["sh", "-c", f"'{analyser}' & exit 0"], 0,
+         ["result: identical", "ended with exit status 0 and left 1 process(es) running"]),
+        ("double fork into a new session", ["sh", "-c", f"(setsid '{analyser}' &); exit 0"], 0,
+         ["result: identical"]),
+        ("report begun after the shell exited", ["sh", "-c", f"(sleep 0.5; exec {quoted_stand_in} --pid-file "
+                                                 "\"$PID_FILE\") & exit 0"], 0, ["result: identical"]),
+        ("two processes in sessions of their own",
+         ["sh", "-c", f"setsid -f sleep 3600 > /dev/null; setsid -f '{analyser}'; exit 0"], 0,
+         ["result: identical", "left 2 process(es) running"]),
+        ("own session, ignores SIGTERM", ["setsid", "-f"] + stand_in + ["--ignore-term", "--pid-file", "$PID_FILE"],
+         0, ["result: identical", "ended with SIGKILL (SIGTERM did not end it within 1 s)"]),
+        ("faults after the shell exited", ["sh", "-c", f"{quoted_stand_in} --lines {HALF} --then segv & exit 0"], 1,
+         ["ended by itself, killed by signal 11", "the last of its processes", f"after line {HALF}"]),
+        ("own session, its child ignores SIGTERM", ["setsid", "-f"] + stand_in +
+         ["--child-pid-file", "$PID_FILE"], 0, ["result: identical"]),
+    ]
+    for name, command, status, texts in escape_table:
+        def escape_case(command=command, status=status, texts=texts):
+            pid_path = pid_file(work, "escaped.pid")
+            env = dict(os.environ, PID_FILE=pid_path)
+            command = [pid_path if word == "$PID_FILE" else word for word in command]
+            c = Checker([program, "--timeout", "20", "--run", "--"] + command, env=env).finish()
+            expect(c, status, texts)
+            left = children_left()
+            for pid in left:
+                os.kill(pid, signal.SIGKILL)
+            if left:
+                raise Failure(f"left running after report_check ended: pid {left}")
+            if os.path.exists(pid_path):
+                require_gone(read_pid_file(pid_path), "the stand-in")
+            if c.seconds() > 3 * PROMPT:
+                raise Failure(f"verdict after {c.seconds():.2f} s")
+        escape_case.__name__ = "run: " + name
+        cases.append(escape_case)
 
     @case
     def wrapper_child_asked_to_end():
@@ -503,7 +582,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
     @case
     def live_options_in_help_and_refused_when_wrong():
         c = Checker([program, "--help"]).finish()
-        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "(default 60;", "--baud RATE",
+        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
                       "a regular file (a captured console log) is read to its end",
                       "up to the end of its first complete report"])
         # (arguments, text on stderr)
@@ -521,6 +600,8 @@ def run_cases(program, reference_dir, analyser_dir, work):
             (["--run"], "usage:"),
             (["--run", "--"], "usage:"),
             (["--baud", "9600", "--run", "--", "true"], "--baud applies to a device, not to --run"),
+            (["--allow-stderr", "x", ref2], "--allow-stderr applies to --run only"),
+            (["--allow-stderr"], "--allow-stderr wants a value"),
         ]
         for args, text in refused:
             c = Checker([program] + args).finish()

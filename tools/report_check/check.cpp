@@ -11,13 +11,26 @@
 
 namespace {
 
-void print_where(std::FILE* out, const Report& r)
+void print_cleaned(std::FILE* out, const CleanedInput& cleaned)
+{
+    if (cleaned.escape_lines > 0) {
+        std::fprintf(out, "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
+                     cleaned.escape_lines);
+    }
+    if (cleaned.prefix_lines > 0) {
+        std::fprintf(out, "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
+                     "after the banner's (its digits may change from line to line)\n",
+                     excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+    }
+}
+
+void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
 {
     std::fprintf(out, "report: lines %ld to %ld", r.banner_line, r.last_line);
     if (r.lines_before > 0) {
         std::fprintf(out, "; %ld line(s) before it ignored", r.lines_before);
     }
-    if (r.text_before_banner_on_its_line) {
+    if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0) {
         std::fprintf(out, "; text before the banner on its line ignored");
     }
     if (r.lines_after > 0) {
@@ -32,6 +45,10 @@ void print_where(std::FILE* out, const Report& r)
 void print_listing(std::FILE* out, int listing, const ListingComparison& diff)
 {
     std::fprintf(out, "%-21s ", listing_name(listing));
+    if (diff.differing == 0 && diff.blanks_only > 0) {
+        std::fprintf(out, "same numbers, but %d of 128 lines with their whitespace changed\n", diff.blanks_only);
+        return;
+    }
     if (diff.differing == 0) {
         std::fprintf(out, "identical\n");
         return;
@@ -102,12 +119,27 @@ void print_live(std::FILE* out, const LiveRead& live, bool complete)
         return;
     }
     if (live.ended_by_itself) {
-        std::fprintf(out, "run: pid %ld ended by itself, %s, after line %ld, %s\n", live.pid,
-                     live.how_it_ended.c_str(), live.ended_after_line,
+        const std::string last =
+            live.ended_pid != live.pid ? " (pid " + std::to_string(live.ended_pid) + ", the last of its processes)" : "";
+        std::fprintf(out, "run: pid %ld ended by itself, %s%s, after line %ld, %s\n", live.pid,
+                     live.how_it_ended.c_str(), last.c_str(), live.ended_after_line,
                      complete ? "after the TDH line: the program should stay alive after its report"
                               : "before the report was complete");
-    } else {
+    } else if (live.left_running) {
         std::fprintf(out, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
+    } else {
+        // A launcher such as setsid, or a shell that put the program in the
+        // background: the program it left behind is the one that counts.
+        std::string pids;
+        for (const long pid : live.left_pids) {
+            pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
+        }
+        std::fprintf(out, "run: pid %ld ended %s and left %zu process(es) running (pid %s), ended with %s\n",
+                     live.pid, live.how_it_ended.c_str(), live.left_pids.size(), pids.c_str(), live.ended_with);
+    }
+    if (live.allowed_stderr_lines > 0) {
+        std::fprintf(out, "run: %ld line(s) on standard error seen and allowed (--allow-stderr), the first %s\n",
+                     live.allowed_stderr_lines, excerpt(live.allowed_stderr_first).c_str());
     }
     if (live.stderr_bytes > 0) {
         const std::string& text = live.stderr_text;
@@ -117,13 +149,98 @@ void print_live(std::FILE* out, const LiveRead& live, bool complete)
     }
 }
 
+// What came after the TDH line of a capture: a board's fault or exit line
+// is a fault of the run, as --run judges a command that ends; a new banner is
+// the program started again, whose report must be right as far as it goes.
+// True when it makes the result different.
+bool judge_after(std::FILE* out, const ReadResult& read, const Report& expected)
+{
+    bool faulty = false;
+    if (read.end_line > 0) {
+        std::fprintf(out, "after the report: line %ld, %s: the program stopped after its TDH line; it should stay "
+                     "idle\n", read.end_line, excerpt(read.end_text).c_str());
+        faulty = true;
+    }
+    if (read.started_again_at == 0) {
+        return faulty;
+    }
+    std::fprintf(out, "after the report: the program started again at line %ld", read.started_again_at);
+    if (read.starts_after > 1) {
+        std::fprintf(out, " (the last of %ld new starts, the one checked)", read.starts_after);
+    }
+    std::fprintf(out, "\n");
+    // A capture that ends in the middle of a line has only part of it.
+    Report later = read.later;
+    for (auto& listing : later.listings) {
+        for (ReportLine& entry : listing) {
+            if (later.ends_mid_line && !later.complete && entry.line_number == later.last_line) {
+                entry.present = false;
+            }
+        }
+    }
+    const Comparison comparison = compare_reports(later, expected);
+    int differing = 0;
+    int missing = 0;
+    for (const ListingComparison& listing : comparison.listings) {
+        differing += listing.differing;
+        missing += listing.missing;
+    }
+    if (later.complete && comparison.identical() && later.problem_count == 0) {
+        std::fprintf(out, "second report: identical\n");
+    } else if (!later.complete && differing == missing) {
+        std::fprintf(out, "second report: identical as far as it goes, cut short by the end of the capture at line "
+                     "%ld\n", later.last_line);
+    } else {
+        std::fprintf(out, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
+                     differing - missing, later.complete && !comparison.tdh_identical ? " and its TDH line" : "",
+                     later.problem_count);
+        faulty = true;
+    }
+    return faulty;
+}
+
 } // namespace
 
 ReportReader::ReportReader()
-    : splitter_([this](std::string_view line, long number, bool terminated) {
-          parser_.line(line, number, terminated);
+    : splitter_([this](std::string_view text, long number, bool terminated) {
+          line(cleaner_.clean(text), number, terminated);
       })
 {
+}
+
+bool is_end_line(std::string_view line)
+{
+    while (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line.rfind("hard fault at pc ", 0) == 0 || line == "program exited";
+}
+
+void ReportReader::line(std::string_view text, long number, bool terminated)
+{
+    if (!parser_.complete()) {
+        parser_.line(text, number, terminated);
+        return;
+    }
+    // Ignored by the first report, but telling: the program did not stay idle.
+    parser_.line(text, number, terminated);
+    std::string_view bare = text;
+    while (!bare.empty() && bare.back() == '\r') {
+        bare.remove_suffix(1);
+    }
+    if (is_end_line(bare) && end_line_ == 0) {
+        end_line_ = number;
+        end_text_ = std::string(bare);
+    }
+    const std::string_view banner(banner_text);
+    if (bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner) {
+        later_ = ReportParser();
+        started_again_at_ = number;
+        starts_after_++;
+    }
+    if (started_again_at_ > 0) {
+        later_.line(text, number, terminated);
+    }
 }
 
 ReadResult ReportReader::finish()
@@ -132,6 +249,14 @@ ReadResult ReportReader::finish()
     const bool fits = splitter_.finish();
     result.too_long_line = fits ? 0 : splitter_.too_long_line();
     result.report = parser_.finish();
+    result.cleaned = cleaner_.summary();
+    result.end_line = end_line_;
+    result.end_text = end_text_;
+    result.started_again_at = started_again_at_;
+    result.starts_after = starts_after_;
+    if (started_again_at_ > 0) {
+        result.later = later_.finish();
+    }
     return result;
 }
 
@@ -140,10 +265,13 @@ ReadResult read_report(std::FILE* in)
     ReportReader reader;
     char chunk[4096];
     bool fits = true;
+    long bytes = 0;
     for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        bytes += static_cast<long>(got);
         fits = reader.feed(chunk, got);
     }
     ReadResult result = reader.finish();
+    result.bytes = bytes;
     result.read_error = fits && std::ferror(in) != 0;
     return result;
 }
@@ -195,7 +323,8 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
                  read.live.command ? " (its standard output, read live)"
                  : read.live.live  ? " (read live, up to the TDH line)"
                                    : "");
-    print_where(out, capture);
+    print_cleaned(out, read.cleaned);
+    print_where(out, capture, read.cleaned);
     if (table.table == 0) {
         std::fprintf(out, "table: not identified, no sample line matches a test table\n");
     } else if (table.exact()) {
@@ -219,7 +348,12 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
         }
         std::fprintf(out, "compared with: the report this project computes for signal_%d\n", table.table);
     }
-    std::fprintf(out, "layout: %s", capture.problem_count == 0 ? "correct\n" : "");
+    std::fprintf(out, "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
+    if (capture.whitespace_changed_lines > 0) {
+        std::fprintf(out, "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
+                     "trailing spaces dropped)%s", capture.whitespace_changed_lines,
+                     capture.problem_count > 0 ? "; " : "\n");
+    }
     if (capture.problem_count > 0) {
         std::fprintf(out, "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
     }
@@ -243,10 +377,13 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
     }
     print_live(out, read.live, capture.complete);
     for (const std::string& hint :
-         hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live})) {
+         hints({capture, *expected, comparison, table, expected_table, reference != nullptr, &read.live,
+                read.bytes})) {
         std::fprintf(out, "hint: %s\n", hint.c_str());
     }
-    const bool identical = comparison.identical() && capture.problem_count == 0 && !run_faulty(read.live);
+    const bool after_faulty = judge_after(out, read, *expected);
+    const bool identical =
+        comparison.identical() && capture.problem_count == 0 && !run_faulty(read.live) && !after_faulty;
     std::fprintf(out, "result: %s\n", identical ? "identical" : "different");
     return identical ? status_identical : status_different;
 }

@@ -3,6 +3,7 @@
 #ifndef REPORT_CHECK_CHECK_H
 #define REPORT_CHECK_CHECK_H
 
+#include "line_cleaner.h"
 #include "line_splitter.h"
 #include "live_read.h"
 #include "report.h"
@@ -10,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 constexpr int status_identical = 0;
 constexpr int status_different = 1;
@@ -19,8 +22,21 @@ struct ReadResult {
     Report report;
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
+    long bytes = 0;        // of a capture read to its end
+    CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
+
+    // After a complete report: a line that shows the program ended (the
+    // boards' fault or exit line), and a banner that began the report again.
+    long end_line = 0;
+    std::string end_text;
+    long started_again_at = 0;  // the last such banner
+    long starts_after = 0;      // how many came
+    Report later;               // the report that the last of them began
 };
+
+// A line that a board prints when its program stops: a fault, or an exit.
+bool is_end_line(std::string_view line);
 
 // A capture read piece by piece, as a live input delivers it.
 class ReportReader {
@@ -37,8 +53,16 @@ public:
     ReadResult finish();
 
 private:
+    void line(std::string_view text, long number, bool terminated);
+
     ReportParser parser_;
+    LineCleaner cleaner_;
     LineSplitter splitter_;
+    ReportParser later_;     // the report begun again after a complete one
+    long end_line_ = 0;
+    std::string end_text_;
+    long started_again_at_ = 0;
+    long starts_after_ = 0;
 };
 
 ReadResult read_report(std::FILE* in);

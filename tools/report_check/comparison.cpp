@@ -1,5 +1,7 @@
 #include "comparison.h"
 
+#include "line_format.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -152,7 +154,7 @@ bool only_rounding_just_under_half(const HintContext& h)
 
 std::string table_name(int table) { return "signal_" + std::to_string(table); }
 
-void truncation_hint(const Report& capture, const LiveRead* live, std::vector<std::string>& out)
+void truncation_hint(const Report& capture, const LiveRead* live, long file_bytes, std::vector<std::string>& out)
 {
     std::string where = capture.section_at_end < 0 ? std::string("before the sample listing")
                         : capture.section_at_end < listing_count
@@ -171,16 +173,77 @@ void truncation_hint(const Report& capture, const LiveRead* live, std::vector<st
         hint += std::string(", and nothing more came within the time limit (") + limit +
                 "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
                 "flushed before the idle loop";
+    } else if (file_bytes >= 512 && file_bytes % 512 == 0) {
+        hint += ", and the capture file is exactly " + std::to_string(file_bytes) +
+                " bytes, a whole number of buffers. Either the program's standard output was never flushed "
+                "before its idle loop, or the terminal program that writes the file has not written its own log "
+                "buffer yet (screen -L writes its log every 10 s, see its 'logfile flush' setting): close the "
+                "terminal program, or wait, and check the file again";
     } else {
         hint += ". This is what a standard output that is never flushed does: the program idles after "
                 "its last line, so whatever its stream buffer still holds never reaches the console. "
                 "Flush standard output before the idle loop";
     }
-    if (capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
+    const bool whole_file = live == nullptr || !live->live ? file_bytes >= 512 && file_bytes % 512 == 0 : false;
+    if (!whole_file && capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
         hint += " (the report part is exactly " + std::to_string(capture.report_bytes) +
                 " bytes, a whole number of buffers)";
     }
     out.push_back(hint + ".");
+}
+
+// The report's characters in order, line ends left out.
+std::string report_characters(const Report& report)
+{
+    std::string text = banner_text;
+    for (const auto& listing : report.listings) {
+        for (const ReportLine& entry : listing) {
+            text += entry.present ? entry.text : std::string();
+        }
+    }
+    return text + report.tdh.text;
+}
+
+// Two programs reading one device each take some of its bytes, a read at a
+// time: what one of them receives is pieces of the report, each in order and
+// intact, with the others' pieces missing in between. The number of places
+// where pieces are missing, when what was received is made of such pieces;
+// 0 when it is not (a wrong digit, say, is no piece of the report).
+int gaps_of_a_shared_device(const std::string& received, const Report& expected)
+{
+    const std::size_t banner = received.find(banner_text);
+    if (banner == std::string::npos) {
+        return 0;
+    }
+    std::string got;
+    for (std::size_t i = banner; i < received.size(); i++) {
+        got += received[i] == '\n' || received[i] == '\r' ? std::string() : std::string(1, received[i]);
+    }
+    const std::string want = report_characters(expected);
+    std::size_t at = 0;
+    std::size_t in_short_pieces = 0;
+    int gaps = 0;
+    for (std::size_t i = 0; i < got.size();) {
+        // A piece is found by its first bytes, as many as it has: a read
+        // may take only a few.
+        std::size_t found = std::string::npos;
+        for (std::size_t anchor = 16; anchor > 0 && found == std::string::npos; anchor /= 2) {
+            found = want.find(got.substr(i, anchor), at);
+        }
+        if (found == std::string::npos) {
+            return 0;
+        }
+        gaps += found > at ? 1 : 0;
+        const std::size_t begin = i;
+        for (at = found; i < got.size() && at < want.size() && got[i] == want[at]; i++, at++) {
+        }
+        in_short_pieces += i - begin < 4 ? i - begin : 0;
+    }
+    // Pieces of a few bytes match almost anywhere: a wrong digit is one.
+    if (in_short_pieces * 10 > got.size()) {
+        return 0;
+    }
+    return gaps;
 }
 
 } // namespace
@@ -188,7 +251,7 @@ void truncation_hint(const Report& capture, const LiveRead* live, std::vector<st
 bool Comparison::identical() const
 {
     for (const ListingComparison& listing : listings) {
-        if (listing.differing > 0) {
+        if (listing.differing > 0 || listing.blanks_only > 0) {
             return false;
         }
     }
@@ -204,6 +267,11 @@ Comparison compare_reports(const Report& capture, const Report& expected)
             const ReportLine& got = at(capture, listing, n);
             const ReportLine& want = at(expected, listing, n);
             if (got.present && want.present && got.text == want.text) {
+                continue;
+            }
+            if (got.present && want.present && got.whitespace_changed &&
+                collapsed_blanks(got.text) == collapsed_blanks(want.text)) {
+                diff.blanks_only++;
                 continue;
             }
             diff.differing++;
@@ -231,7 +299,7 @@ std::vector<std::string> hints(const HintContext& h)
     std::vector<std::string> out;
     const auto& diff = h.comparison.listings;
     if (!h.capture.complete) {
-        truncation_hint(h.capture, h.live, out);
+        truncation_hint(h.capture, h.live, h.file_bytes, out);
     }
     if (h.capture.comma_decimal) {
         out.push_back("the numbers use a comma as decimal separator: the port changed its numeric locale "
@@ -291,6 +359,28 @@ std::vector<std::string> hints(const HintContext& h)
         off_in_last_digits(h, amplitude_listing, 1e-7)) {
         out.push_back("the spectrum is identical but the amplitudes are off in their last digits: the root is "
                       "taken in single precision (sqrtf) or printed before it is narrowed to float.");
+    }
+    bool numbers_identical = h.comparison.tdh_identical;
+    int blanks_only = 0;
+    for (const ListingComparison& listing : diff) {
+        numbers_identical = numbers_identical && listing.differing == 0;
+        blanks_only += listing.blanks_only;
+    }
+    if (numbers_identical && blanks_only > 0) {
+        out.push_back("all numbers are identical, but the whitespace of the capture was changed (" +
+                      std::to_string(blanks_only) +
+                      " lines with their tabs turned into spaces or trailing spaces dropped), as a copy from a "
+                      "terminal window does; capture with a logging program (tio --log, picocom --logfile, "
+                      "screen -L) to prove the bytes. Not counted as identical: a port that prints spaces "
+                      "would look the same.");
+    }
+    if (h.live != nullptr && h.live->live && !h.live->command && h.capture.problem_count > 0) {
+        const int gaps = gaps_of_a_shared_device(h.live->received, h.expected);
+        if (gaps >= 2) {
+            out.push_back("what arrived is the report in order with pieces missing in " + std::to_string(gaps) +
+                          " places, as when another program reads the same device (each byte goes to only one "
+                          "of the readers): close the other terminal program, or find it with 'fuser DEVICE'.");
+        }
     }
     if (h.comparison.identical() && h.capture.crlf_lines > 0) {
         out.push_back("the line ends are CR LF, as a console or a text-mode stream translates them; that is not "

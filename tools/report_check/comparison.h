@@ -18,6 +18,7 @@ struct ListingComparison {
     bool comparable = true;  // every differing line had numbers on both sides
     double largest = 0.0;    // largest difference of a number, over the differing lines
     int largest_index = -1;
+    int blanks_only = 0;     // lines equal once their blanks are collapsed, not counted as differing
 };
 
 struct Comparison {
@@ -36,6 +37,7 @@ struct HintContext {
     TableMatch expected_table;
     bool against_reference_file;
     const LiveRead* live = nullptr;  // null or not live: a capture read to its end
+    long file_bytes = 0;             // the size of a capture read to its end
 };
 
 std::vector<std::string> hints(const HintContext& context);

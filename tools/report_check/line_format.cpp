@@ -118,3 +118,21 @@ bool match_format(std::string_view text, const char* format, double numbers[3])
     }
     return at == text.size();
 }
+
+std::string collapsed_blanks(std::string_view text)
+{
+    std::string out;
+    bool blank = false;
+    for (const char ch : text) {
+        if (ch == ' ' || ch == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank) {
+            out += ' ';
+            blank = false;
+        }
+        out += ch;
+    }
+    return out;
+}

@@ -16,6 +16,11 @@ const char* listing_format(int listing);
 // Up to three numbers, in the order of the format's conversions.
 bool match_format(std::string_view text, const char* format, double numbers[3]);
 
+// Every run of spaces and tabs as one space, and none at the end: what is
+// left of a line once a terminal window's copy has turned its tabs into
+// spaces and dropped its trailing blanks.
+std::string collapsed_blanks(std::string_view text);
+
 // The format shown quoted and with its tabs visible, for messages.
 std::string shown_format(int listing);
 

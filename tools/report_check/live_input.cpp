@@ -1,7 +1,9 @@
 #include "live_input.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,7 +16,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,16 +94,95 @@ struct Command {
     pid_t pid = -1;   // also its process group
     int out = -1;     // read ends of its standard output and error
     int err = -1;
-    bool reaped = false;
+    bool reaped = false;  // the command itself
     int status = 0;
+    // The checker is the subreaper of everything the command starts, so the
+    // last of them to end is reaped here too, whatever session it moved to.
+    pid_t last_pid = -1;
+    int last_status = 0;
+    bool all_ended = false;
+    const std::vector<std::string>* allowed_stderr = nullptr;
+    std::string stderr_pending;  // a line of standard error without its line feed yet
 };
 
+// Collects every process of the command that has ended; true once none is
+// left, the command itself and all it started.
 bool reap(Command& command)
 {
-    if (!command.reaped) {
-        command.reaped = waitpid(command.pid, &command.status, WNOHANG) == command.pid;
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(-1, &status, WNOHANG);
+        if (got > 0) {
+            if (got == command.pid) {
+                command.reaped = true;
+                command.status = status;
+            }
+            command.last_pid = got;
+            command.last_status = status;
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            command.all_ended = got < 0 && errno == ECHILD;
+            return command.all_ended;
+        }
     }
-    return command.reaped;
+}
+
+// Every process below the checker, found through the parent of each process
+// in /proc: those that left the command's process group or session, and
+// those whose parent still lives, are not re-parented to the checker yet.
+std::vector<pid_t> descendants()
+{
+    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, its parent
+    if (DIR* dir = opendir("/proc")) {
+        while (const dirent* entry = readdir(dir)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0') {
+                continue;
+            }
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+            std::FILE* stat = std::fopen(path, "r");
+            if (stat == nullptr) {
+                continue;
+            }
+            char text[1024];
+            const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+            std::fclose(stat);
+            text[got] = '\0';
+            // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+            const char* after_name = std::strrchr(text, ')');
+            char state = 0;
+            long parent = 0;
+            if (after_name != nullptr && std::sscanf(after_name + 1, " %c %ld", &state, &parent) == 2) {
+                parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
+            }
+        }
+        closedir(dir);
+    }
+    std::vector<pid_t> found{getpid()};
+    for (std::size_t next = 0; next < found.size(); next++) {
+        for (const auto& [pid, parent] : parents) {
+            if (parent == found[next]) {
+                found.push_back(pid);
+            }
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+// The command's process group while the command lives (later its number may
+// belong to someone else), and every process it started, wherever it went.
+void signal_all(const Command& command, int number)
+{
+    if (!command.reaped) {
+        kill(-command.pid, number);
+    }
+    for (const pid_t pid : descendants()) {
+        kill(pid, number);
+    }
 }
 
 std::string how_it_ended(int status)
@@ -109,23 +194,57 @@ std::string how_it_ended(int status)
     return "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
 }
 
-// What the command writes on standard error is counted, and its beginning
-// kept to be shown.
+// One line the command wrote on standard error (`terminated`: with its line
+// feed): a line the user expects of the emulator is only noted; anything
+// else is counted, and its beginning kept to be shown.
+void stderr_line(const Command& command, std::string_view line, bool terminated, LiveRead& live)
+{
+    std::string_view text = line;
+    while (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    const auto& allowed = *command.allowed_stderr;
+    if (terminated && std::find(allowed.begin(), allowed.end(), text) != allowed.end()) {
+        if (live.allowed_stderr_lines++ == 0) {
+            live.allowed_stderr_first = std::string(text);
+        }
+        return;
+    }
+    constexpr std::size_t kept = 4096;
+    const std::size_t size = line.size() + (terminated ? 1 : 0);
+    live.stderr_bytes += static_cast<long>(size);
+    live.stderr_text.append(line.data(), std::min(line.size(), kept - std::min(kept, live.stderr_text.size())));
+    if (terminated && live.stderr_text.size() < kept) {
+        live.stderr_text += '\n';
+    }
+}
+
+// Standard error is taken line by line; a line longer than any allowed one
+// is counted as it comes.
 void read_stderr(Command& command, LiveRead& live)
 {
-    constexpr std::size_t kept = 4096;
     char chunk[4096];
     const ssize_t got = read(command.err, chunk, sizeof chunk);
     if (got > 0) {
-        live.stderr_bytes += got;
-        live.stderr_text.append(chunk, std::min(static_cast<std::size_t>(got), kept - live.stderr_text.size()));
+        std::string_view rest(chunk, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+            command.stderr_pending.append(rest.data(), end);
+            stderr_line(command, command.stderr_pending, true, live);
+            command.stderr_pending.clear();
+        }
+        command.stderr_pending.append(rest.data(), rest.size());
+        if (command.stderr_pending.size() > 4096) {
+            stderr_line(command, command.stderr_pending, false, live);
+            command.stderr_pending.clear();
+        }
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         close(command.err);
         command.err = -1;
     }
 }
 
-// Waits up to `seconds` for the command to end; SIGCHLD wakes the wait.
+// Waits up to `seconds` for the command and all it started to end; SIGCHLD
+// wakes the wait.
 bool wait_for_end(Command& command, double seconds)
 {
     const Clock::time_point began = Clock::now();
@@ -134,7 +253,7 @@ bool wait_for_end(Command& command, double seconds)
         poll(&wake, 1, 10);
         drain_signal_pipe();
     }
-    return command.reaped;
+    return command.all_ended;
 }
 
 // Everything the command wrote to standard error before the checker ends it
@@ -147,22 +266,36 @@ void end_command(Command& command, LiveRead& live, double watch)
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
     }
-    if (reap(command)) {
+    if (!command.stderr_pending.empty()) {
+        stderr_line(command, command.stderr_pending, false, live);
+        command.stderr_pending.clear();
+    }
+    if (command.all_ended) {
         live.ended_by_itself = true;
-        live.how_it_ended = how_it_ended(command.status);
+        live.how_it_ended = how_it_ended(command.last_status);
+        live.ended_pid = command.last_pid;
     } else {
-        kill(-command.pid, SIGTERM);
+        live.left_running = !command.reaped;
+        for (const pid_t pid : descendants()) {
+            live.left_pids.push_back(pid);
+        }
+        if (command.reaped) {
+            live.how_it_ended = how_it_ended(command.status);
+        }
+        signal_all(command, SIGTERM);
         live.ended_with = "SIGTERM";
         if (!wait_for_end(command, end_grace)) {
-            kill(-command.pid, SIGKILL);
             live.ended_with = "SIGKILL (SIGTERM did not end it within 1 s)";
-            while (waitpid(command.pid, &command.status, 0) < 0 && errno == EINTR) {
+            // Each round also reaches what was forked since the last one; a
+            // process stuck in the kernel may outlast them all.
+            for (int round = 0; round < 100 && !wait_for_end(command, 0.05); round++) {
+                signal_all(command, SIGKILL);
             }
-            command.reaped = true;
+            if (!command.all_ended) {
+                live.ended_with = "SIGKILL, but some of its processes had not ended 5 s later";
+            }
         }
     }
-    // Whatever else of its process group is left: a wrapper's children.
-    kill(-command.pid, SIGKILL);
     for (int* fd : {&command.out, &command.err}) {
         if (*fd >= 0) {
             close(*fd);
@@ -194,6 +327,10 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got > 0) {
             live.bytes += got;
+            if (command == nullptr) {
+                constexpr std::size_t kept = 256 * 1024;
+                live.received.append(chunk, std::min(static_cast<std::size_t>(got), kept - std::min(kept, live.received.size())));
+            }
             fits = reader.feed(chunk, static_cast<std::size_t>(got));
             if (live.banner_seconds < 0 && reader.banner_found()) {
                 live.banner_seconds = seconds_since(start);
@@ -239,12 +376,10 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         }
         if (fds[1].revents != 0) {
             drain_signal_pipe();
-            if (command != nullptr && reap(*command)) {
-                // What it wrote before it ended is still in the pipe.
-                while (open && fits && !reader.complete() && readable_now(fd)) {
-                    open = read_some();
-                }
-                break;
+            // The command's own end is not the end of its output: a
+            // process it started may hold the pipe and still be writing.
+            if (command != nullptr) {
+                reap(*command);
             }
         }
     }
@@ -376,9 +511,11 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
         return false;
     }
     struct stat status {};
-    const bool stored = fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
+    const bool stored = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     const bool terminal = !standard_input && isatty(fd) != 0;
-    if (options.baud != 0 && !terminal) {
+    if (S_ISDIR(status.st_mode)) {
+        error = "it is a directory, not a capture";
+    } else if (options.baud != 0 && !terminal) {
         error = "--baud applies to a terminal or serial device only";
     } else if (stored) {
         std::FILE* in = standard_input ? stdin : fdopen(fd, "rb");
@@ -421,6 +558,12 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     for (const int fd : {out[0], out[1], err[0], err[1], exec_failure[0], exec_failure[1], null_input}) {
         set_flags(fd, false);
     }
+    // Whatever the command starts and leaves behind (setsid, a double fork,
+    // a daemon) becomes the checker's child, to be ended and waited for.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        error = std::string("cannot become the subreaper of the command: ") + std::strerror(errno);
+        return false;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const Clock::time_point start = Clock::now();
@@ -452,7 +595,10 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     }
     close(exec_failure[0]);
     if (pid < 0 || failure != 0) {
-        error = std::string("cannot start ") + command[0] + ": " + std::strerror(pid < 0 ? fork_failure : failure);
+        struct stat status {};
+        const bool directory = pid > 0 && failure == EACCES && stat(command[0], &status) == 0 && S_ISDIR(status.st_mode);
+        error = std::string("cannot start ") + command[0] + ": " +
+                (directory ? "it is a directory" : std::strerror(pid < 0 ? fork_failure : failure));
         if (pid > 0) {
             waitpid(pid, nullptr, 0);
         }
@@ -460,7 +606,11 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
         close(err[0]);
         return false;
     }
-    Command started{pid, out[0], err[0]};
+    Command started;
+    started.pid = pid;
+    started.out = out[0];
+    started.err = err[0];
+    started.allowed_stderr = &options.allowed_stderr;
     result = read_live(out[0], &started, options.time_limit, start, "the start of the command");
     return true;
 }

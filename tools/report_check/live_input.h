@@ -9,6 +9,7 @@
 #include "check.h"
 
 #include <string>
+#include <vector>
 
 // Seconds a live read may take unless told otherwise: time to reset a board
 // after starting the checker, plus the report at 9600 baud (about 20 s).
@@ -25,6 +26,7 @@ constexpr double watch_after_report = 0.5;
 struct LiveOptions {
     double time_limit = default_time_limit;  // 0: none
     long baud = 0;                           // 0: keep the line's speed
+    std::vector<std::string> allowed_stderr; // lines a command may write on standard error
 };
 
 // Reads the capture at `path` ("-": standard input): a regular file to its

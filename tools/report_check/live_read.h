@@ -4,6 +4,7 @@
 #define REPORT_CHECK_LIVE_READ_H
 
 #include <string>
+#include <vector>
 
 struct LiveRead {
     bool live = false;
@@ -13,16 +14,22 @@ struct LiveRead {
     double banner_seconds = -1;   // -1: never came
     double tdh_seconds = -1;
     long bytes = 0;               // everything read, report or not
+    std::string received;         // from a device or FIFO: the bytes themselves, the first 256 KiB
     long lines = 0;
 
     bool command = false;         // the input was a command's standard output
     long pid = 0;
-    bool ended_by_itself = false; // before the checker ended it
+    bool ended_by_itself = false; // all of it, before the checker ended it
     std::string how_it_ended;     // "with exit status 3", "killed by signal 11 (Segmentation fault)"
+    long ended_pid = 0;           // the last of its processes to end by itself
+    bool left_running = true;     // the command itself was still running at the end
+    std::vector<long> left_pids;  // the processes it started that were still running
     long ended_after_line = 0;    // lines read when it ended by itself
     const char* ended_with = "";  // the signal with which the checker ended it
     long stderr_bytes = 0;        // written to standard error before it was ended
     std::string stderr_text;      // the first of them
+    long allowed_stderr_lines = 0; // lines on standard error that --allow-stderr names
+    std::string allowed_stderr_first;
 };
 
 #endif

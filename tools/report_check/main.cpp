@@ -23,13 +23,17 @@ int usage(std::FILE* to)
                  "       report_check [OPTION...] --run [--] COMMAND [ARGUMENT...]\n"
                  "  CAPTURE  where the report is, or - for standard input:\n"
                  "           a regular file (a captured console log) is read to its end, and a banner\n"
-                 "           seen again there starts the report anew;\n"
+                 "           seen again there starts the report anew (after a complete report, it is\n"
+                 "           named and its report checked too); terminal escape sequences, and a\n"
+                 "           prefix of the banner line's shape before every line (a timestamp), are\n"
+                 "           removed first;\n"
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
                  "           TDH line, then the verdict comes at once\n"
                  "  --run COMMAND  start COMMAND (an analyser, a cross build under qemu-aarch64, a\n"
                  "           board image under qemu-system-arm), read its standard output live, then\n"
-                 "           end it and all it started (SIGTERM, SIGKILL after %g s) and wait for it;\n"
+                 "           end it and all it started, wherever it went (SIGTERM, SIGKILL after %g s),\n"
+                 "           and wait for each; its output is read while any process holds it open;\n"
                  "           the verdict adds how long the report took, whether the command ended\n"
                  "           by itself (before its report was done, or within %g s after it), and\n"
                  "           what it wrote to standard error\n"
@@ -38,6 +42,9 @@ int usage(std::FILE* to)
                  "  --baud RATE  the speed of a terminal or serial device (e.g. 115200); the line is\n"
                  "           always set to raw mode, 8 data bits, no parity, one stop bit while it is\n"
                  "           read, and given back its settings afterwards\n"
+                 "  --allow-stderr LINE  with --run, a line the command may write on standard error\n"
+                 "           (an emulator's own notice) without making the result different; the verdict\n"
+                 "           says it was seen; repeatable\n"
                  "  --reference FILE  compare with the report in FILE instead of the computed one\n"
                  "exit status: 0 identical, 1 readable but different (a live report cut short at the\n"
                  "time limit included), 2 not a report or unreadable (nothing readable within the\n"
@@ -84,6 +91,8 @@ int main(int argc, char** argv)
                 return usage(stderr);
             }
             options.baud = static_cast<long>(number);
+        } else if (std::strcmp(argv[i], "--allow-stderr") == 0 && has_value) {
+            options.allowed_stderr.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--run") == 0) {
             const int first = i + 1 < argc && std::strcmp(argv[i + 1], "--") == 0 ? i + 2 : i + 1;
             if (first >= argc) {
@@ -97,7 +106,7 @@ int main(int argc, char** argv)
             command = argv + first;  // argv[argc] is the null that ends it
             break;
         } else if (!has_value && (std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--timeout") == 0 ||
-                                  std::strcmp(argv[i], "--baud") == 0)) {
+                                  std::strcmp(argv[i], "--baud") == 0 || std::strcmp(argv[i], "--allow-stderr") == 0)) {
             std::fprintf(stderr, "report_check: %s wants a value\n", argv[i]);
             return usage(stderr);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -110,6 +119,10 @@ int main(int argc, char** argv)
         }
     }
     if (capture_path == nullptr && command == nullptr) {
+        return usage(stderr);
+    }
+    if (command == nullptr && !options.allowed_stderr.empty()) {
+        std::fprintf(stderr, "report_check: --allow-stderr applies to --run only\n");
         return usage(stderr);
     }
     if (command != nullptr && options.baud != 0) {

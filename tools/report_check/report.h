@@ -20,6 +20,7 @@ struct ReportLine {
     long line_number = 0;
     std::string text;  // without line end
     double value[2] = {0.0, 0.0};  // samples_r/samples_i, entry, result_r/result_i, amplitude, TDH
+    bool whitespace_changed = false;  // matched only with its blanks collapsed (tabs as spaces, say)
 };
 
 struct Problem {
@@ -42,6 +43,7 @@ struct Report {
     bool ends_mid_line = false; // the last report line had no line feed
     long report_bytes = 0;      // from the banner's first byte to the end of the report
     bool comma_decimal = false; // some value used a comma as decimal separator
+    long whitespace_changed_lines = 0;  // lines whose tabs or trailing blanks a copy changed
     int section_at_end = -1;    // where an incomplete report stopped: -1 before the samples, 4 at TDH
 
     std::array<std::array<ReportLine, listing_length>, listing_count> listings;

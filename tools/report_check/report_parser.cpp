@@ -251,6 +251,19 @@ void ReportParser::listing_line(int listing, std::string_view text, long number)
         expected_index_ = at + 1;
         return;
     }
+    if (match_format(collapsed_blanks(text), collapsed_blanks(listing_format(listing)).c_str(), numbers) &&
+        numbers[0] >= 0 && numbers[0] < listing_length) {
+        // Numbers intact, blanks changed: a copy from a terminal window if
+        // every line with tabs has them changed (see finish).
+        const int at = static_cast<int>(numbers[0]);
+        ReportLine& entry = entries[static_cast<std::size_t>(at)];
+        if (!entry.present) {
+            entry = {true, true, number, std::string(text), {numbers[1], numbers[2]}, true};
+            report_.whitespace_changed_lines++;
+            expected_index_ = at + 1;
+            return;
+        }
+    }
     const bool comma = matches_with_comma(text, listing_format(listing), numbers);
     report_.comma_decimal = report_.comma_decimal || comma;
     problem(number, std::string(comma ? "comma as decimal separator" : "malformed line") + " in the " +
@@ -280,8 +293,35 @@ void ReportParser::tdh_line(std::string_view text, long number)
     report_.tdh = {true, comma, number, std::string(text), {comma ? numbers[0] : 0.0, 0.0}};
 }
 
+// A copy from a terminal window changes the blanks of every line that has
+// tabs; where other lines kept theirs, each changed one is a malformed line.
+void ReportParser::judge_changed_blanks()
+{
+    long kept = 0;
+    for (const int listing : {samples_listing, spectrum_listing, amplitude_listing}) {
+        for (const ReportLine& entry : report_.listings[static_cast<std::size_t>(listing)]) {
+            kept += entry.well_formed && !entry.whitespace_changed ? 1 : 0;
+        }
+    }
+    if (report_.whitespace_changed_lines == 0 || kept == 0) {
+        return;
+    }
+    for (int listing = 0; listing < listing_count; listing++) {
+        for (ReportLine& entry : report_.listings[static_cast<std::size_t>(listing)]) {
+            if (entry.whitespace_changed) {
+                entry.whitespace_changed = false;
+                entry.well_formed = false;
+                problem(entry.line_number, std::string("malformed line in the ") + listing_name(listing) + ": " +
+                                               excerpt(entry.text) + ", expected " + shown_format(listing));
+            }
+        }
+    }
+    report_.whitespace_changed_lines = 0;
+}
+
 Report ReportParser::finish()
 {
+    judge_changed_blanks();
     if (in_report_ && !done_) {
         report_.section_at_end = section_;
         if (section_ >= 0 && section_ < listing_count) {

@@ -23,6 +23,7 @@ private:
     void listing_line(int listing, std::string_view text, long number);
     void tdh_line(std::string_view text, long number);
     void problem(long number, std::string message);
+    void judge_changed_blanks();
     int missing_lines(int listing) const;
 
     Report report_;

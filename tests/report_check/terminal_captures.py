@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""report_check on what real terminal programs make of a console: tio (with
+and without timestamps, its log and its screen), picocom, minicom, socat and
+screen, each reading a pseudo-terminal on which this script plays the board,
+writing a report as a UART would; the committed shapes of programs this
+machine lacks (captures/terminals/README.md); shapes derived from these
+captures (a prefix that changes shape, a board that faults or starts again
+after its report); and a device that a second program reads as well.
+
+Every terminal program runs on a pseudo-terminal of its own, as on a desk,
+and is ended by this script; this process is a subreaper, so whatever any of
+them leaves behind is found and fails the test.
+
+Usage: terminal_captures.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+"""
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+from live_helpers import become_subreaper, children_left
+
+TERMINAL_PROGRAMS = ["tio", "picocom", "minicom", "socat", "screen", "dd"]
+
+
+class Failure(Exception):
+    pass
+
+
+def holders(device):
+    """The processes other than this one that have `device` open."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        try:
+            for fd in os.listdir(f"/proc/{name}/fd"):
+                if os.readlink(f"/proc/{name}/fd/{fd}") == device:
+                    found.append(int(name))
+                    break
+        except (FileNotFoundError, PermissionError, ProcessLookupError):
+            pass
+    return found
+
+
+def drain(fd, seconds):
+    """What a terminal program shows, read for `seconds` so that it never
+    blocks on a full screen."""
+    out = b""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.02)
+        if ready:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                break
+    return out
+
+
+def end_group(pid):
+    for number in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(pid, number)
+        except ProcessLookupError:
+            break
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                return
+            time.sleep(0.02)
+    try:
+        os.waitpid(pid, 0)
+    except ChildProcessError:
+        pass
+
+
+def capture_with(command, data, log=None, snapshot=None, close=None):
+    """Runs a terminal program on its own terminal, `@DEV@` in its command
+    replaced by the board's side of a pseudo-terminal, writes `data` there
+    once the program has the device open, and ends it. Returns what it
+    showed on its terminal. `snapshot`: a copy of `log` taken while the
+    program still runs; `close`: the command that closes the program as a
+    user would, so that it writes out its log."""
+    master, slave = os.openpty()
+    device = os.ttyname(slave)
+    # The line as a USB serial adapter leaves it: no echo back to the board.
+    settings = termios.tcgetattr(slave)
+    settings[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, settings)
+    command = [word.replace("@DEV@", device) for word in command]
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "xterm"
+        os.execvp(command[0], command)
+    try:
+        shown = b""
+        deadline = time.monotonic() + 10
+        while not holders(device):
+            if time.monotonic() > deadline:
+                raise Failure(f"{command[0]} never opened {device}")
+            shown += drain(terminal, 0.05)
+        shown += drain(terminal, 0.5)
+        for at in range(0, len(data), 64):
+            os.write(master, data[at:at + 64])
+            shown += drain(terminal, 0.002)
+        shown += drain(terminal, 1.5)
+        if snapshot:
+            shutil.copy(log, snapshot)
+        if close:
+            subprocess.run(close, timeout=10, check=True)
+            deadline = time.monotonic() + 10
+            while holders(device):
+                if time.monotonic() > deadline:
+                    raise Failure(f"{command[0]} still has {device} open after {' '.join(close)}")
+                shown += drain(terminal, 0.05)
+        return shown
+    finally:
+        end_group(pid)
+        for holder in holders(device):
+            os.kill(holder, signal.SIGKILL)
+        os.close(terminal)
+        os.close(master)
+        os.close(slave)
+
+
+def run_checker(program, args, limit=30):
+    run = subprocess.run([program] + args, capture_output=True, timeout=limit)
+    return run.returncode, run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
+
+
+def shared_device(program, data):
+    """report_check reading a device that `dd` reads as well: each read
+    takes what has arrived, so the bytes are split between the two."""
+    master, slave = os.openpty()
+    device = os.ttyname(slave)
+    checker = subprocess.Popen([program, "--timeout", "3", device], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    other = None
+    try:
+        deadline = time.monotonic() + 10
+        while termios.tcgetattr(slave)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise Failure("the checker never set the line up")
+            time.sleep(0.01)
+        # The banner reaches the checker alone; the second reader opens the
+        # device while the report is under way.
+        os.write(master, data[:200])
+        time.sleep(0.3)
+        other = subprocess.Popen(["dd", "bs=16", f"if={device}", "status=none"], stdout=subprocess.DEVNULL)
+        while not set(holders(device)) - {checker.pid}:
+            time.sleep(0.01)
+        for at in range(200, len(data), 64):
+            os.write(master, data[at:at + 64])
+            time.sleep(0.0005)
+        out, _ = checker.communicate(timeout=20)
+        return checker.returncode, out.decode("utf-8", "replace")
+    finally:
+        for process in (checker, other):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def main():
+    program, reference_dir, capture_dir = sys.argv[1:4]
+    missing = [name for name in TERMINAL_PROGRAMS if shutil.which(name) is None]
+    if missing:
+        print(f"FAIL the terminal programs {missing} are not installed: the captures cannot be made")
+        return 1
+    become_subreaper()
+    with open(os.path.join(reference_dir, "analyse_signal_2.txt"), "rb") as f:
+        report = f.read()
+    with open(os.path.join(capture_dir, "fma_analyse_signal_2.txt"), "rb") as f:
+        fma_report = f.read()
+    fixtures = os.path.join(capture_dir, "terminals")
+    work = tempfile.mkdtemp(prefix="terminal_captures.")
+    made = {}
+
+    def made_with(name, command, data=report, snapshot=False, close=None):
+        log = os.path.join(work, name + ".log")
+        copy = os.path.join(work, name + ".open.log") if snapshot else None
+        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, close)
+        made[name] = copy or log
+        with open(os.path.join(work, name + ".screen"), "wb") as f:
+            f.write(shown)
+        made[name + " screen"] = os.path.join(work, name + ".screen")
+
+    made_with("tio", ["tio", "--log", "--log-file", "@LOG@", "@DEV@"])
+    made_with("tio -t", ["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"])
+    made_with("tio -t fma", ["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], data=fma_report)
+    made_with("picocom", ["picocom", "-q", "-b", "115200", "--logfile", "@LOG@", "@DEV@"])
+    made_with("minicom", ["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"])
+    made_with("socat", ["socat", "-u", "@DEV@,rawer", "OPEN:@LOG@,creat,trunc"])
+    # screen writes its log every 10 s, and all of it when it quits.
+    session = f"report_check_test_{os.getpid()}"
+    made_with("screen", ["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
+              close=["screen", "-S", session, "-X", "quit"])
+    made_with("screen open", ["screen", "-S", session + "_open", "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
+              snapshot=True)
+
+    def derived(name, data):
+        path = os.path.join(work, name + ".txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    with open(made["tio -t"], "rb") as f:
+        stamped = f.read().split(b"\n")
+    with open(made["picocom"], "rb") as f:
+        plain = f.read()
+    # A clock without leading zero that passes 10 h at line 301: from there
+    # on the prefix has another shape.
+    reshaped = [line.replace(b"[0", b"[1" if n >= 300 else b"[", 1) for n, line in enumerate(stamped)]
+    second = plain[:9000].replace(b"samples_r:2248", b"samples_r:2249")
+    shapes = {
+        "prefix that changes shape": derived("reshaped", b"\n".join(reshaped)),
+        "fault after the report": derived("fault", plain + b"hard fault at pc 0x00001234\n"),
+        "exit after the report": derived("exit", plain + b"program exited\r\n"),
+        "started again, cut short": derived("again", plain + plain[:9000]),
+        "started again, whole": derived("again_whole", plain + b"boot\n" + plain),
+        "started again, wrong": derived("again_wrong", plain + second),
+        "colours around each line": derived("colours", b"".join(b"\x1b[32m" + line + b"\x1b[0m\n" for line in
+                                                                plain.split(b"\n")[:-1])),
+    }
+
+    identical = ["result: identical", "TDH line              identical: TDH : 0.194376"]
+    prefix = "before each line, as a terminal program's timestamp, removed from"
+    # (name, capture, status, texts, absent texts)
+    cases = [
+        ("tio --log", made["tio"], 0, identical, ["prefix:", "escapes:"]),
+        ("tio -t --log", made["tio -t"], 0, identical + ["prefix: '[", prefix + " 513 line(s)"], []),
+        ("tio -t on its terminal", made["tio -t screen"], 0, identical + ["prefix: '", "escapes: terminal escape"], []),
+        ("tio on its terminal", made["tio screen"], 0, identical + ["escapes: terminal escape"], []),
+        ("picocom --logfile", made["picocom"], 0, identical, ["prefix:", "escapes:"]),
+        ("minicom -C", made["minicom"], 0, identical, []),
+        ("socat", made["socat"], 0, identical, []),
+        ("screen -L, closed", made["screen"], 0, identical, []),
+        ("screen -L, still open", made["screen open"], 1,
+         ["result: different", "a whole number of buffers", "never flushed",
+          "has not written its own log buffer yet (screen -L", "'logfile flush'"], []),
+        ("tio -t of an FMA build", made["tio -t fma"], 1,
+         ["prefix: '[", "result: different", "fused multiply-add"], ["not identified"]),
+        ("Arduino serial monitor", os.path.join(fixtures, "arduino_monitor_analyse_signal_3.txt"), 0,
+         ["result: identical", "prefix: '", "CR LF"], []),
+        ("moreutils ts", os.path.join(fixtures, "moreutils_ts_analyse_signal_3.txt"), 0,
+         ["result: identical", prefix + " 524 line(s)"], []),
+        ("ISO 8601 timestamps", os.path.join(fixtures, "iso8601_analyse_signal_3.txt"), 0,
+         ["result: identical", "prefix: '2026-12-22T"], []),
+        ("copy from a terminal window", os.path.join(fixtures, "window_copy_analyse_signal_3.txt"), 1,
+         ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
+          "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
+         ["not identified", "nothing to compare with", "malformed"]),
+        ("prefix that changes shape", shapes["prefix that changes shape"], 1,
+         ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
+          "TDH line              missing"], [":300: malformed"]),
+        ("fault after the report", shapes["fault after the report"], 1,
+         ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
+        ("exit after the report", shapes["exit after the report"], 1,
+         ["result: different", "after the report: line 526, 'program exited'"], []),
+        ("started again, cut short", shapes["started again, cut short"], 0,
+         ["result: identical", "the program started again at line 526",
+          "second report: identical as far as it goes, cut short by the end of the capture"], []),
+        ("started again, whole", shapes["started again, whole"], 0,
+         ["result: identical", "the program started again at line 527", "second report: identical"], []),
+        ("started again, wrong", shapes["started again, wrong"], 1,
+         ["result: different", "the program started again at line 526", "second report: different"], []),
+        ("colours around each line", shapes["colours around each line"], 0,
+         identical + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
+    ]
+    failures = 0
+
+    def verdict(name, status, out, want, texts, absent):
+        problems = [f"exit status {status}, want {want}"] if status != want else []
+        problems += [f"missing {t!r}" for t in texts if t not in out]
+        problems += [f"unexpected {t!r}" for t in absent if t in out]
+        print(f"{'FAIL' if problems else 'ok  '} {name}" + (": " + "; ".join(problems) if problems else ""))
+        if problems:
+            print("".join("     | " + line + "\n" for line in out.splitlines()[:40]))
+        return 1 if problems else 0
+
+    for name, path, want, texts, absent in cases:
+        status, out = run_checker(program, [path])
+        failures += verdict(name, status, out, want, texts, absent)
+
+    # Which reader gets which bytes is up to the scheduler: a few tries.
+    for attempt in range(3):
+        status, out = shared_device(program, report)
+        if "same device" in out:
+            break
+    failures += verdict("a second program reads the device", status, out, 1,
+                        ["result: different", "as when another program reads the same device"], [])
+    # A line of noise in a report read live is no second reader.
+    noisy = report.replace(b" indice 40\t samples_r", b" ind\xff\x00e 40\t samples_r")
+    status, out = shared_device_alone(program, noisy)
+    failures += verdict("noise on a device read alone", status, out, 1,
+                        ["result: different", "malformed line"], ["same device"])
+
+    left = children_left()
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    if left:
+        print(f"FAIL processes left running: {left}")
+        failures += 1
+    shutil.rmtree(work)
+    return 1 if failures else 0
+
+
+def shared_device_alone(program, data):
+    """The same device read by the checker alone."""
+    master, slave = os.openpty()
+    checker = subprocess.Popen([program, "--timeout", "3", os.ttyname(slave)], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+    try:
+        while termios.tcgetattr(slave)[3] & termios.ICANON:
+            time.sleep(0.01)
+        for at in range(0, len(data), 64):
+            os.write(master, data[at:at + 64])
+        out, _ = checker.communicate(timeout=20)
+        return checker.returncode, out.decode("utf-8", "replace")
+    finally:
+        if checker.poll() is None:
+            checker.kill()
+            checker.wait()
+        os.close(master)
+        os.close(slave)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,36 @@
+// What a terminal program adds to each line it shows or logs: colour and
+// cursor escape sequences, and a timestamp (or a line number, a port name)
+// before every line. Removed before a line is parsed, and counted, so that
+// the summary can say what was taken away.
+#ifndef REPORT_CHECK_LINE_CLEANER_H
+#define REPORT_CHECK_LINE_CLEANER_H
+
+#include <string>
+#include <string_view>
+
+struct CleanedInput {
+    long escape_lines = 0;   // lines that held terminal escape sequences
+    std::string prefix;      // the text before the first banner that later lines repeat
+    long prefix_lines = 0;   // lines after a banner that carried a prefix of its shape
+};
+
+class LineCleaner {
+public:
+    // The line as the program printed it, as far as can be told; valid until
+    // the next call. A carriage return before the line feed is kept.
+    std::string_view clean(std::string_view line);
+    const CleanedInput& summary() const { return summary_; }
+
+private:
+    std::string_view without_prefix(std::string_view line);
+
+    CleanedInput summary_;
+    std::string shape_;  // the prefix of the last banner's line; its digits may vary
+    std::string buffer_;
+};
+
+// ANSI/VT100 control sequences removed: CSI (ESC [ ... final byte), OSC
+// (ESC ] ... BEL or ESC \), and ESC with one more byte.
+std::string without_escapes(std::string_view line);
+
+#endif
