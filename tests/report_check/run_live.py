@@ -93,8 +93,10 @@ def feed(argv):
 
         # A wrapper that ends when its child has: asked by SIGTERM to end, it
         # waits for the child, which gets the same request from the group.
+        # A second request while it waits is ignored, not handled again.
         def wait_for_child(number, frame):
-            child.wait()
+            signal.signal(signal.SIGTERM, signal.SIG_IGN)
+            os.waitpid(child.pid, 0)
             os._exit(0)
         signal.signal(signal.SIGTERM, wait_for_child)
     if args.ignore_term:
