@@ -48,6 +48,7 @@ def feed(argv):
     parser.add_argument("--then", choices=["idle", "segv", "exit3"], default="idle")
     parser.add_argument("--stderr-first", action="store_true", help="write a line to stderr before the report")
     parser.add_argument("--stderr-line", action="append", default=[], help="write this line to stderr first")
+    parser.add_argument("--stderr-unended", help="write this to stderr first, without a line feed")
     parser.add_argument("--stderr-on-term", action="store_true", help="say so on stderr when SIGTERM comes")
     parser.add_argument("--child-pid-file", help="leave a sleeping child, its PID in this file")
     parser.add_argument("--pid-file", help="write this process's PID here")
@@ -110,6 +111,8 @@ def feed(argv):
         os.write(2, b"warming up\n")
     for line in args.stderr_line:
         os.write(2, line.encode() + b"\n")
+    if args.stderr_unended:
+        os.write(2, args.stderr_unended.encode())
     if args.stderr_twice:
         os.write(2, b"warming up\n")
         time.sleep(0.2)
@@ -420,6 +423,8 @@ def run_cases(program, reference_dir, analyser_dir, work):
           "run: 11 byte(s) on standard error before it was ended, the first line 'warming up'"], []),
         ("the allowed text inside a longer line", ["--allow-stderr", timer], ["--stderr-line", "qemu: " + timer], 1,
          ["result: different", f"run: {len(timer) + 7} byte(s) on standard error"], ["seen and allowed"]),
+        ("the allowed text without its line feed", ["--allow-stderr", timer], ["--stderr-unended", timer], 1,
+         ["result: different", f"run: {len(timer)} byte(s) on standard error"], ["seen and allowed"]),
         ("no line allowed", [], ["--stderr-line", timer], 1,
          ["result: different", f"the first line '{timer}'"], ["seen and allowed"]),
     ]
@@ -575,6 +580,18 @@ def run_cases(program, reference_dir, analyser_dir, work):
         interrupted_while_running.__name__ = f"interrupted by {number.name} while running a command"
         interrupted_while_reading_a_device.__name__ = f"interrupted by {number.name} while reading a device"
         cases += [interrupted_while_running, interrupted_while_reading_a_device]
+
+    @case
+    def interrupted_checker_ends_what_left_the_session():
+        pid_path = pid_file(work, "feeder.pid")
+        c = Checker([program, "--run", "--", "setsid", "-f"] + stand_in + ["--lines", str(HALF), "--pid-file",
+                                                                           pid_path])
+        pid = read_pid_file(pid_path)
+        time.sleep(0.3)
+        c.proc.send_signal(signal.SIGTERM)
+        c.finish()
+        expect(c, 2, ["interrupted by signal 15 before the report was complete; the command was ended"])
+        require_gone(pid, "the stand-in in its own session")
 
     @case
     def command_that_cannot_start():

@@ -15,6 +15,7 @@ Usage: terminal_captures.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
 """
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -204,7 +205,7 @@ def main():
     made_with("screen", ["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
               close=["screen", "-S", session, "-X", "quit"])
     made_with("screen open", ["screen", "-S", session + "_open", "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
-              snapshot=True)
+              snapshot=True, close=["screen", "-S", session + "_open", "-X", "quit"])
 
     def derived(name, data):
         path = os.path.join(work, name + ".txt")
@@ -218,7 +219,7 @@ def main():
         plain = f.read()
     # A clock without leading zero that passes 10 h at line 301: from there
     # on the prefix has another shape.
-    reshaped = [line.replace(b"[0", b"[1" if n >= 300 else b"[", 1) for n, line in enumerate(stamped)]
+    reshaped = [re.sub(rb"^\[\d\d:", b"[10:" if n >= 300 else b"[9:", line) for n, line in enumerate(stamped)]
     second = plain[:9000].replace(b"samples_r:2248", b"samples_r:2249")
     shapes = {
         "prefix that changes shape": derived("reshaped", b"\n".join(reshaped)),
@@ -254,6 +255,8 @@ def main():
          ["result: identical", prefix + " 524 line(s)"], []),
         ("ISO 8601 timestamps", os.path.join(fixtures, "iso8601_analyse_signal_3.txt"), 0,
          ["result: identical", "prefix: '2026-12-22T"], []),
+        ("tio -t on a QEMU board", os.path.join(fixtures, "tio_timestamps_mps2_an385_analyse_signal_2.txt"), 0,
+         identical + ["prefix: '[", prefix + " 513 line(s)"], []),
         ("copy from a terminal window", os.path.join(fixtures, "window_copy_analyse_signal_3.txt"), 1,
          ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
           "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
