@@ -221,6 +221,19 @@ TEST_F(Steps, OnlyBinsTwoToTwentyFiveCount)
     EXPECT_EQ(accumulator, 2.0F);
 }
 
+// The line shows the stored float, not the double ratio it was narrowed from.
+// With one harmonic of 8.0018 over a fundamental of 1 the two print
+// differently: the float 8.00179958 as 8.001800, the double 8.00179938 as
+// 8.001799 (worked out with Python's struct, rounding each step to float32).
+// The built-in tables never reach such a case.
+TEST_F(Steps, PrintedFigureIsTheStoredFloat)
+{
+    amplitude_f[1] = 1.0F;
+    amplitude_f[3] = 8.0018F;
+    EXPECT_EQ(distortion(), "TDH : 8.001800\n");
+    EXPECT_EQ(TDH, 8.00179958F);
+}
+
 TEST_F(Steps, FigureVariesInverselyWithTheFundamental)
 {
     amplitude_f[1] = 3.0F;

@@ -20,6 +20,11 @@ CASE is one of:
                 stdout is a small pipe in non-blocking mode whose reader starts
                 late: the whole report still arrives, and the pipe is left in
                 non-blocking mode once the report is out
+  shared-stdout stdout is a small pipe, blocking and then non-blocking, that
+                another process writes to once the program idles: a write
+                larger than the pipe waits for room in blocking mode and is
+                refused for the moment (EAGAIN) in non-blocking mode, as the
+                pipe's owner chose, whatever the program did meanwhile
   closed-stdout stdout is closed
   dev-full      stdout is /dev/full
   broken-pipe   stdout is a pipe whose reader has gone
@@ -449,6 +454,67 @@ def case_nonblocking_stdout(args):
             os.close(read_end)
 
 
+# Writes three pipes' worth to its standard output in one go: status 0 once
+# all of it is written (a blocking output waited for room), 11 when a write
+# is refused for the moment (a non-blocking one).
+OTHER_WRITER = """
+import os, sys
+data = b"x" * (3 * int(sys.argv[1]))
+written = 0
+try:
+    while written < len(data):
+        written += os.write(1, data[written:])
+except BlockingIOError:
+    sys.exit(11)
+"""
+
+
+def case_shared_stdout(args):
+    for blocking in (True, False):
+        read_end, write_end = os.pipe()
+        proc = None
+        writer = None
+        try:
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
+            os.set_blocking(write_end, blocking)
+            if fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ) != PIPE_BYTES or os.get_blocking(write_end) != blocking:
+                raise Failure("could not set up the pipe")
+            proc = start(args, write_end)
+            with os.fdopen(read_end, "rb", buffering=0) as stream:
+                read_end = None
+                report = read_report(stream, args.timeout, StallWatch(proc, args.idle_cpu))
+                check_idle(proc, args.idle_cpu)
+                compare(normalise(report, args), args)
+                writer = subprocess.Popen([sys.executable, "-c", OTHER_WRITER, str(PIPE_BYTES)], stdout=write_end,
+                                          stdin=subprocess.DEVNULL)
+                time.sleep(0.3)  # the pipe full, the writer at its second write
+                got = 0
+                deadline = time.monotonic() + args.timeout
+                while writer.poll() is None or select.select([stream], [], [], 0)[0]:
+                    if time.monotonic() > deadline:
+                        raise Failure(f"the other writer still running after {args.timeout} s")
+                    if select.select([stream], [], [], 0.05)[0]:
+                        got += len(os.read(stream.fileno(), 65536))
+            want = 0 if blocking else 11
+            mode = "blocking" if blocking else "non-blocking"
+            if writer.returncode != want:
+                raise Failure(f"{mode} pipe: the other writer ended with status {writer.returncode}, want {want} "
+                              f"({'all written, waiting for room' if blocking else 'a write refused for now'}); "
+                              f"it wrote {got} bytes: the program left the pipe "
+                              f"{'non-blocking' if blocking else 'blocking'}")
+            print(f"{mode} pipe: the other writer's status {writer.returncode}, {got} bytes")
+            check_nothing_more(proc.stderr, "stderr")
+        finally:
+            if writer is not None and writer.poll() is None:
+                writer.kill()
+                writer.wait()
+            if proc is not None:
+                end(proc)
+            os.close(write_end)
+            if read_end is not None:
+                os.close(read_end)
+
+
 def check_unwritten(args, proc):
     """A program whose output cannot be written still settles into idling,
     and says nothing on stderr."""
@@ -601,6 +667,7 @@ CASES = {
     "file": case_file,
     "environment": case_environment,
     "nonblocking-stdout": case_nonblocking_stdout,
+    "shared-stdout": case_shared_stdout,
     "closed-stdout": case_closed_stdout,
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,

@@ -548,11 +548,40 @@ std::string unsigned_samples(const std::string& text)
     return out;
 }
 
+// The amplitude listing as a port prints it that takes the root in double
+// and prints that, never narrowing it to the float it stores: each line off
+// by at most half a unit in the float's last place.
+std::string unnarrowed_amplitudes(const std::string& text, int table)
+{
+    std::vector<std::string> body = split(text);
+    const ComputedValues& exact = computed_values(table);
+    for (int n = 0; n < listing_length; n++) {
+        const float re = exact.value[spectrum_listing][static_cast<std::size_t>(n)][0];
+        const float im = exact.value[spectrum_listing][static_cast<std::size_t>(n)][1];
+        const float p = re * re;
+        const float q = im * im;
+        const float s = p + q;
+        char line[96];
+        std::snprintf(line, sizeof line, " indice %d\t amplitude:%f ", n, std::sqrt(static_cast<double>(s)));
+        body[line_of(amplitude_listing, n)] = line;
+    }
+    return join(body);
+}
+
+std::string first_lines(const std::string& text, std::size_t count)
+{
+    const std::vector<std::string> body = split(text);
+    return join({body.begin(), body.begin() + static_cast<long>(count)});
+}
+
+std::string with_crlf(const std::string& text) { return join(split(text), "\r\n"); }
+
 struct HintCase {
     const char* name;
     std::string capture;
     int reference;     // the program whose committed report it is checked against; 0: none given
     const char* hint;  // nullptr: no hint at all
+    const char* absent = nullptr;  // a part the hint must not have
 };
 
 TEST(Hints, FamiliarPatternsAreNamed)
@@ -577,6 +606,17 @@ TEST(Hints, FamiliarPatternsAreNamed)
         {"a different spectrum", replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0"), 2,
          nullptr},
         {"flawless", three, 3, nullptr},
+        {"amplitudes printed before they are narrowed", unnarrowed_amplitudes(two, 2), 2,
+         "the root is taken in single precision (sqrtf) or printed before it is narrowed"},
+        {"CR LF line ends on a different spectrum",
+         with_crlf(replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0")), 2, nullptr},
+        {"cut after three 512-byte buffers", two.substr(0, 1536), 2,
+         "(the report part is exactly 1536 bytes, a whole number of buffers)"},
+        {"cut after two 512-byte buffers", three.substr(0, 1024), 3, "exactly 1024 bytes, a whole number of buffers"},
+        {"cut in the middle of a line", two.substr(0, 1010), 2, "it stops at line 29, in the sample listing, in "
+         "the middle of a line. This is", "whole number of buffers"},
+        {"cut after a whole line", first_lines(two, 300), 2,
+         "it stops at line 300, in the spectrum listing. This is", "middle of a line"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,6 +626,9 @@ TEST(Hints, FamiliarPatternsAreNamed)
         } else {
             EXPECT_EQ(count_of(outcome.out, "hint:"), 1) << outcome.out;
             EXPECT_TRUE(has(outcome.out, c.hint)) << outcome.out;
+        }
+        if (c.absent != nullptr) {
+            EXPECT_FALSE(has(outcome.out, c.absent)) << outcome.out;
         }
     }
 }

@@ -6,7 +6,8 @@ every process that a case starts must be gone when it ends.
 
 Usage:
   run_live.py host REPORT_CHECK REFERENCE_DIR ANALYSER_DIR
-      every case, with the host's two analysers under --run
+      every case, with the host's two analysers under --run (only those
+      whose names match the regular expression $RUN_LIVE_CASES, if set)
   run_live.py command REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
       report_check --run -- COMMAND... must find PROGRAM's report identical
       (a cross build under its emulator, a board image under QEMU); each
@@ -27,7 +28,7 @@ import tempfile
 import termios
 import time
 
-from live_helpers import become_subreaper, children_left, raw_8n1_at_115200, read_back, running
+from live_helpers import adopt_orphans, children_left, end_descendants, line_faults, read_back, running
 
 # Seconds a finished report may take to give its verdict; the analysers
 # themselves deliver theirs in about a millisecond.
@@ -54,6 +55,18 @@ def feed(argv):
     parser.add_argument("--child-pid-file", help="leave a sleeping child, its PID in this file")
     parser.add_argument("--pid-file", help="write this process's PID here")
     parser.add_argument("--ignore-term", action="store_true", help="ignore SIGTERM")
+    parser.add_argument("--stderr-twice", action="store_true",
+                        help="write two lines to stderr, 0.2 s apart, before the report")
+    parser.add_argument("--stderr-bytes", type=int, default=0,
+                        help="write this many bytes to stderr, in lines, before the report")
+    parser.add_argument("--stderr-after", type=float, metavar="SECONDS",
+                        help="write a line to stderr this long after the report")
+    parser.add_argument("--delay", type=float, default=0, help="seconds to wait before the report")
+    parser.add_argument("--banner-pause", type=float, default=0, help="seconds between the banner's line and the rest")
+    parser.add_argument("--go-file", help="wait for this file to exist before the report")
+    parser.add_argument("--term-child", metavar="DIR",
+                        help="leave a child that, asked by SIGTERM to end, says so in DIR/asked and ends; "
+                        "its PID in DIR/child.pid")
     args = parser.parse_args(argv)
     with open(args.reference, "rb") as f:
         data = f.read()
@@ -66,6 +79,29 @@ def feed(argv):
         # outlives SIGTERM: only SIGKILL to the process group ends it.
         child = subprocess.Popen(["sleep", "3600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
         write_file(args.child_pid_file, str(child.pid))
+    if args.term_child:
+        # Ready only once its handler is in place, so that the report waits for it.
+        ready = os.path.join(args.term_child, "ready")
+        code = ("import os, signal, sys, time\n"
+                "def on_term(n, f):\n"
+                "    open(os.path.join(sys.argv[1], 'asked'), 'w').close()\n"
+                "    os._exit(0)\n"
+                "signal.signal(signal.SIGTERM, on_term)\n"
+                "open(os.path.join(sys.argv[1], 'ready'), 'w').close()\n"
+                "while True: time.sleep(60)\n")
+        child = subprocess.Popen([sys.executable, "-c", code, args.term_child])
+        write_file(os.path.join(args.term_child, "child.pid"), str(child.pid))
+        while not os.path.exists(ready):
+            time.sleep(0.005)
+
+        # A wrapper that ends when its child has: asked by SIGTERM to end, it
+        # waits for the child, which gets the same request from the group.
+        # A second request while it waits is ignored, not handled again.
+        def wait_for_child(number, frame):
+            signal.signal(signal.SIGTERM, signal.SIG_IGN)
+            os.waitpid(child.pid, 0)
+            os._exit(0)
+        signal.signal(signal.SIGTERM, wait_for_child)
     if args.ignore_term:
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
     if args.stderr_on_term:
@@ -79,7 +115,30 @@ def feed(argv):
         os.write(2, line.encode() + b"\n")
     if args.stderr_unended:
         os.write(2, args.stderr_unended.encode())
+    if args.stderr_twice:
+        os.write(2, b"warming up\n")
+        time.sleep(0.2)
+        os.write(2, b"still warming up\n")
+    if args.stderr_bytes:
+        # Lines of 100 bytes; more than a pipe holds stalls the stand-in
+        # until the checker reads them.
+        noise = (b"x" * 99 + b"\n") * (args.stderr_bytes // 100)
+        written = 0
+        while written < len(noise):
+            written += os.write(2, noise[written:])
+    if args.go_file:
+        while not os.path.exists(args.go_file):
+            time.sleep(0.005)
+    time.sleep(args.delay)
+    if args.banner_pause:
+        banner, rest = data.split(b"\n", 1)
+        os.write(1, banner + b"\n")
+        time.sleep(args.banner_pause)
+        data = rest
     os.write(1, data)
+    if args.stderr_after is not None:
+        time.sleep(args.stderr_after)
+        os.write(2, b"after the report\n")
     if args.then == "segv":
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         os.kill(os.getpid(), signal.SIGSEGV)
@@ -112,6 +171,12 @@ def run_pid(out):
     if not found:
         raise Failure("no 'run: pid' line in the verdict")
     return int(found.group(1))
+
+
+def with_pid_file(path, *command):
+    """COMMAND as its own process, which first writes its PID to `path`: the
+    shell execs it, so the PID stays the command's."""
+    return ["sh", "-c", 'echo $$ > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"', path] + list(command)
 
 
 def pid_file(work, name):
@@ -217,6 +282,52 @@ def open_writer(path, checker):
             time.sleep(0.005)
 
 
+def wait_until(condition, what, limit=10):
+    deadline = time.monotonic() + limit
+    while not condition():
+        if time.monotonic() > deadline:
+            raise Failure(f"waited {limit} s for {what}")
+        time.sleep(0.005)
+
+
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
+def set_line(fd, iflag=0, oflag=0, cflag=0, speed=None):
+    """Turns the given flags on, and sets the speed: a line as another
+    program left it. The settings then in effect."""
+    settings = termios.tcgetattr(fd)
+    settings[0] |= iflag
+    settings[1] |= oflag
+    settings[2] |= cflag
+    if speed is not None:
+        settings[4] = settings[5] = speed
+    termios.tcsetattr(fd, termios.TCSANOW, settings)
+    found = termios.tcgetattr(fd)
+    for name, flags, field in (("input", iflag, 0), ("output", oflag, 1), ("control", cflag, 2)):
+        if found[field] & flags != flags:
+            raise Failure(f"the pseudo-terminal refused {name} flags {flags:#o}: the case would prove nothing")
+    if speed is not None and found[4] != speed:
+        raise Failure(f"the pseudo-terminal refused speed code {speed}: the case would prove nothing")
+    return found
+
+
+def wait_for_raw(checker, slave):
+    """Waits until the checker has taken the line out of canonical mode, as
+    a board is reset only once the console is open; the settings then."""
+    deadline = time.monotonic() + 10
+    while True:
+        now = termios.tcgetattr(slave)
+        if now[3] & termios.ICANON == 0:
+            return now
+        if time.monotonic() > deadline or checker.proc.poll() is not None:
+            checker.finish()
+            raise Failure("the checker never put the line in raw mode:\n" + checker.out + checker.err)
+        time.sleep(0.005)
+
+
 def write_in_chunks(fd, data, size=64, pause=0.002):
     for at in range(0, len(data), size):
         os.write(fd, data[at:at + size])
@@ -239,9 +350,14 @@ def run_cases(program, reference_dir, analyser_dir, work):
     @case
     def analysers_under_run():
         for name in ("analyse_signal_2", "analyse_signal_3"):
-            c = Checker([program, "--run", "--", os.path.join(analyser_dir, name)]).finish()
+            pid_path = pid_file(work, "analyser.pid")
+            c = Checker([program, "--run", "--"] + with_pid_file(pid_path, os.path.join(analyser_dir, name))).finish()
+            pid = read_pid_file(pid_path)
+            require_gone(pid, name)
             expect(c, 0, ["result: identical", "live: TDH line ", "was still running and was ended with SIGTERM"])
-            require_gone(run_pid(c.out), name)
+            if run_pid(c.out) != pid:
+                raise Failure(f"the verdict names pid {run_pid(c.out)}, the analyser was {pid}")
+            Checker.end_all()
             if c.seconds() > 2 * PROMPT:
                 raise Failure(f"{name}: verdict after {c.seconds():.2f} s")
 
@@ -250,9 +366,9 @@ def run_cases(program, reference_dir, analyser_dir, work):
         ("dies by a signal after part of the report", ["--lines", str(HALF), "--then", "segv"], 20, 1,
          ["ended by itself, killed by signal 11", f"after line {HALF}, before the report was complete",
           f"cut short: it stops at line {HALF}, in the spectrum listing, where the command ended by itself"],
-         ["time limit"]),
+         ["time limit", "the input ended before the TDH line"]),
         ("exits after part of the report", ["--lines", str(HALF), "--then", "exit3"], 20, 1,
-         ["ended by itself, with exit status 3", f"after line {HALF}"], []),
+         ["ended by itself, with exit status 3", f"after line {HALF}"], ["the input ended before the TDH line"]),
         ("exits right after its report", ["--then", "exit3"], 20, 1,
          ["ended by itself, with exit status 3", "after the TDH line: the program should stay alive",
           "result: different"], ["result: identical"]),
@@ -263,8 +379,19 @@ def run_cases(program, reference_dir, analyser_dir, work):
         ("writes to standard error", ["--stderr-first"], 20, 1,
          ["run: 11 byte(s) on standard error before it was ended, the first line 'warming up'",
           "result: different", "TDH line              identical"], []),
+        ("writes to standard error twice", ["--stderr-twice"], 20, 1,
+         ["run: 28 byte(s) on standard error before it was ended, the first line 'warming up'",
+          "result: different"], []),
+        ("writes more to standard error than its pipe holds", ["--stderr-bytes", "200000"], 5, 1,
+         ["run: 200000 byte(s) on standard error before it was ended, the first line 'xxxxx",
+          "TDH line              identical", "result: different"], ["time limit"]),
+        ("writes to standard error right after its report", ["--stderr-after", "0.1"], 20, 1,
+         ["run: 17 byte(s) on standard error before it was ended, the first line 'after the report'",
+          "TDH line              identical", "result: different"], []),
         ("says on standard error that it was ended", ["--stderr-on-term"], 20, 0, ["result: identical"],
          ["standard error"]),
+        ("reports after a pause, with no time limit", ["--delay", "0.5"], 0, 0,
+         ["result: identical", "live: TDH line "], ["time limit", "nothing readable"]),
         ("ignores SIGTERM", ["--ignore-term"], 20, 0,
          ["result: identical", "was ended with SIGKILL (SIGTERM did not end it within 1 s)"], []),
         ("prints nothing", ["--lines", "0"], 1, 2, ["nothing readable arrived in 1 s: not a single byte"], []),
@@ -276,7 +403,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
                         options + ["--pid-file", pid_path]).finish()
             expect(c, status, texts, absent)
             require_gone(read_pid_file(pid_path), "the stand-in")
-            if limit <= 2 and not limit <= c.seconds() < limit + PROMPT:
+            if 0 < limit <= 2 and not limit <= c.seconds() < limit + PROMPT:
                 raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of {limit} s")
             if limit > 2 and c.seconds() > 3 * PROMPT:
                 raise Failure(f"verdict after {c.seconds():.2f} s, though nothing more was coming")
@@ -312,6 +439,24 @@ def run_cases(program, reference_dir, analyser_dir, work):
             require_gone(read_pid_file(pid_path), "the stand-in")
         allow_case.__name__ = "stderr: " + name
         cases.append(allow_case)
+
+    @case
+    def live_times_follow_the_output():
+        pause = 1.0
+        pid_path = pid_file(work, "feeder.pid")
+        c = Checker([program, "--run", "--"] + stand_in + ["--banner-pause", str(pause), "--pid-file", pid_path]).finish()
+        require_gone(read_pid_file(pid_path), "the stand-in")
+        expect(c, 0, ["result: identical"])
+        found = re.search(r"^live: TDH line ([\d.]+) (ms|s) after the start of the command \(banner after ([\d.]+) (ms|s)\)$",
+                          c.out, re.M)
+        if not found:
+            raise Failure("no 'live: TDH line' line with both times:\n" + c.out)
+        tdh, banner = (float(found.group(i)) / (1000 if found.group(i + 1) == "ms" else 1) for i in (1, 3))
+        # The checker's clock starts before the stand-in does: the banner
+        # comes after its start-up, the rest a whole pause later.
+        if not (0 < banner < pause and pause * 0.95 < tdh - banner < pause + PROMPT and tdh < c.seconds()):
+            raise Failure(f"banner after {banner:.4f} s and TDH line after {tdh:.4f} s, with {pause} s between "
+                          f"them and the verdict after {c.seconds():.2f} s")
 
     @case
     def wrapper_child_ended_too():
@@ -368,15 +513,75 @@ def run_cases(program, reference_dir, analyser_dir, work):
         cases.append(escape_case)
 
     @case
-    def interrupted_checker_ends_the_command():
-        pid_path = pid_file(work, "feeder.pid")
-        c = Checker([program, "--run", "--"] + stand_in + ["--lines", str(HALF), "--pid-file", pid_path])
-        pid = read_pid_file(pid_path)
-        time.sleep(0.3)
-        c.proc.send_signal(signal.SIGINT)
+    def wrapper_child_asked_to_end():
+        # Asked by SIGTERM, the wrapper waits for its child: only a request
+        # to the whole group ends both within the grace time.
+        parent_file = pid_file(work, "feeder.pid")
+        child_dir = os.path.join(work, "term-child")
+        os.mkdir(child_dir)
+        child_file = os.path.join(child_dir, "child.pid")
+        Checker.pid_files.append(child_file)
+        c = Checker([program, "--run", "--"] + stand_in + ["--pid-file", parent_file, "--term-child", child_dir])
+        parent, child = read_pid_file(parent_file), read_pid_file(child_file)
         c.finish()
-        expect(c, 2, ["interrupted by signal 2 before the report was complete; the command was ended"])
+        require_gone(parent, "the stand-in")
+        require_gone(child, "the stand-in's child")
+        expect(c, 0, ["result: identical", "was still running and was ended with SIGTERM\n"], ["SIGKILL"])
+        if not os.path.exists(os.path.join(child_dir, "asked")):
+            raise Failure("the stand-in's child was never sent SIGTERM")
+
+    @case
+    def output_still_in_the_pipe_when_the_command_ends():
+        # The checker is stopped while the command writes its whole report
+        # and exits; resumed, it finds the end and all the output at once.
+        go = os.path.join(work, "go")
+        pid_path = pid_file(work, "feeder.pid")
+        c = Checker([program, "--run", "--"] + stand_in + ["--go-file", go, "--then", "exit3", "--pid-file", pid_path])
+        pid = read_pid_file(pid_path)
+        os.kill(c.proc.pid, signal.SIGSTOP)
+        try:
+            wait_until(lambda: process_state(c.proc.pid) == "T", "the checker to stop")
+            open(go, "w").close()
+            wait_until(lambda: not running(pid), "the stand-in to write its report and exit")
+        finally:
+            os.kill(c.proc.pid, signal.SIGCONT)
+        c.finish()
         require_gone(pid, "the stand-in")
+        expect(c, 1, ["ended by itself, with exit status 3, after line 525, after the TDH line",
+                      "TDH line              identical"], ["cut short"])
+
+    # The checker asked to stop while it reads: it ends the command, gives a
+    # device its settings back, and says why it stopped.
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        def interrupted_while_running(number=number):
+            pid_path = pid_file(work, "feeder.pid")
+            c = Checker([program, "--run", "--"] + stand_in + ["--lines", str(HALF), "--pid-file", pid_path])
+            pid = read_pid_file(pid_path)
+            time.sleep(0.3)
+            c.proc.send_signal(number)
+            c.finish()
+            require_gone(pid, "the stand-in")
+            expect(c, 2, [f"interrupted by signal {int(number)} before the report was complete; the command was ended"])
+
+        def interrupted_while_reading_a_device(number=number):
+            master, slave = os.openpty()
+            try:
+                found = set_line(slave, iflag=termios.ICRNL, cflag=termios.CSTOPB)
+                c = Checker([program, "--baud", "115200", os.ttyname(slave)])
+                wait_for_raw(c, slave)
+                write_in_chunks(master, half)
+                time.sleep(0.2)
+                c.proc.send_signal(number)
+                c.finish()
+                expect(c, 2, [f"interrupted by signal {int(number)} before the report was complete"])
+                if termios.tcgetattr(slave) != found:
+                    raise Failure("the line settings were not given back as found")
+            finally:
+                os.close(master)
+                os.close(slave)
+        interrupted_while_running.__name__ = f"interrupted by {number.name} while running a command"
+        interrupted_while_reading_a_device.__name__ = f"interrupted by {number.name} while reading a device"
+        cases += [interrupted_while_running, interrupted_while_reading_a_device]
 
     @case
     def interrupted_checker_ends_what_left_the_session():
@@ -407,6 +612,10 @@ def run_cases(program, reference_dir, analyser_dir, work):
             (["--timeout", "1e9", ref2], "--timeout wants seconds"),
             (["--timeout", "soon", ref2], "--timeout wants seconds"),
             (["--baud", "fast", "-"], "--baud wants a line speed"),
+            (["--baud", "0", "-"], "--baud wants a line speed"),
+            (["--baud", "115200.5", "-"], "--baud wants a line speed"),
+            (["--baud", "-9600", "-"], "--baud wants a line speed"),
+            (["--baud", "1e12", "-"], "--baud wants a line speed"),
             (["--baud", "115200", ref2], "--baud applies to a terminal or serial device only"),
             (["--baud", "12345", "/dev/null"], "--baud applies to a terminal or serial device only"),
             (["--run"], "usage:"),
@@ -423,26 +632,21 @@ def run_cases(program, reference_dir, analyser_dir, work):
         report = f.read()
     half = b"".join(report.splitlines(keepends=True)[:HALF])
 
-    def pseudo_terminal(data, limit, status, texts):
+    def pseudo_terminal(data, limit, status, texts, baud="115200", speed=termios.B115200, prior=None):
+        """The checker reading a pseudo-terminal with --baud BAUD (None:
+        without), found as `prior` (set_line's arguments) left it: while it
+        reads, the line must be raw 8N1 at `speed`, and afterwards as found."""
         master, slave = os.openpty()
         try:
-            found = termios.tcgetattr(slave)
-            if found[3] & termios.ICANON == 0 or found[4] == termios.B115200:
-                raise Failure("a new pseudo-terminal is already raw or at 115200 baud: the case would prove nothing")
-            c = Checker([program, "--baud", "115200", "--timeout", str(limit), os.ttyname(slave)])
-            # Written only once the checker has set the line up, as a board
-            # is reset only once the console is open.
-            deadline = time.monotonic() + 10
-            while True:
-                now = termios.tcgetattr(slave)
-                if now[3] & termios.ICANON == 0:
-                    break
-                if time.monotonic() > deadline or c.proc.poll() is not None:
-                    c.finish()
-                    raise Failure("the checker never put the line in raw mode:\n" + c.out + c.err)
-                time.sleep(0.005)
-            if not raw_8n1_at_115200(now):
-                raise Failure(f"line settings while reading: {now}, not raw 8N1 at 115200 baud")
+            found = set_line(slave, **(prior or {}))
+            if not line_faults(found, speed):
+                raise Failure("the pseudo-terminal is already raw 8N1 at that speed: the case would prove nothing")
+            c = Checker([program] + (["--baud", baud] if baud else []) + ["--timeout", str(limit), os.ttyname(slave)])
+            now = wait_for_raw(c, slave)
+            faults = line_faults(now, speed)
+            if faults:
+                c.stop()
+                raise Failure(f"line settings while reading: {', '.join(faults)}")
             write_in_chunks(master, data)
             last_write = time.monotonic()
             c.finish()
@@ -466,6 +670,29 @@ def run_cases(program, reference_dir, analyser_dir, work):
                                                 "time limit of 2 s"])
         if not 2 <= c.seconds() < 2 + PROMPT:
             raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of 2 s")
+
+    # A console that sends CR LF, read over lines that other programs left
+    # with their own settings: 2 stop bits, CR turned into LF, flow control,
+    # stripped bits, another speed. The kernel keeps a pseudo-terminal at 8
+    # data bits without parity whatever is asked, so those two cannot be
+    # left set here. (name, --baud, speed code, settings found)
+    crlf_report = report.replace(b"\n", b"\r\n")
+    line_table = [
+        ("9600 baud over 2 stop bits at 1200", "9600", termios.B9600,
+         dict(cflag=termios.CSTOPB, speed=termios.B1200)),
+        ("115200 baud over CR turned into LF", "115200", termios.B115200, dict(iflag=termios.ICRNL)),
+        ("57600 baud over every translation on", "57600", termios.B57600,
+         dict(iflag=termios.ICRNL | termios.INLCR | termios.ISTRIP | termios.IXON | termios.IXOFF,
+              oflag=termios.OPOST, cflag=termios.CSTOPB, speed=termios.B19200)),
+        ("230400 baud over 9600", "230400", termios.B230400, dict(speed=termios.B9600)),
+        ("the speed kept when none is asked", None, termios.B1200,
+         dict(iflag=termios.ICRNL, cflag=termios.CSTOPB, speed=termios.B1200)),
+    ]
+    for name, baud, speed, prior in line_table:
+        def line_case(baud=baud, speed=speed, prior=prior):
+            pseudo_terminal(crlf_report, 20, 0, ["result: identical", "CR LF line ends"], baud, speed, prior)
+        line_case.__name__ = f"pseudo-terminal: {name}"
+        cases.append(line_case)
 
     @case
     def pseudo_terminal_at_an_unknown_speed():
@@ -535,6 +762,12 @@ def run_cases(program, reference_dir, analyser_dir, work):
         expect(c, 0, ["result: identical", "100 line(s) after the TDH line ignored"], ["live:", "read live"])
         os.remove(path)
 
+    only = os.environ.get("RUN_LIVE_CASES")
+    if only:
+        cases = [function for function in cases if re.search(only, function.__name__)]
+        if not cases:
+            print(f"FAIL no case matches RUN_LIVE_CASES={only!r}")
+            return 1
     failures = 0
     for function in cases:
         try:
@@ -545,19 +778,35 @@ def run_cases(program, reference_dir, analyser_dir, work):
             failures += 1
         finally:
             Checker.end_all()
+            left = end_descendants()
+            if left:
+                print(f"FAIL {function.__name__}: left {len(left)} process(es) running: {left}")
+                failures += 1
     return failures
 
 
-def run_command(program, expected, allowed, command):
+def run_command(program, expected, allowed, command, work):
     """allowed: the lines the command's emulator writes to stderr by itself,
     passed on as --allow-stderr; without them nothing may come there."""
     options = [option for line in allowed for option in ("--allow-stderr", line)]
-    c = Checker([program, "--timeout", "60"] + options + ["--run", "--"] + command).finish(limit=90)
+    pid_path = pid_file(work, "command.pid")
+    try:
+        c = Checker([program, "--timeout", "60"] + options + ["--run", "--"] +
+                    with_pid_file(pid_path, *command)).finish(limit=90)
+        # Gone first, whatever the verdict says.
+        pid = read_pid_file(pid_path)
+        require_gone(pid, command[0])
+    finally:
+        Checker.end_all()
+        left = end_descendants()
+    if left:
+        raise Failure(f"left {len(left)} process(es) running: {left}")
     with open(expected, "rb") as f:
         tdh = f.read().splitlines()[-1].decode()
     expect(c, 0, ["result: identical", f"TDH line              identical: {tdh}", "live: TDH line ",
                   "was still running and was ended with SIGTERM"], [] if allowed else ["standard error"])
-    require_gone(run_pid(c.out), command[0])
+    if run_pid(c.out) != pid:
+        raise Failure(f"the verdict names pid {run_pid(c.out)}, the command was {pid}")
     print(c.out, end="")
     print(f"ok   {' '.join(command)}: verdict after {c.seconds():.2f} s")
 
@@ -565,8 +814,8 @@ def run_command(program, expected, allowed, command):
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "feed":
         return feed(sys.argv[2:])
+    adopt_orphans()
     if len(sys.argv) == 5 and sys.argv[1] == "host":
-        become_subreaper()
         with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
             return 1 if run_cases(sys.argv[2], sys.argv[3], sys.argv[4], work) else 0
     if len(sys.argv) > 4 and sys.argv[1] == "command":
@@ -577,7 +826,8 @@ def main():
         if command and command[0] == "--":
             command = command[1:]
         try:
-            run_command(sys.argv[2], sys.argv[3], allowed, command)
+            with tempfile.TemporaryDirectory(prefix="report_check_run.") as work:
+                run_command(sys.argv[2], sys.argv[3], allowed, command, work)
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1
