@@ -9,17 +9,9 @@
 #   picolibc     Debian's picolibc-riscv64-unknown-elf, whose %f rounds
 #                twice: kept to show that pitfall by a measurement
 #                (tests/report_check/picolibc_riscv.cmake), not to ship
-# The core flags reach every compile and link through CMAKE_CXX_FLAGS, whose
-# first value the toolchain file sets; a CMAKE_CXX_FLAGS given by hand
-# replaces it, and the images would be built for another core and ABI than
-# the C library. Checked before that library is built for them.
-foreach(flag IN LISTS BOARD_CPU_FLAGS)
-  string(FIND " ${CMAKE_CXX_FLAGS} " " ${flag} " at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "CMAKE_CXX_FLAGS ('${CMAKE_CXX_FLAGS}') lacks the board's core flag ${flag}: "
-      "add to them, do not replace them (the board's flags: ${BOARD_CPU_FLAGS})")
-  endif()
-endforeach()
+# Checked before the C library is built for the board's core flags.
+include(${CMAKE_CURRENT_LIST_DIR}/BoardChecks.cmake)
+require_board_core_flags()
 
 set(ANALYSER_C_LIBRARY newlib-nano CACHE STRING "C library of the RISC-V boards: newlib-nano or picolibc")
 set_property(CACHE ANALYSER_C_LIBRARY PROPERTY STRINGS newlib-nano picolibc)
