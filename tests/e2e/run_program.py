@@ -55,6 +55,7 @@ output, before it is compared with the reference byte for byte.
                 then idle
 """
 import argparse
+import array
 import fcntl
 import math
 import os
@@ -65,6 +66,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 REPORT_LINES = 525
@@ -469,6 +471,23 @@ except BlockingIOError:
 """
 
 
+def wait_on_full_pipe(writer, stream, limit, then):
+    """Until the pipe holds PIPE_BYTES, then up to `then` seconds more while
+    the writer runs."""
+    deadline = time.monotonic() + limit
+    held = array.array("i", [0])
+    while writer.poll() is None:
+        fcntl.ioctl(stream.fileno(), termios.FIONREAD, held)
+        if held[0] >= PIPE_BYTES:
+            break
+        if time.monotonic() > deadline:
+            raise Failure(f"the other writer put only {held[0]} bytes into the pipe in {limit} s")
+        time.sleep(0.01)
+    until = time.monotonic() + then
+    while writer.poll() is None and time.monotonic() < until:
+        time.sleep(0.01)
+
+
 def case_shared_stdout(args):
     for blocking in (True, False):
         read_end, write_end = os.pipe()
@@ -487,7 +506,11 @@ def case_shared_stdout(args):
                 compare(normalise(report, args), args)
                 writer = subprocess.Popen([sys.executable, "-c", OTHER_WRITER, str(PIPE_BYTES)], stdout=write_end,
                                           stdin=subprocess.DEVNULL)
-                time.sleep(0.3)  # the pipe full, the writer at its second write
+                # Nothing is read until the writer has filled the pipe and
+                # then ended or waited: a reader that drained it meanwhile
+                # would let a non-blocking writer through. A non-blocking
+                # writer must end by itself, however slow the machine.
+                wait_on_full_pipe(writer, stream, args.timeout, args.timeout if not blocking else 0.5)
                 got = 0
                 deadline = time.monotonic() + args.timeout
                 while writer.poll() is None or select.select([stream], [], [], 0)[0]:
