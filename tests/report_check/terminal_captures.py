@@ -27,7 +27,7 @@ import time
 
 from live_helpers import become_subreaper, children_left
 
-TERMINAL_PROGRAMS = ["tio", "picocom", "minicom", "socat", "screen", "dd"]
+TERMINAL_PROGRAMS = ["tio", "picocom", "minicom", "socat", "screen"]
 
 
 class Failure(Exception):
@@ -136,9 +136,23 @@ def run_checker(program, args, limit=30):
     return run.returncode, run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
 
 
+# The second reader: 16 bytes a read, a few milliseconds apart, like a
+# terminal program polling the port. A reader as fast as the checker (dd)
+# can take everything while the checker waits for a core on a busy machine,
+# and then nothing shows that two programs read; this one leaves most bytes
+# to the checker and takes a piece every few milliseconds, whatever the load.
+SECOND_READER = """
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY)
+while True:
+    os.read(fd, 16)
+    time.sleep(0.005)
+"""
+
+
 def shared_device(program, data):
-    """report_check reading a device that `dd` reads as well: each read
-    takes what has arrived, so the bytes are split between the two."""
+    """report_check reading a device that a second program reads as well:
+    each byte goes to one of them, so the report is split between the two."""
     master, slave = os.openpty()
     device = os.ttyname(slave)
     checker = subprocess.Popen([program, "--timeout", "3", device], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -153,7 +167,7 @@ def shared_device(program, data):
         # device while the report is under way.
         os.write(master, data[:200])
         time.sleep(0.3)
-        other = subprocess.Popen(["dd", "bs=16", f"if={device}", "status=none"], stdout=subprocess.DEVNULL)
+        other = subprocess.Popen([sys.executable, "-c", SECOND_READER, device], stdout=subprocess.DEVNULL)
         while not set(holders(device)) - {checker.pid}:
             time.sleep(0.01)
         for at in range(200, len(data), 64):
