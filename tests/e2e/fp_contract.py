@@ -34,12 +34,11 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure  # noqa: E402
+
 FUSED = re.compile(r"\bv(fma|fms|fnma|fnms)\.f(32|64)\b")
 FLOAT_MULTIPLY = re.compile(r"\bvmul\.f32\b")
-
-
-class Failure(Exception):
-    pass
 
 
 def resolved_command(entry):

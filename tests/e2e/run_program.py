@@ -62,19 +62,17 @@ import os
 import re
 import select
 import shlex
-import signal
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, end_process  # noqa: E402
+
 REPORT_LINES = 525
 IDLE_SECONDS = 1.0
-
-
-class Failure(Exception):
-    pass
 
 
 def cpu_seconds(pid):
@@ -87,16 +85,6 @@ def cpu_seconds(pid):
 
 def still_running(proc):
     return proc.poll() is None
-
-
-def end(proc):
-    if still_running(proc):
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def where_it_stopped(data):
@@ -334,7 +322,7 @@ def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
         check_stderr(proc.stderr, args)
         compare(normalise(report, args), args)
     finally:
-        end(proc)
+        end_process(proc)
 
 
 def file_contents(out):
@@ -359,7 +347,7 @@ def case_file(args):
             check_stderr(proc.stderr, args)
             compare(normalise(file_contents(out), args), args)
         finally:
-            end(proc)
+            end_process(proc)
 
 
 # Locales whose decimal separator is a comma. They exist only where they have
@@ -450,7 +438,7 @@ def case_nonblocking_stdout(args):
         compare(normalise(report, args), args)
     finally:
         if proc is not None:
-            end(proc)
+            end_process(proc)
         os.close(write_end)
         if read_end is not None:
             os.close(read_end)
@@ -532,7 +520,7 @@ def case_shared_stdout(args):
                 writer.kill()
                 writer.wait()
             if proc is not None:
-                end(proc)
+                end_process(proc)
             os.close(write_end)
             if read_end is not None:
                 os.close(read_end)
@@ -546,7 +534,7 @@ def check_unwritten(args, proc):
         check_settles(proc, args.idle_cpu, args.timeout)
         check_stderr(proc.stderr, args)
     finally:
-        end(proc)
+        end_process(proc)
 
 
 def case_closed_stdout(args):
@@ -622,7 +610,7 @@ def case_fault(args):
     try:
         out, err = read_fault_output(proc, args)
     finally:
-        end(proc)
+        end_process(proc)
     lines = out.split(b"\n")
     fault_line = FAULT_LINE.fullmatch(lines[1]) if len(lines) == 3 else None
     if len(lines) != 3 or lines[0] != b"about to fault" or not fault_line or lines[2]:
@@ -679,7 +667,7 @@ def case_startup(args):
         check_nothing_more(proc.stdout, "stdout after the two lines")
         check_stderr(proc.stderr, args)
     finally:
-        end(proc)
+        end_process(proc)
     if bytes(data) != expected:
         raise Failure(f"printed {bytes(data)!r}, expected {expected!r}")
     print(data.decode(), end="")

@@ -25,6 +25,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "instruction_count"))
 import board_counts  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # By construction (see the guests' comments): instructions from the entry
@@ -52,10 +55,6 @@ GUESTS = {
         "entry": "_start",
     },
 }
-
-
-class Failure(Exception):
-    pass
 
 
 def require(program):
