@@ -127,6 +127,24 @@ def main(cases, argv, call=lambda function: function(), after_each=None):
     return 1 if run_cases(cases, chosen, call, after_each) else 0
 
 
+def unittest_cases(*classes):
+    """The tests of unittest.TestCase classes as cases: ReturnPoints's
+    test_refused is return-points.refused."""
+    import unittest
+    cases = Cases()
+    for test_class in classes:
+        group = re.sub(r"(?<=[a-z])(?=[A-Z])", " ", test_class.__name__).lower()
+        for method in unittest.TestLoader().getTestCaseNames(test_class):
+            def run_test(test_class=test_class, method=method):
+                result = unittest.TestResult()
+                test_class(method).run(result)
+                problems = result.failures + result.errors
+                if problems or not result.testsRun:
+                    raise Failure("".join(text for _, text in problems) or "the test did not run")
+            cases.add(f"{group}: {method[len('test_'):].replace('_', ' ')}", run_test)
+    return cases
+
+
 # --------------------------------------------------------------------------
 # Processes.
 

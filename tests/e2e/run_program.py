@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of one analyser, run as a real process.
 
-Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
+Usage: run_program.py --list
+       run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
                       [--locale-probe PROBE]
        run_program.py CASE PROGRAM --samples FILE [--emulator CMD ...] ...
@@ -69,7 +70,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import Failure, end_process  # noqa: E402
+from harness import Failure, case_options, end_process  # noqa: E402
 
 REPORT_LINES = 525
 IDLE_SECONDS = 1.0
@@ -688,6 +689,12 @@ CASES = {
 
 
 def main():
+    listing, chosen, argv = case_options(sys.argv[1:])
+    if listing:
+        print("\n".join(CASES))
+        return 0
+    # A case given as --case NAME is the first argument.
+    argv = chosen + argv
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("program")
@@ -712,7 +719,7 @@ def main():
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     if args.case not in ("fault", "startup") and not (args.reference and args.tdh) and not args.samples:
         parser.error(f"{args.case} needs --reference and --tdh, or --samples")
     if args.case == "environment" and not args.locale_probe:
