@@ -11,6 +11,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Cases, Failure  # noqa: E402
+
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "board_presets.py")
 BOARD_FILES = ("board.cmake", "memory.ld", "analyser_board.h")
 
@@ -137,24 +141,26 @@ CASES = [
 ]
 
 
-def main():
-    failures = 0
-    for what, configure, options, check_status, listed, *said in CASES:
-        with tempfile.TemporaryDirectory(prefix="board_presets.") as root:
-            project(root, configure, **options)
-            status, names, _ = run(root)
-            check, _, errors = run(root, "--check")
-        problems = []
-        if status != 0 or names != listed:
-            problems.append(f"listed {names} (status {status}), want {listed}")
-        if check != check_status:
-            problems.append(f"--check's status {check}, want {check_status}: {errors.strip()!r}")
-        if said and said[0] not in errors:
-            problems.append(f"--check did not say {said[0]!r}: {errors!r}")
-        failures += bool(problems)
-        print(f"{'FAIL' if problems else 'ok  '} {what}" + "".join(f"\n     {p}" for p in problems))
-    return 1 if failures else 0
+def board_list_case(configure, options, check_status, listed, said=None):
+    with tempfile.TemporaryDirectory(prefix="board_presets.") as root:
+        project(root, configure, **options)
+        status, names, _ = run(root)
+        check, _, errors = run(root, "--check")
+    problems = []
+    if status != 0 or names != listed:
+        problems.append(f"listed {names} (status {status}), want {listed}")
+    if check != check_status:
+        problems.append(f"--check's status {check}, want {check_status}: {errors.strip()!r}")
+    if said is not None and said not in errors:
+        problems.append(f"--check did not say {said!r}: {errors!r}")
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+cases = Cases()
+for what, configure, options, check_status, listed, *said in CASES:
+    cases.add(what, lambda row=(configure, options, check_status, listed, *said): board_list_case(*row))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.main(cases, sys.argv[1:]))

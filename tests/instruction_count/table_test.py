@@ -14,6 +14,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "instruction_count"))
 import board_counts as bc  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+
 THUMB = """
 00000040 <_Z12run_analysisv>:
       40:	stmdb	sp!, {r4, lr}
@@ -233,4 +236,4 @@ class Merge(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    sys.exit(harness.main(harness.unittest_cases(ReturnPoints, Rows, Merge), sys.argv[1:]))
