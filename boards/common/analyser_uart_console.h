@@ -1,4 +1,4 @@
-// The console over the board's UART (boards/cortex-m/console.cpp) under
+// The console over the board's UART (boards/common/console.cpp) under
 // names of its own: the semihosting console falls back on it when no
 // debugger answers. In a UART build the same functions are the console's
 // (analyser_console.h).
