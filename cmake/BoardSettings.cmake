@@ -70,7 +70,18 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANALYSER_BOARD ANALYSER_CONSOLE
 # Runs an image on the emulated board, the image's path last. The board's
 # console UART is QEMU's standard input and output; -no-reboot makes the
 # system reset that ends a fault (boards/cortex-m/fault.cpp,
-# boards/riscv/trap.cpp) end QEMU as well.
-set(board_console_options -display none -monitor none -serial stdio -no-reboot -kernel)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${BOARD_EMULATOR} ${board_console_options})
-set(BOARD_EMULATOR_WITHOUT_DEBUGGER ${BOARD_EMULATOR_WITHOUT_DEBUGGER} ${board_console_options})
+# boards/riscv/trap.cpp) end QEMU as well. With the semihosting console the
+# debugger's console is QEMU's standard output and the UART is connected to
+# nothing, as on a board whose UART nobody reads: the report can only have
+# come through the debugger, and the checks of the UART as a serial device
+# do not apply.
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  set(board_serial null)
+  set(BOARD_PTY_TEST OFF)
+else()
+  set(board_serial stdio)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BOARD_EMULATOR}
+  -display none -monitor none -serial ${board_serial} -no-reboot -kernel)
+set(BOARD_EMULATOR_WITHOUT_DEBUGGER ${BOARD_EMULATOR_WITHOUT_DEBUGGER}
+  -display none -monitor none -serial stdio -no-reboot -kernel)

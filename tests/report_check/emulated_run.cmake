@@ -25,6 +25,26 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
     LABELS report_check)
 endforeach()
 
+# A semihosting console that loses one write, the report's line 300 (index
+# 35 of the spectrum listing), made by hand (dropped_write.cpp): the same
+# --run must find the report different and name the line.
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  add_executable(dropped_write_analyse_signal_2 ${PROJECT_SOURCE_DIR}/src/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dropped_write.cpp)
+  target_compile_definitions(dropped_write_analyse_signal_2 PRIVATE ANALYSED_SIGNAL=signal_2 DROPPED_WRITE=300)
+  target_link_libraries(dropped_write_analyse_signal_2 PRIVATE analyser_core analyser_platform analyser_board
+    analyser_warnings)
+  target_link_options(dropped_write_analyse_signal_2 PRIVATE -Wl,--wrap=_Z13console_writePKcj)
+  add_test(NAME report_check.run.dropped_write
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
+      --expect-different "spectrum listing      1 of 128 lines differ (1 missing), first at index 35"
+      --expect-different ":300: index 36 where 35 was expected in the spectrum listing"
+      -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dropped_write_analyse_signal_2>)
+  set_tests_properties(report_check.run.dropped_write PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
+    LABELS report_check)
+endif()
+
 # A board's console read as a serial device, as on a real board: QEMU's UART
 # on a pseudo-terminal instead of its standard output, report_check on that
 # device with --baud. For the boards whose settings ask for it (BOARD_PTY_TEST
