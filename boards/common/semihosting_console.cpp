@@ -38,10 +38,9 @@ void console_start()
     static const char console_name[] = ":tt";
     const std::uintptr_t open[] = {reinterpret_cast<std::uintptr_t>(console_name), semihosting::open_mode_write,
                                    sizeof console_name - 1};
+    // -1: no debugger answered, or one that did could not open its console.
     console_handle = semihosting_call(semihosting::sys_open, open);
-    // A debugger that answers but cannot open its console leaves the UART
-    // as the only way out too.
-    if (semihosting_unanswered_seen || console_handle == -1) {
+    if (console_handle == -1) {
         fall_back_to_uart();
     }
 }

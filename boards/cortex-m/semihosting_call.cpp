@@ -20,8 +20,7 @@ extern "C" __attribute__((naked)) std::intptr_t semihosting_call(std::uintptr_t,
         "ldr r1, =semihosting_unanswered_seen\n\t"
         "movs r0, #1\n\t"
         "strb r0, [r1]\n\t"
-        "movs r0, #0\n\t"
-        "mvns r0, r0\n\t"
+        "ldr r0, =-1\n\t"
         "bx lr\n\t"
         ".ltorg");
 }

@@ -4,7 +4,6 @@
 // one a line of the report), which it reports as written. report_check must
 // find the report different and name the line that is missing.
 #include <cstddef>
-#include <type_traits>
 
 #ifndef DROPPED_WRITE
 #error "DROPPED_WRITE: the number of the write to lose"
@@ -12,7 +11,11 @@
 
 // console_write's name as the linker knows it, on a core whose std::size_t
 // is an unsigned int (every board's: 32-bit Arm and RISC-V).
-static_assert(std::is_same<std::size_t, unsigned int>::value, "console_write's mangled name needs another size_t");
+template <typename T>
+constexpr bool is_unsigned_int = false;
+template <>
+constexpr bool is_unsigned_int<unsigned int> = true;
+static_assert(is_unsigned_int<std::size_t>, "console_write's mangled name needs another size_t");
 extern "C" bool __real__Z13console_writePKcj(const char* text, std::size_t length);
 
 extern "C" bool __wrap__Z13console_writePKcj(const char* text, std::size_t length)
