@@ -1,4 +1,5 @@
-// The console over the board's UART, with a bounded wait.
+// The console over the board's UART, with a bounded wait: the same on the
+// boards of both core families.
 //
 // A UART whose line nobody reads still sends on a real board. Under an
 // emulator whose standard output cannot be written (a full device, a pipe

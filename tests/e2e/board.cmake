@@ -30,6 +30,19 @@ if("startup" IN_LIST ANALYSER_E2E_CASES)
   set_tests_properties(e2e.board_startup.startup PROPERTIES TIMEOUT 60 LABELS e2e)
 endif()
 
+# The build runs the cases of the board's list and none of those that its
+# board.cmake leaves out (cmake/BoardSettings.cmake), and says why not.
+set(left_out_cases "")
+foreach(case IN LISTS BOARD_E2E_LEFT_OUT)
+  list(APPEND left_out_cases "--left-out=${case}" "--why=${BOARD_E2E_LEFT_OUT_WHY_${case}}")
+endforeach()
+set(run_cases ${BOARD_E2E_CASES})
+list(TRANSFORM run_cases PREPEND "--runs=")
+add_test(NAME board.e2e_cases
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/board_cases.py --ctest ${CMAKE_CTEST_COMMAND}
+    --build-dir ${CMAKE_BINARY_DIR} --board ${ANALYSER_BOARD} ${run_cases} ${left_out_cases})
+set_tests_properties(board.e2e_cases PROPERTIES TIMEOUT 60)
+
 # A CMAKE_CXX_FLAGS that drops the board's core flags stops the configuration.
 add_test(NAME board.core_flags_kept
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}/core-flags-probe
