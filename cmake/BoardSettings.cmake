@@ -31,7 +31,8 @@
 # -semihosting-config, which is then added to BOARD_EMULATOR. The command
 # that runs an image as CMAKE_CROSSCOMPILING_EMULATOR does but without it, as
 # on a board started with no debugger attached, is
-# BOARD_EMULATOR_WITHOUT_DEBUGGER.
+# BOARD_EMULATOR_WITHOUT_DEBUGGER; the one that hands the semihosting calls
+# to a GDB that starts it through a pipe is BOARD_EMULATOR_UNDER_GDB.
 # Next to it, memory.ld holds the memory map and the stack size, and
 # analyser_board.h the UART's address, clock and pin settings.
 if(NOT ANALYSER_BOARD)
@@ -122,5 +123,7 @@ else()
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BOARD_EMULATOR}
   -display none -monitor none -serial ${board_serial} -no-reboot -kernel)
+set(BOARD_EMULATOR_UNDER_GDB ${BOARD_EMULATOR_WITHOUT_DEBUGGER} -semihosting-config enable=on,target=gdb
+  -display none -monitor none -serial null -no-reboot -S -gdb stdio -kernel)
 set(BOARD_EMULATOR_WITHOUT_DEBUGGER ${BOARD_EMULATOR_WITHOUT_DEBUGGER}
   -display none -monitor none -serial stdio -no-reboot -kernel)
