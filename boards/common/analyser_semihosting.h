@@ -33,13 +33,11 @@ extern "C" {
 // set when no debugger answered.
 std::intptr_t semihosting_call(std::uintptr_t operation, const void* parameters);
 
-// Set, for good, once a call has trapped for want of a debugger.
+// Set, for good, once a call has trapped for want of a debugger. The
+// handlers name the two labels inside semihosting_call in their assembly
+// only: semihosting_trap_point, the trapping instruction, and
+// semihosting_unanswered, where the program resumes after such a trap.
 extern volatile bool semihosting_unanswered_seen;
-
-// Labels inside semihosting_call: the trapping instruction, and where the
-// handler resumes the program after such a trap. Addresses only.
-extern const char semihosting_trap_point[];
-extern const char semihosting_unanswered[];
 }
 
 #endif
