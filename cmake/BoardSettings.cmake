@@ -26,6 +26,13 @@
 #                     board by itself (at reset) and for its accesses to
 #                     devices QEMU does not model: the test of invalid
 #                     accesses requires each of them and accepts nothing else
+# The console, ANALYSER_CONSOLE, is the board's UART (uart, the default) or
+# semihosting (semihosting): written through the debugger, under QEMU its
+# -semihosting-config, which is then added to BOARD_EMULATOR. The command
+# that runs an image as CMAKE_CROSSCOMPILING_EMULATOR does but without it, as
+# on a board started with no debugger attached, is
+# BOARD_EMULATOR_WITHOUT_DEBUGGER; the one that hands the semihosting calls
+# to a GDB that starts it through a pipe is BOARD_EMULATOR_UNDER_GDB.
 # Next to it, memory.ld holds the memory map and the stack size, and
 # analyser_board.h the UART's address, clock and pin settings.
 if(NOT ANALYSER_BOARD)
@@ -83,13 +90,40 @@ if(BOARD_E2E_LEFT_OUT)
   list(REMOVE_ITEM BOARD_E2E_CASES ${BOARD_E2E_LEFT_OUT})
 endif()
 
+if(NOT DEFINED ANALYSER_CONSOLE)
+  set(ANALYSER_CONSOLE uart)
+endif()
+if(NOT ANALYSER_CONSOLE MATCHES "^(uart|semihosting)$")
+  message(FATAL_ERROR "ANALYSER_CONSOLE '${ANALYSER_CONSOLE}': a board's console is uart or semihosting")
+endif()
+set(BOARD_EMULATOR_WITHOUT_DEBUGGER ${BOARD_EMULATOR})
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  # target=native: the calls are QEMU's own, not handed to an attached GDB;
+  # the debugger's console is QEMU's standard output.
+  list(APPEND BOARD_EMULATOR -semihosting-config enable=on,target=native)
+endif()
+
 # The compiler checks run in projects of their own, which see only the
 # variables named here.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANALYSER_BOARD)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANALYSER_BOARD ANALYSER_CONSOLE)
 
 # Runs an image on the emulated board, the image's path last. The board's
 # console UART is QEMU's standard input and output; -no-reboot makes the
 # system reset that ends a fault (boards/cortex-m/fault.cpp,
-# boards/riscv/trap.cpp) end QEMU as well.
+# boards/riscv/trap.cpp) end QEMU as well. With the semihosting console the
+# debugger's console is QEMU's standard output and the UART is connected to
+# nothing, as on a board whose UART nobody reads: the report can only have
+# come through the debugger, and the checks of the UART as a serial device
+# do not apply.
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  set(board_serial null)
+  set(BOARD_PTY_TEST OFF)
+else()
+  set(board_serial stdio)
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BOARD_EMULATOR}
+  -display none -monitor none -serial ${board_serial} -no-reboot -kernel)
+set(BOARD_EMULATOR_UNDER_GDB ${BOARD_EMULATOR_WITHOUT_DEBUGGER} -semihosting-config enable=on,target=gdb
+  -display none -monitor none -serial null -no-reboot -S -gdb stdio -kernel)
+set(BOARD_EMULATOR_WITHOUT_DEBUGGER ${BOARD_EMULATOR_WITHOUT_DEBUGGER}
   -display none -monitor none -serial stdio -no-reboot -kernel)

@@ -8,7 +8,12 @@
 // the emulator retrying the write at full CPU. So the wait gives up, and
 // with it the console: the text is lost, as a hosted program's would be,
 // and the run goes on to its idle loop.
+//
+// A semihosting build keeps this console as its fallback, under the names of
+// analyser_uart_console.h only; a UART build gives the same functions the
+// console's names as well, as aliases that cost no call.
 #include "analyser_console.h"
+#include "analyser_uart_console.h"
 
 #include "analyser_uart.h"
 
@@ -58,12 +63,12 @@ bool given_up = false;
 
 }  // namespace
 
-void console_start()
+void uart_console_start()
 {
     uart_start();
 }
 
-bool console_write(const char* text, std::size_t length)
+bool uart_console_write(const char* text, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i) {
         if (given_up) {
@@ -80,9 +85,15 @@ bool console_write(const char* text, std::size_t length)
     return true;
 }
 
-void console_drain()
+void uart_console_drain()
 {
     if (!given_up) {
         wait_until_ready();
     }
 }
+
+#ifndef ANALYSER_SEMIHOSTING_CONSOLE
+void console_start() __attribute__((alias("uart_console_start")));
+bool console_write(const char* text, std::size_t length) __attribute__((alias("uart_console_write")));
+void console_drain() __attribute__((alias("uart_console_drain")));
+#endif

@@ -102,3 +102,28 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
       --timeout ${ANALYSER_E2E_TIMEOUT} "--emulator=${qemu} -d guest_errors ${qemu_options}" ${allowed_guest_errors})
   set_tests_properties(e2e.${program}.guest-errors PROPERTIES TIMEOUT 60 LABELS e2e)
 endforeach()
+
+# A semihosting image on a board started with no debugger attached (QEMU
+# without -semihosting-config): the first semihosting call traps, the
+# console falls back to the UART, and the board does what a UART build does
+# (docs/porting.md): the whole report on the UART, then idle; the fault
+# image's line on the UART, then the reset that ends the emulation, or the
+# idle after it. Neither may lock the core up, which would end QEMU with no
+# output or leave it hanging past the time limit.
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  list(JOIN BOARD_EMULATOR_WITHOUT_DEBUGGER " " without_debugger)
+  foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
+    add_test(NAME e2e.${program}.no-debugger
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py report $<TARGET_FILE:${program}>
+        --reference ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt --tdh "${tdh_${program}}"
+        --timeout ${ANALYSER_E2E_TIMEOUT} "--emulator=${without_debugger}" ${allowed_stderr})
+    set_tests_properties(e2e.${program}.no-debugger PROPERTIES TIMEOUT 60 LABELS e2e)
+  endforeach()
+  if(TARGET board_fault)
+    add_test(NAME e2e.board_fault.no-debugger
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault $<TARGET_FILE:board_fault>
+        --after-fault ${BOARD_AFTER_FAULT} --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT}
+        "--emulator=${without_debugger}" ${allowed_stderr})
+    set_tests_properties(e2e.board_fault.no-debugger PROPERTIES TIMEOUT 60 LABELS e2e)
+  endif()
+endif()

@@ -9,11 +9,14 @@ Usage:
       every case (or those named), with the host's two analysers under --run
   run_live.py host --list
       the names of the cases, one a line
-  run_live.py command REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
+  run_live.py command REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--expect-different TEXT]...
+                     [--] COMMAND...
       report_check --run -- COMMAND... must find PROGRAM's report identical
       (a cross build under its emulator, a board image under QEMU); each
       LINE, one the emulator writes to stderr by itself, is passed on as
-      report_check's --allow-stderr
+      report_check's --allow-stderr. With --expect-different, the report
+      must be found different instead, and each TEXT be in the verdict
+      (a program made to lose a line)
   run_live.py feed REFERENCE [options]
       the stand-in program that the host cases start: prints the report or
       part of it, then idles, stalls, exits or dies as told
@@ -735,9 +738,10 @@ def after_case():
     return [f"left {len(left)} process(es) running: {left}"] if left else []
 
 
-def run_command(program, expected, allowed, command, work):
+def run_command(program, expected, allowed, command, work, different=()):
     """allowed: the lines the command's emulator writes to stderr by itself,
-    passed on as --allow-stderr; without them nothing may come there."""
+    passed on as --allow-stderr; without them nothing may come there.
+    different: texts of the verdict on a report that must differ."""
     options = [option for line in allowed for option in ("--allow-stderr", line)]
     pid_path = pid_file(work, "command.pid")
     try:
@@ -753,8 +757,13 @@ def run_command(program, expected, allowed, command, work):
         raise Failure(f"left {len(left)} process(es) running: {left}")
     with open(expected, "rb") as f:
         tdh = f.read().splitlines()[-1].decode()
-    expect(c, 0, ["result: identical", f"TDH line              identical: {tdh}", "live: TDH line ",
-                  "was still running and was ended with SIGTERM"], [] if allowed else ["standard error"])
+    if different:
+        expect(c, 1, ["result: different", *different, "was still running and was ended with SIGTERM"],
+               # The layout problems are listed on report_check's own standard error.
+               ["result: identical"] + ([] if allowed else ["byte(s) on standard error"]))
+    else:
+        expect(c, 0, ["result: identical", f"TDH line              identical: {tdh}", "live: TDH line ",
+                      "was still running and was ended with SIGTERM"], [] if allowed else ["standard error"])
     if run_pid(c.out) != pid:
         raise Failure(f"the verdict names pid {run_pid(c.out)}, the command was {pid}")
     print(c.out, end="")
@@ -774,15 +783,15 @@ def main():
                 return 1 if run_cases(host_cases(*rest, work), chosen, after_each=after_case) else 0
     if len(sys.argv) > 4 and sys.argv[1] == "command":
         adopt_orphans()
-        command, allowed = sys.argv[4:], []
-        while len(command) > 1 and command[0] == "--allow-stderr":
-            allowed.append(command[1])
+        command, allowed, different = sys.argv[4:], [], []
+        while len(command) > 1 and command[0] in ("--allow-stderr", "--expect-different"):
+            (allowed if command[0] == "--allow-stderr" else different).append(command[1])
             command = command[2:]
         if command and command[0] == "--":
             command = command[1:]
         try:
             with tempfile.TemporaryDirectory(prefix="report_check_run.") as work:
-                run_command(sys.argv[2], sys.argv[3], allowed, command, work)
+                run_command(sys.argv[2], sys.argv[3], allowed, command, work, different)
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1
