@@ -2,7 +2,7 @@
 // and how a command that the checker started behaved. The read itself runs
 // in real processes (run_live.py); here its outcome is fixed, so that each
 // figure and each sentence of the verdict is checked exactly.
-#include "check.h"
+#include "judge/check.h"
 #include "file_text.h"
 
 #include <gtest/gtest.h>

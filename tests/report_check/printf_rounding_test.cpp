@@ -6,8 +6,8 @@
 // prints wrongly (indices 10, 18 and 102 of the spectrum, result_i); the
 // values used below were printed with %.7e from the host build, and are
 // checked here against the engine's floats before they are relied on.
-#include "check.h"
-#include "expected_report.h"
+#include "judge/check.h"
+#include "expected/expected_report.h"
 #include "file_text.h"
 
 #include <gtest/gtest.h>

@@ -8,14 +8,14 @@
 // expected side of every comparison here, given to the checker as reference
 // reports, so that a fault in the engine fails only the one test that ties
 // the checker to it, ExpectedReport.IsTheCommittedReferenceByteForByte.
-#include "check.h"
-#include "comparison.h"
-#include "expected_report.h"
+#include "judge/check.h"
+#include "judge/comparison.h"
+#include "expected/expected_report.h"
 #include "file_text.h"
-#include "line_cleaner.h"
-#include "line_format.h"
-#include "line_splitter.h"
-#include "report_parser.h"
+#include "capture/line_cleaner.h"
+#include "capture/line_format.h"
+#include "capture/line_splitter.h"
+#include "capture/report_parser.h"
 
 #include <gtest/gtest.h>
 

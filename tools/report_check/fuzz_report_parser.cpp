@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a capture, through the whole check, against
 // the computed report of the identified table and against signal_2's report
 // as a given reference. Must never crash, leak or trip a sanitizer.
-#include "check.h"
-#include "expected_report.h"
+#include "judge/check.h"
+#include "expected/expected_report.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // the output of a program, terminal or serial line as it arrives, checks its
 // layout and compares it with the report this project computes (or with a
 // given one), and says where and how it differs.
-#include "check.h"
-#include "expected_source.h"
-#include "live_input.h"
-#include "report_parser.h"
+#include "judge/check.h"
+#include "expected/expected_source.h"
+#include "live/live_input.h"
+#include "capture/report_parser.h"
 
 #include <cerrno>
 #include <cmath>

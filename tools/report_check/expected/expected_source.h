@@ -4,8 +4,8 @@
 #ifndef REPORT_CHECK_EXPECTED_SOURCE_H
 #define REPORT_CHECK_EXPECTED_SOURCE_H
 
-#include "expected_report.h"
-#include "report.h"
+#include "expected/expected_report.h"
+#include "capture/report.h"
 
 #include <array>
 #include <cstdint>

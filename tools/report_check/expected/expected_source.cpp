@@ -1,6 +1,6 @@
-#include "expected_source.h"
+#include "expected/expected_source.h"
 
-#include "samples_file.h"
+#include "expected/samples_file.h"
 
 #include <cmath>
 

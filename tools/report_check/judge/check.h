@@ -3,12 +3,12 @@
 #ifndef REPORT_CHECK_CHECK_H
 #define REPORT_CHECK_CHECK_H
 
-#include "line_cleaner.h"
-#include "line_splitter.h"
-#include "expected_source.h"
-#include "live_read.h"
-#include "report.h"
-#include "report_parser.h"
+#include "capture/line_cleaner.h"
+#include "capture/line_splitter.h"
+#include "expected/expected_source.h"
+#include "capture/live_read.h"
+#include "capture/report.h"
+#include "capture/report_parser.h"
 
 #include <cstddef>
 #include <cstdio>

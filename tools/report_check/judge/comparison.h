@@ -3,9 +3,9 @@
 #ifndef REPORT_CHECK_COMPARISON_H
 #define REPORT_CHECK_COMPARISON_H
 
-#include "expected_report.h"
-#include "live_read.h"
-#include "report.h"
+#include "expected/expected_report.h"
+#include "capture/live_read.h"
+#include "capture/report.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
-#include "comparison.h"
+#include "judge/comparison.h"
 
-#include "line_format.h"
+#include "capture/line_format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "check.h"
+#include "judge/check.h"
 
-#include "comparison.h"
-#include "expected_report.h"
-#include "expected_source.h"
-#include "line_format.h"
-#include "line_splitter.h"
-#include "report_parser.h"
+#include "judge/comparison.h"
+#include "expected/expected_report.h"
+#include "expected/expected_source.h"
+#include "capture/line_format.h"
+#include "capture/line_splitter.h"
+#include "capture/report_parser.h"
 
 #include <cmath>
 #include <string>
