@@ -400,3 +400,14 @@ int write_text(const Verdict& v, std::FILE* out, std::FILE* err)
     std::fprintf(out, "result: %s\n", result_text(v.result));
     return v.status;
 }
+
+void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
+{
+    int counts[3] = {0, 0, 0};
+    for (const Verdict& verdict : verdicts) {
+        counts[static_cast<int>(verdict.result)]++;
+    }
+    std::fprintf(out, "checked %zu captures: %d identical, %d different, %d not a report\n", verdicts.size(),
+                 counts[static_cast<int>(Result::identical)], counts[static_cast<int>(Result::different)],
+                 counts[static_cast<int>(Result::not_a_report)]);
+}

@@ -8,9 +8,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Returns the verdict's exit status.
 int write_text(const Verdict& verdict, std::FILE* out, std::FILE* err);
+
+// The last line after several verdicts: how many of each result.
+void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out);
 
 // The differing lines the summary shows of each listing; the rest are counted.
 constexpr std::size_t shown_lines = 5;
