@@ -8,6 +8,7 @@
 #include "capture/report_parser.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -22,6 +23,46 @@ void print_cleaned(std::FILE* out, const CleanedInput& cleaned)
         std::fprintf(out, "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
                      "after the banner's (its digits may change from line to line)\n",
                      excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+    }
+}
+
+// Section breaks that came with fewer empty lines than the report has.
+long short_breaks(const Report& r)
+{
+    long count = 0;
+    for (const Problem& p : r.problems) {
+        const std::size_t found = p.message.rfind(", found ");
+        if (p.message.find(" empty lines expected before the ") != std::string::npos && found != std::string::npos &&
+            std::atol(p.message.c_str() + found + 8) < std::atol(p.message.c_str())) {
+            count++;
+        }
+    }
+    return count;
+}
+
+// What a capture recorded in a form of its own was, and what that form had
+// already done to the console text.
+void print_decoded(std::FILE* out, const DecodedCapture& decoded, const Report& r)
+{
+    if (decoded.form != CaptureForm::lava_log) {
+        return;
+    }
+    std::fprintf(out, "decoded: a LAVA job log%s: the %ld console record(s) (lvl target) of its %ld read as the "
+                 "console's lines, the rest skipped; LAVA dropped every CR and joined two line feeds in a row into "
+                 "one before it logged the console, so line numbers count console records\n",
+                 decoded.output_yaml ? " (a server's output.yaml)" : "", decoded.console_records, decoded.records);
+    if (decoded.quotes_restored > 0) {
+        std::fprintf(out, "decoded: %ld '\"' that LAVA had logged as '\\\"' restored\n", decoded.quotes_restored);
+    }
+    if (decoded.malformed_records > 0) {
+        std::fprintf(out, "decoded: %ld line(s) of the log are not LAVA records and were skipped, the first at line "
+                     "%ld of the log\n", decoded.malformed_records, decoded.first_malformed);
+    }
+    if (const long breaks = short_breaks(r); breaks > 0) {
+        std::fprintf(out, "lava: %ld section break(s) with fewer empty lines than the report's: LAVA joins two line "
+                     "feeds in a row into one, so a console that ends its lines in LF alone (no CR) loses empty lines "
+                     "in LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or check the "
+                     "board's console itself\n", breaks);
     }
 }
 
@@ -205,7 +246,8 @@ bool judge_after(std::FILE* out, const ReadResult& read, const Report& expected)
 ReportReader::ReportReader()
     : splitter_([this](std::string_view text, long number, bool terminated) {
           line(cleaner_.clean(text), number, terminated);
-      })
+      }),
+      decoder_([this](const char* data, std::size_t size) { return splitter_.feed(data, size); })
 {
 }
 
@@ -247,9 +289,10 @@ void ReportReader::line(std::string_view text, long number, bool terminated)
 ReadResult ReportReader::finish()
 {
     ReadResult result;
-    const bool fits = splitter_.finish();
+    const bool fits = decoder_.finish() && splitter_.finish();
     result.too_long_line = fits ? 0 : splitter_.too_long_line();
     result.report = parser_.finish();
+    result.decoded = decoder_.summary();
     result.cleaned = cleaner_.summary();
     result.end_line = end_line_;
     result.end_text = end_text_;
@@ -325,6 +368,7 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
                  read.live.command ? " (its standard output, read live)"
                  : read.live.live  ? " (read live, up to the TDH line)"
                                    : "");
+    print_decoded(out, read.decoded, capture);
     print_cleaned(out, read.cleaned);
     print_where(out, capture, read.cleaned);
     if (table.table == 0) {
