@@ -33,24 +33,34 @@ import sys
 VERDICTS = {0: "identical", 1: "different", 2: "not a report"}
 
 LISTING_LINES = ("sample listing", "bit-reversal listing", "spectrum listing", "amplitude listing", "TDH line")
-FAULT_STARTS = ("lava:", "live:", "run:", "after the report:", "second report: different", "result: different (")
+# The lines of report_check's summary that say what is wrong, by their
+# start, the most telling first: how the run went, then the listings.
+FAULT_STARTS = ("live:", "run:", "after the report:", "second report: different", "lava:", "result: different (")
 
 
-def fault(line):
-    """Whether a line of report_check's summary names something wrong."""
+def fault_rank(line):
+    """Where a line of report_check's summary ranks among the faults it
+    names, or None when it names none."""
+    if line.startswith(("live: TDH line ", "run: pid ")) and (" after " in line or "was still running" in line) \
+            and "ended by itself" not in line or "seen and allowed" in line:
+        return None  # how long the report took; the command ended as it should be
+    if line.startswith(FAULT_STARTS):
+        return next(i for i, start in enumerate(FAULT_STARTS) if line.startswith(start))
     if line.startswith(LISTING_LINES):
         name = next(n for n in LISTING_LINES if line.startswith(n))
-        return not line[len(name):].strip().startswith("identical")
-    if line.startswith("layout:"):
-        return line != "layout: correct"
-    return line.startswith(FAULT_STARTS)
+        return None if line[len(name):].strip().startswith("identical") else len(FAULT_STARTS)
+    if line.startswith("layout:") and line != "layout: correct":
+        return len(FAULT_STARTS) + 1
+    return None
 
 
 def reason(status, out, err):
-    """What report_check found wrong, in one line: its first two findings."""
+    """What report_check found wrong, in one line: its two most telling
+    findings."""
     if status == 0:
         return "identical"
-    found = [" ".join(line.split()) for line in out.splitlines() if fault(line)]
+    ranked = [(fault_rank(line), " ".join(line.split())) for line in out.splitlines()]
+    found = [line for _, line in sorted(((r, line) for r, line in ranked if r is not None), key=lambda f: f[0])]
     shown = re.search(r"^table: (signal_\d) ", out, re.M)
     expected = re.search(r"^compared with: .*\b(signal_\d)\b", out, re.M)
     if shown and expected and shown.group(1) != expected.group(1):
