@@ -42,7 +42,7 @@ long short_breaks(const Report& r)
 
 // What a capture recorded in a form of its own was, and what that form had
 // already done to the console text.
-void print_decoded(std::FILE* out, const DecodedCapture& decoded, const Report& r)
+void print_decoded(std::FILE* out, const DecodedCapture& decoded)
 {
     if (decoded.form != CaptureForm::lava_log) {
         return;
@@ -58,12 +58,20 @@ void print_decoded(std::FILE* out, const DecodedCapture& decoded, const Report& 
         std::fprintf(out, "decoded: %ld line(s) of the log are not LAVA records and were skipped, the first at line "
                      "%ld of the log\n", decoded.malformed_records, decoded.first_malformed);
     }
-    if (const long breaks = short_breaks(r); breaks > 0) {
-        std::fprintf(out, "lava: %ld section break(s) with fewer empty lines than the report's: LAVA joins two line "
-                     "feeds in a row into one, so a console that ends its lines in LF alone (no CR) loses empty lines "
-                     "in LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or check the "
-                     "board's console itself\n", breaks);
+}
+
+// A LAVA log's report that lost empty lines: named for what LAVA did to it.
+void print_lava_breaks(std::FILE* out, const DecodedCapture& decoded, const Report& r, bool listings_identical)
+{
+    const long breaks = decoded.form == CaptureForm::lava_log ? short_breaks(r) : 0;
+    if (breaks == 0) {
+        return;
     }
+    std::fprintf(out, "lava: %ld section break(s) with fewer empty lines than the report's%s: LAVA joins two line "
+                 "feeds in a row into one, so a console that ends its lines in LF alone (no CR) loses empty lines in "
+                 "LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or check the board's "
+                 "console itself\n", breaks,
+                 listings_identical && breaks == r.problem_count ? ", and nothing else differs" : "");
 }
 
 void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
@@ -368,7 +376,7 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
                  read.live.command ? " (its standard output, read live)"
                  : read.live.live  ? " (read live, up to the TDH line)"
                                    : "");
-    print_decoded(out, read.decoded, capture);
+    print_decoded(out, read.decoded);
     print_cleaned(out, read.cleaned);
     print_where(out, capture, read.cleaned);
     if (table.table == 0) {
@@ -436,6 +444,7 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
                 read.bytes})) {
         std::fprintf(out, "hint: %s\n", hint.c_str());
     }
+    print_lava_breaks(out, read.decoded, capture, comparison.identical());
     const bool after_faulty = judge_after(out, read, *expected);
     const bool identical =
         comparison.identical() && capture.problem_count == 0 && !run_faulty(read.live) && !after_faulty;
