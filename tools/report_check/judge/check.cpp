@@ -360,6 +360,10 @@ int judge(const char* name, const ReadResult& read, const Report* reference, std
         } else {
             std::fprintf(err, "%s: not a report: no line ends with the banner '%s'\n", name, banner_text);
         }
+        if (read.decoded.form == CaptureForm::lava_log) {
+            std::fprintf(err, "%s: a LAVA job log, whose %ld console record(s) (lvl target) hold no banner\n", name,
+                         read.decoded.console_records);
+        }
         if (capture.first_report_line_without_banner > 0) {
             std::fprintf(err,
                          "%s:%ld: this line looks like a report line, but no banner came before it: the capture "
