@@ -40,6 +40,7 @@ import concurrent.futures
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -241,7 +242,7 @@ def main():
     args = parser.parse_args()
     if not args.presets and not args.all and not args.job:
         parser.error("no preset and no job given")
-    if subprocess.run(["sh", "-c", "command -v lava-run"], stdout=subprocess.DEVNULL).returncode != 0:
+    if shutil.which("lava-run") is None:
         return fail("lava-run is missing: install Debian's lava-dispatcher (without starting its services)")
     services_before = lava_services()
     pairs = planned(args)
