@@ -17,8 +17,8 @@ monitor reads:
     report_check done
 
 VERDICT is identical, different or not a report (exit status 0, 1, 2);
-REASON is the first thing report_check found wrong, or "identical". Exits
-with report_check's exit status.
+REASON is what report_check found wrong (at most 100 characters), or
+"identical". Exits with report_check's exit status.
 
 --copy FD runs COMMAND with its output copied to standard output and to
 the descriptor FD; it ends as COMMAND ends, with its exit status (what
@@ -30,6 +30,7 @@ import signal
 import subprocess
 import sys
 
+MAX_REASON = 100
 VERDICTS = {0: "identical", 1: "different", 2: "not a report"}
 
 LISTING_LINES = ("sample listing", "bit-reversal listing", "spectrum listing", "amplitude listing", "TDH line")
@@ -68,7 +69,9 @@ def reason(status, out, err):
     if not found:
         found = [line.strip() for line in err.splitlines() if line.strip()][:1]
     text = "; ".join(found[:2]) or f"exit status {status}"
-    return text if len(text) <= 200 else text[:197] + "..."
+    # The reason becomes the test case's units, which a LAVA server keeps
+    # in at most 100 characters.
+    return text if len(text) <= MAX_REASON else text[:MAX_REASON - 3] + "..."
 
 
 def write_all(fd, data):
