@@ -8,7 +8,8 @@
   cut (its QEMU's output through `head -c`): both test cases fail, the right
   job beside them passes, and the farm exits 1;
 - after every job no process names its work folder (its QEMU), the work
-  folders are gone, and no LAVA service runs;
+  folders are gone, and no LAVA service runs; a job that leaves a process
+  behind fails the farm;
 - without lava-run the farm refuses to run (exit status 2).
 
 Fails at once, saying so, when lava-run is not installed.
@@ -17,7 +18,9 @@ Usage: farm_test.py
 """
 import os
 import re
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -129,6 +132,34 @@ def failing_jobs(checker):
     expect(len(jobs) == 3, f"{len(jobs)} jobs, not 3")
 
 
+def leaving_job(checker):
+    """A job whose boot command leaves a process behind that names the
+    image in the job's work folder (outside report_check, which would end
+    it): the farm must find it and fail the job. The process is ended here."""
+    folder = os.path.join(OUT, "leaving")
+    subprocess.run([sys.executable, os.path.join(ROOT, "tools", "lava", "board_job.py"), "cortex-m3",
+                    os.path.join(ROOT, "build", "cortex-m3", "analyse_signal_2"), "--report-check", checker,
+                    "--out", folder], check=True, stdout=subprocess.DEVNULL)
+    path = os.path.join(folder, "device.yaml")
+    with open(path) as f:
+        device = yaml.safe_load(f)
+    parameters = device["actions"]["boot"]["methods"]["qemu"]["parameters"]
+    script = 'for last; do :; done; setsid sh -c "sleep 60" "$last" & exec "$@"'
+    parameters["options"] = ["-c", shlex.quote(script), "sh", shlex.quote(parameters["command"]), *parameters["options"]]
+    parameters["command"] = "sh"
+    with open(path, "w") as f:
+        yaml.safe_dump(device, f)
+    run = run_farm("--out", os.path.join(OUT, "leaving-farm"), "--report-check", checker, "--job", folder)
+    jobs = job_lines(run.stdout)
+    for _, job_id in jobs.values():
+        for pid, _ in farm.left_in(os.path.join(WORK, job_id) + "/"):
+            os.killpg(pid, signal.SIGKILL)  # setsid made it a group of its own, its sleep in it
+    expect(run.returncode == 1, f"the farm with a job that leaves a process exits {run.returncode}, not 1")
+    expect("; left running: pid " in run.stdout, "the process left behind is not named")
+    expect(len(jobs) == 1 and all(verdict == "FAIL" for verdict, _ in jobs.values()),
+           f"the job that leaves a process: {jobs}")
+
+
 def without_lava_run():
     path = os.pathsep.join(d for d in os.environ["PATH"].split(os.pathsep)
                            if not os.path.exists(os.path.join(d, "lava-run")))
@@ -153,6 +184,7 @@ def main():
         return 1
     passing_boards(checker)
     failing_jobs(checker)
+    leaving_job(checker)
     without_lava_run()
     print("farm_test: " + ("ok" if not failures else f"{len(failures)} failure(s)"))
     return 0 if not failures else 1

@@ -211,9 +211,10 @@ def written_job(folder):
         device = yaml.load(f, Loader=Loader)
     try:
         options = device["actions"]["boot"]["methods"]["qemu"]["parameters"]["options"]
-        words = [shlex.split(option)[0] for option in options]
-        case, table = words[1], words[words.index("--table") + 1]
-    except (KeyError, TypeError, ValueError, IndexError):
+        words = [word for option in options for word in shlex.split(option)]
+        checker = next(i for i, word in enumerate(words) if os.path.basename(word) == "console_check.py")
+        case, table = words[checker + 1], words[words.index("--table") + 1]
+    except (KeyError, TypeError, ValueError, IndexError, StopIteration):
         raise SystemExit(fail(f"{folder}/device.yaml: not a job of board_job.py (no test case and table in its command)"))
     return Job(folder, case, case.partition(".")[2] or case, table)
 
