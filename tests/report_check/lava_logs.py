@@ -89,6 +89,19 @@ def main():
         ok &= check(checker, written("broken.log", broken), 0,
                     [f"decoded: 2 line(s) of the log are not LAVA records and were skipped, the first at line "
                      f"{sample_5 + 1} of the log", "result: identical"])
+        # LF only, and an empty line inside the sample listing that LAVA did
+        # not cause: the joined empty lines are still named, but not as the
+        # only difference.
+        with open(os.path.join(lava, "lf_only_analyse_signal_2.log")) as f:
+            lf_lines = f.read().splitlines(keepends=True)
+        sample_9 = next(i for i, line in enumerate(lf_lines) if "indice 9\\t samples_r" in line)
+        extra = lf_lines[:sample_9] + ['{"dt": "x", "lvl": "target", "msg": ""}\n'] + lf_lines[sample_9:]
+        ok &= check(checker, written("lf_only_and_more.log", extra), 1,
+                    ["lava: 5 section break(s) with fewer empty lines than the report's: LAVA joins two line feeds "
+                     "in a row into one, so a console that ends its lines in LF alone (no CR) loses empty lines in "
+                     "LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or check the "
+                     "board's console itself", "result: different"], ["nothing else differs"],
+                    wanted_err=["1 empty line(s) inside the sample listing"])
         # A log without a console: no report, and it says it read a LAVA log.
         quiet = [line for line in job_lines if '"lvl": "target"' not in line]
         ok &= check(checker, written("quiet.log", quiet), 2, [],
