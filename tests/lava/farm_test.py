@@ -123,6 +123,10 @@ def failing_jobs(checker):
            "the wrong table is not named")
     expect(test_case_result(os.path.join(OUT, "fail", wrong, "job.log"), wrong) == "fail",
            f"{wrong}: its test case is not fail")
+    with open(os.path.join(OUT, "fail", wrong, "job.log")) as f:
+        result, reason = farm.verdict_of(f.read(), wrong)
+    expect(result == "fail" and reason.startswith("the console shows signal_3's report"),
+           f"{wrong}: the farm reads its record as {result!r}, {reason!r}")
     cut_line = [line for line in run.stdout.splitlines() if line.startswith("FAIL") and " job " in line and
                 "time limit" in line]
     expect(len(cut_line) == 1, "the cut job is not failed for its report cut short at the time limit")
