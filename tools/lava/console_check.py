@@ -84,7 +84,11 @@ def copy(console, command):
     started = subprocess.Popen(command, stdout=subprocess.PIPE)
     while data := os.read(started.stdout.fileno(), 65536):
         write_all(sys.stdout.fileno(), data)
-        write_all(console, data)
+        if console is not None:
+            try:
+                write_all(console, data)
+            except OSError:
+                console = None  # the console went away: report_check still gets it all
     status = started.wait()
     if status < 0:
         # Ended by a signal: so is this copy, for report_check to tell.
