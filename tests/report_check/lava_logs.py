@@ -51,7 +51,7 @@ def main():
     # console_check.py's lines and report_check's own summary.
     ok &= check(checker, os.path.join(lava, JOB_LOG), 0,
                 [decoded_line(542, 612), "report: lines 2 to 526; 1 line(s) before it ignored; 16 line(s) after the "
-                 "TDH line ignored", "result: identical"], ["lava:", "decoded: 0"])
+                 "TDH line ignored", "result: identical"], ["LAVA joins", "decoded: 0"])
     # Every console line behind '[café "q" <BEL>] ', logged by LAVA's own code.
     ok &= check(checker, os.path.join(lava, "escapes_analyse_signal_2.log"), 0,
                 [decoded_line(525, 578), "decoded: 1050 '\"' that LAVA had logged as '\\\"' restored",
@@ -61,10 +61,10 @@ def main():
     # A console that ends its lines in LF alone: LAVA joined its empty lines.
     ok &= check(checker, os.path.join(lava, "lf_only_analyse_signal_2.log"), 1,
                 [decoded_line(520, 576),
-                 "lava: 5 section break(s) with fewer empty lines than the report's, and nothing else differs: LAVA "
+                 "hint: 5 section break(s) with fewer empty lines than the report's, and nothing else differs: LAVA "
                  "joins two line feeds in a row into one, so a console that ends its lines in LF alone (no CR) loses "
                  "empty lines in LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or "
-                 "check the board's console itself", "spectrum listing      identical", "result: different"],
+                 "check the board's console itself.", "spectrum listing      identical", "result: different"],
                 wanted_err=["3 empty lines expected before the sample listing, found 1"])
     ok &= check(checker, os.path.join(lava, "output_yaml_analyse_signal_2.log"), 0,
                 [decoded_line(542, 612, output_yaml=True), "result: identical"])
@@ -77,10 +77,10 @@ def main():
             return path
 
         # Cut in the middle of the spectrum listing: a report cut short, not a
-        # fault of LAVA's, so no "lava:" line.
+        # fault of LAVA's, so no hint of LAVA's joined line feeds.
         cut_at = next(i for i, line in enumerate(job_lines) if "indice 60\\t result_r" in line)
         ok &= check(checker, written("cut.log", job_lines[:cut_at]), 1,
-                    ["amplitude listing     missing", "result: different"], ["lava:"])
+                    ["amplitude listing     missing", "result: different"], ["LAVA joins"])
         # A line that is no record, and a record with an escape YAML lacks,
         # amid the report: both skipped and counted, the report intact.
         sample_5 = next(i for i, line in enumerate(job_lines) if "indice 5\\t samples_r" in line)
@@ -97,10 +97,10 @@ def main():
         sample_9 = next(i for i, line in enumerate(lf_lines) if "indice 9\\t samples_r" in line)
         extra = lf_lines[:sample_9] + ['{"dt": "x", "lvl": "target", "msg": ""}\n'] + lf_lines[sample_9:]
         ok &= check(checker, written("lf_only_and_more.log", extra), 1,
-                    ["lava: 5 section break(s) with fewer empty lines than the report's: LAVA joins two line feeds "
+                    ["hint: 5 section break(s) with fewer empty lines than the report's: LAVA joins two line feeds "
                      "in a row into one, so a console that ends its lines in LF alone (no CR) loses empty lines in "
                      "LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or check the "
-                     "board's console itself", "result: different"], ["nothing else differs"],
+                     "board's console itself.", "result: different"], ["nothing else differs"],
                     wanted_err=["1 empty line(s) inside the sample listing"])
         # A log without a console: no report, and it says it read a LAVA log.
         quiet = [line for line in job_lines if '"lvl": "target"' not in line]

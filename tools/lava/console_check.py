@@ -36,7 +36,7 @@ VERDICTS = {0: "identical", 1: "different", 2: "not a report"}
 LISTING_LINES = ("sample listing", "bit-reversal listing", "spectrum listing", "amplitude listing", "TDH line")
 # The lines of report_check's summary that say what is wrong, by their
 # start, the most telling first: how the run went, then the listings.
-FAULT_STARTS = ("live:", "run:", "after the report:", "second report: different", "lava:", "result: different (")
+FAULT_STARTS = ("live:", "run:", "after the report:", "second report: different", "hint:", "result: different (")
 
 
 def fault_rank(line):
