@@ -39,12 +39,18 @@ LISTING_LINES = ("sample listing", "bit-reversal listing", "spectrum listing", "
 FAULT_STARTS = ("live:", "run:", "after the report:", "second report: different", "hint:", "result: different (")
 
 
+def as_it_should_be(line):
+    """The lines of a good run: how long the report took, the command ended
+    by report_check, an emulator's notice allowed."""
+    return (line.startswith("live: TDH line ") or "seen and allowed (--allow-stderr)" in line or
+            (line.startswith("run: pid ") and " was still running and was ended with " in line))
+
+
 def fault_rank(line):
     """Where a line of report_check's summary ranks among the faults it
     names, or None when it names none."""
-    if line.startswith(("live: TDH line ", "run: pid ")) and (" after " in line or "was still running" in line) \
-            and "ended by itself" not in line or "seen and allowed" in line:
-        return None  # how long the report took; the command ended as it should be
+    if as_it_should_be(line):
+        return None
     if line.startswith(FAULT_STARTS):
         return next(i for i, start in enumerate(FAULT_STARTS) if line.startswith(start))
     if line.startswith(LISTING_LINES):

@@ -253,6 +253,8 @@ def main():
     jobs = []
     for preset in dict.fromkeys(p for p, _ in pairs):
         programs = [p for q, p in pairs if q == preset]
+        if not args.no_build:
+            print(f"farm: building {preset}", flush=True)
         if not args.no_build and not build(preset, programs):
             return fail(f"building {preset} failed")
         for program in programs:
