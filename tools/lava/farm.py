@@ -245,6 +245,11 @@ def main():
         parser.error("no preset and no job given")
     if shutil.which("lava-run") is None:
         return fail("lava-run is missing: install Debian's lava-dispatcher (without starting its services)")
+    existing = DISPATCHER_WORK
+    while not os.path.exists(existing):
+        existing = os.path.dirname(existing)
+    if not os.access(existing, os.W_OK):
+        return fail(f"lava-run makes each job's work folder in {DISPATCHER_WORK}, and {existing} is not writable here")
     services_before = lava_services()
     pairs = planned(args)
     args.report_check = args.report_check or host_checker(args.out)
