@@ -120,9 +120,28 @@ TEST(CaptureDecoder, GivesTheConsoleOfALavaLogInAnyPieces)
     }
 }
 
+// Where a reading stopped in the middle of a record (a live read ends at the
+// TDH line), the part read is no record and no fault of the log.
+TEST(CaptureDecoder, ALastLineCutShortIsNotCountedAsMalformed)
+{
+    const std::string log = R"({"dt": "1", "lvl": "target", "msg": "TDH : 0.194376"})"
+                            "\n"
+                            R"({"dt": "2", "lvl": "tar)";
+    std::string console;
+    CaptureDecoder decoder([&](const char* data, std::size_t size) {
+        console.append(data, size);
+        return true;
+    });
+    decoder.feed(log.data(), log.size());
+    EXPECT_TRUE(decoder.finish());
+    EXPECT_EQ(console, "TDH : 0.194376\n");
+    EXPECT_EQ(decoder.summary().records, 1);
+    EXPECT_EQ(decoder.summary().malformed_records, 0);
+}
+
 TEST(CaptureDecoder, PassesAConsoleThroughUnchanged)
 {
-    for (const std::string capture : {std::string("Calcul FFT 128 points!\n\n\n"), std::string("{\"x\"\r\n"),
+    for (const std::string& capture : {std::string("Calcul FFT 128 points!\n\n\n"), std::string("{\"x\"\r\n"),
                                       std::string("short"), std::string()}) {
         std::string console;
         CaptureDecoder decoder([&](const char* data, std::size_t size) {

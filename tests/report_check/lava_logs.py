@@ -69,6 +69,18 @@ def main():
     ok &= check(checker, os.path.join(lava, "output_yaml_analyse_signal_2.log"), 0,
                 [decoded_line(542, 612, output_yaml=True), "result: identical"])
 
+    # Read live from a pipe, as `lava-run ... 2>&1 | report_check -` does: up
+    # to the TDH line, the record where the reading stopped not counted.
+    with open(os.path.join(lava, JOB_LOG)) as log:
+        live = subprocess.run([checker, "-"], input=log.read(), capture_output=True, text=True, timeout=60)
+    live.stdout += "" if "(read live, up to the TDH line)" in live.stdout else "(not read live)\n"
+    if live.returncode != 0 or "result: identical" not in live.stdout or "not LAVA records" in live.stdout or \
+            "decoded: a LAVA job log: " not in live.stdout or "(not read live)" in live.stdout:
+        print(f"FAIL {JOB_LOG} read live from a pipe:\n{live.stdout}{live.stderr}")
+        ok = False
+    else:
+        print(f"ok   {JOB_LOG} read live from a pipe")
+
     with tempfile.TemporaryDirectory() as scratch:
         def written(name, lines):
             path = os.path.join(scratch, name)

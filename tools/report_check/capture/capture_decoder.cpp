@@ -36,9 +36,13 @@ bool CaptureDecoder::finish()
         return decide(true);
     }
     if (summary_.form == CaptureForm::lava_log && (!pending_.empty() || record_too_long_)) {
+        // A last line without its line feed: a record if it is whole, else
+        // where the reading stopped (a live read ends at the TDH line).
         const std::string last = std::move(pending_);
         pending_.clear();
-        return lava_line(last);
+        const bool cut = record_too_long_ || !parse_lava_record(last);
+        record_too_long_ = false;
+        return cut || lava_line(last);
     }
     return true;
 }
