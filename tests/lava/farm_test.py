@@ -148,18 +148,29 @@ def leaving_job(checker):
     with open(path) as f:
         device = yaml.safe_load(f)
     parameters = device["actions"]["boot"]["methods"]["qemu"]["parameters"]
-    script = 'for last; do :; done; setsid sh -c "sleep 60" "$last" & exec "$@"'
+    # One that names the image (in a session of its own), one that does not
+    # and outlives the end of LAVA's terminal (SIGHUP ignored).
+    script = 'for last; do :; done; setsid sh -c "sleep 60" "$last" & (trap "" HUP; exec sleep 61) & exec "$@"'
     parameters["options"] = ["-c", shlex.quote(script), "sh", shlex.quote(parameters["command"]), *parameters["options"]]
     parameters["command"] = "sh"
     with open(path, "w") as f:
         yaml.safe_dump(device, f)
     run = run_farm("--out", os.path.join(OUT, "leaving-farm"), "--report-check", checker, "--job", folder)
     jobs = job_lines(run.stdout)
-    for _, job_id in jobs.values():
-        for pid, _ in farm.left_in(os.path.join(WORK, job_id) + "/"):
-            os.killpg(pid, signal.SIGKILL)  # setsid made it a group of its own, its sleep in it
+    # Ended here, by the pids the farm named: the one that setsid made a
+    # group of its own with its group (its sleep is in it).
+    for pid in [int(pid) for pid in re.findall(r"pid (\d+) \(", run.stdout)]:
+        try:
+            if os.getpgid(pid) == pid:
+                os.killpg(pid, signal.SIGKILL)
+            else:
+                os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
     expect(run.returncode == 1, f"the farm with a job that leaves a process exits {run.returncode}, not 1")
-    expect("; left running: pid " in run.stdout, "the process left behind is not named")
+    expect(re.search(r"; left running: pid \d+ \(sh -c sleep 60 /var/lib/lava", run.stdout),
+           "the process that names the job's work folder is not named")
+    expect(re.search(r"pid \d+ \(sleep 61\)", run.stdout), "the process that names nothing of the job is not found by its mark")
     expect(len(jobs) == 1 and all(verdict == "FAIL" for verdict, _ in jobs.values()),
            f"the job that leaves a process: {jobs}")
 

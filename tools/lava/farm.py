@@ -15,8 +15,10 @@ Each job's verdict is read from its log: the results record of its
 report_check test case (lava-run exits 0 even when a test case failed), and
 the log's console checked again by report_check, which must agree. After
 each job no process that it started may be left: neither its QEMU nor
-anything else in its work folder. No LAVA service is started; one that
-runs when the farm ends and did not before fails the farm.
+anything else in its work folder or with the job's mark in its environment
+(ANALYSER_FARM_JOB=<job id>, which all that lava-run starts inherits). No
+LAVA service is started; one that runs when the farm ends and did not
+before fails the farm.
 
 Exit status: 0 when every job's test case passed, 1 when one failed or
 left a process behind, 2 when the farm could not run (no lava-run, no such
@@ -59,6 +61,9 @@ Loader = getattr(yaml, "CSafeLoader", yaml.SafeLoader)
 PROGRAMS = ("analyse_signal_2", "analyse_signal_3")
 # The dispatcher's work folder: lava-run makes <this>/<job id> for each job.
 DISPATCHER_WORK = "/var/lib/lava/dispatcher/tmp"
+# Set in lava-run's environment, and so in that of every process of its job:
+# what the job leaves behind is found by it.
+JOB_MARK = "ANALYSER_FARM_JOB"
 # Programs of the LAVA packages that run as services; lava-run is not one.
 SERVICES = ("lava-worker", "lava-server", "lava-coordinator", "lava-dispatcher-host", "lava-docker-worker",
             "lava-publisher", "lava-scheduler", "lava-celery-worker")
@@ -102,16 +107,26 @@ def lava_services():
             if any(os.path.basename(w).startswith(SERVICES) for w in words[:2])}
 
 
-def left_in(work):
+def marked(pid, marker):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return marker in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
+def left_in(work, job_id=None):
     """Processes whose command line names the job's work folder (its QEMU
-    boots the image from there) or that still run in it."""
+    boots the image from there), that still run in it, or that carry the
+    job's mark in their environment (everything lava-run started does)."""
+    marker = f"{JOB_MARK}={job_id}".encode() if job_id else None
     left = []
     for pid, words in processes().items():
         try:
             cwd = os.readlink(f"/proc/{pid}/cwd")
         except OSError:
             cwd = ""
-        if any(work in w for w in words) or cwd.startswith(work):
+        if any(work in w for w in words) or cwd.startswith(work) or (marker and marked(pid, marker)):
             left.append((pid, " ".join(words)))
     return left
 
@@ -147,7 +162,8 @@ def run_job(job, args, number):
         run = subprocess.Popen(["lava-run", "--job-id", job.job_id, "--output-dir",
                                 os.path.join(job.folder, "output"), "--device", os.path.join(job.folder, "device.yaml"),
                                 os.path.join(job.folder, "job.yaml")],
-                               stdout=out, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True)
+                               stdout=out, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True,
+                               env={**os.environ, JOB_MARK: job.job_id})
         try:
             run.wait(timeout=args.timeout * 3 + 120)
         except subprocess.TimeoutExpired:
@@ -155,7 +171,7 @@ def run_job(job, args, number):
             run.wait()
             job.reason = "lava-run did not end in time and was killed"
     job.seconds = time.monotonic() - began
-    job.left = left_in(work + "/")
+    job.left = left_in(work + "/", job.job_id)
     with open(log_path, errors="replace") as f:
         log_text = f.read()
     result, reason = verdict_of(log_text, job.case)
