@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include "render/json.h"
+#include "render/junit.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -96,6 +99,20 @@ const std::vector<OptionRule>& option_rules()
              o.choice.table = table_by_name(value);
              return o.choice.table != 0;
          }},
+        {"--json", "FILE",
+         "also write the verdict to FILE as JSON (- for standard output, the text\n"
+         "then going to standard error): one object, \"format\": \"report_check\n"
+         "verdict\", \"version\": 1, or an array of them for several captures;\n"
+         "render/verdict.schema.json in the sources describes it",
+         nullptr, nullptr, write_json},
+        {"--junit", "FILE",
+         "also write the verdict to FILE as JUnit XML (- for standard output),\n"
+         "for a CI server: one test suite per capture, one test case per check\n"
+         "(layout, each listing, the TDH line, a live read's time limit, a\n"
+         "command's run and standard error, what came after the report); a\n"
+         "failing check names the differing lines with both values. The exit\n"
+         "status stays the verdict's",
+         nullptr, nullptr, write_junit},
         {"--print", nullptr,
          "with --samples or --table: write the expected report (525 lines) to\n"
          "standard output instead of checking a capture",
