@@ -10,6 +10,8 @@
 - after every job no process names its work folder (its QEMU), the work
   folders are gone, and no LAVA service runs; a job that leaves a process
   behind fails the farm;
+- the farm's JUnit file: a test suite per board, each job's checks and the
+  job itself as test cases, the failed ones failed;
 - without lava-run the farm refuses to run (exit status 2).
 
 Fails at once, saying so, when lava-run is not installed.
@@ -20,11 +22,11 @@ import os
 import re
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 
 import yaml
+from xml.etree import ElementTree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FARM = os.path.join(ROOT, "tools", "lava", "farm.py")
@@ -74,9 +76,26 @@ def nothing_left(jobs):
     expect(not farm.lava_services(), f"a LAVA service runs: {farm.lava_services()}")
 
 
+def junit_suites(path):
+    """The farm's JUnit file: per test suite, its counts and its test cases'
+    (classname, name, failed)."""
+    root = ElementTree.parse(path).getroot()
+    expect(root.tag == "testsuites", f"{path}: its root is {root.tag}")
+    suites = {}
+    for suite in root.findall("testsuite"):
+        cases = [(c.get("classname"), c.get("name"), c.find("failure") is not None) for c in suite.findall("testcase")]
+        expect(int(suite.get("tests")) == len(cases) and int(suite.get("failures")) == sum(f for _, _, f in cases),
+               f"{path}: suite {suite.get('name')}'s counts do not match its test cases")
+        suites[suite.get("name")] = cases
+    expect(int(root.get("failures")) == sum(f for cases in suites.values() for _, _, f in cases),
+           f"{path}: the failures of all suites do not add up")
+    return suites
+
+
 def passing_boards(checker):
     presets = ["cortex-m3", "netduino2", "hifive1"]
-    run = run_farm("--out", os.path.join(OUT, "pass"), "--report-check", checker, *presets)
+    junit = os.path.join(OUT, "pass.xml")
+    run = run_farm("--out", os.path.join(OUT, "pass"), "--report-check", checker, "--junit", junit, *presets)
     expect(run.returncode == 0, f"the farm of {presets} exits {run.returncode}, not 0")
     jobs = job_lines(run.stdout)
     cases = {f"{program}.{preset}" for preset in presets for program in farm.PROGRAMS}
@@ -90,6 +109,15 @@ def passing_boards(checker):
         expect(again.returncode == 0 and "result: identical" in again.stdout.splitlines()
                and "decoded: a LAVA job log: " in again.stdout, f"{case}: report_check on its log: {again.stdout}")
     nothing_left(jobs)
+    # One suite per board, each job's checks and the job itself in it, none failed.
+    suites = junit_suites(junit)
+    expect(sorted(suites) == sorted(presets), f"JUnit suites {sorted(suites)}, expected {sorted(presets)}")
+    for preset, cases in suites.items():
+        expect(not any(failed for _, _, failed in cases), f"JUnit: a failed test case in {preset}'s suite")
+        for program in farm.PROGRAMS:
+            names = {name for classname, name, _ in cases if classname == f"{program}.{preset}"}
+            expect({"LAVA job", "layout", "spectrum listing", "TDH line"} <= names,
+                   f"JUnit: {program}.{preset} has test cases {sorted(names)}")
 
 
 def cut_job(checker):
@@ -112,8 +140,9 @@ def cut_job(checker):
 
 def failing_jobs(checker):
     cut = cut_job(checker)
+    junit = os.path.join(OUT, "fail.xml")
     run = run_farm("--out", os.path.join(OUT, "fail"), "--report-check", checker, "--no-build", "--table", "signal_2",
-                   "cortex-m3/analyse_signal_3", "netduino2/analyse_signal_2", "--job", cut)
+                   "--junit", junit, "cortex-m3/analyse_signal_3", "netduino2/analyse_signal_2", "--job", cut)
     expect(run.returncode == 1, f"the farm with failing jobs exits {run.returncode}, not 1")
     jobs = job_lines(run.stdout)
     wrong, right = "analyse_signal_3.cortex-m3", "analyse_signal_2.netduino2"
@@ -134,12 +163,21 @@ def failing_jobs(checker):
            "the cut job's test case is not fail")
     nothing_left(jobs)
     expect(len(jobs) == 3, f"{len(jobs)} jobs, not 3")
+    # The failed jobs in cortex-m3's suite (both its jobs, and what failed
+    # in each), the one that passed alone and clean in netduino2's.
+    suites = junit_suites(junit)
+    failed = {(classname, name) for classname, name, f in suites.get("cortex-m3", []) if f}
+    expect({("analyse_signal_3.cortex-m3", "LAVA job"), ("analyse_signal_3.cortex-m3", "sample listing"),
+            ("analyse_signal_2.cortex-m3", "LAVA job"), ("analyse_signal_2.cortex-m3", "amplitude listing")} <= failed,
+           f"JUnit: cortex-m3's failed test cases {sorted(failed)}")
+    expect(suites.get("netduino2") and not any(f for _, _, f in suites["netduino2"]),
+           f"JUnit: netduino2's suite {suites.get('netduino2')}")
 
 
 def leaving_job(checker):
-    """A job whose boot command leaves a process behind that names the
-    image in the job's work folder (outside report_check, which would end
-    it): the farm must find it and fail the job. The process is ended here."""
+    """A job whose boot command leaves processes behind (outside
+    report_check, which would end them): the farm must find them, end them
+    and fail the job."""
     folder = os.path.join(OUT, "leaving")
     subprocess.run([sys.executable, os.path.join(ROOT, "tools", "lava", "board_job.py"), "cortex-m3",
                     os.path.join(ROOT, "build", "cortex-m3", "analyse_signal_2"), "--report-check", checker,
@@ -157,18 +195,13 @@ def leaving_job(checker):
         yaml.safe_dump(device, f)
     run = run_farm("--out", os.path.join(OUT, "leaving-farm"), "--report-check", checker, "--job", folder)
     jobs = job_lines(run.stdout)
-    # Ended here, by the pids the farm named: the one that setsid made a
-    # group of its own with its group (its sleep is in it).
-    for pid in [int(pid) for pid in re.findall(r"pid (\d+) \(", run.stdout)]:
-        try:
-            if os.getpgid(pid) == pid:
-                os.killpg(pid, signal.SIGKILL)
-            else:
-                os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+    # The farm ended them; anything still there is ended here.
+    for case, (_, job_id) in jobs.items():
+        still = farm.left_in(os.path.join(WORK, job_id) + "/", job_id)
+        expect(not still, f"{case}: the farm did not end what the job left: {still}")
+        farm.end_left(still)
     expect(run.returncode == 1, f"the farm with a job that leaves a process exits {run.returncode}, not 1")
-    expect(re.search(r"; left running: pid \d+ \(sh -c sleep 60 /var/lib/lava", run.stdout),
+    expect(re.search(r"; left running \(ended by the farm\): .*pid \d+ \(sh -c sleep 60 /var/lib/lava", run.stdout),
            "the process that names the job's work folder is not named")
     expect(re.search(r"pid \d+ \(sleep 61\)", run.stdout), "the process that names nothing of the job is not found by its mark")
     expect(len(jobs) == 1 and all(verdict == "FAIL" for verdict, _ in jobs.values()),

@@ -34,8 +34,9 @@ Options:
   --report-check F   report_check built for this machine (default: built
                      into build/lava/host-report-check)
   --no-build         use the images as they are
-  --junit FILE       one JUnit file, a test suite per board (needs a
-                     report_check with --junit)
+  --junit FILE       also one JUnit file, a test suite per board: for each
+                     job, report_check's test cases on its log (one per
+                     check) and one for the job itself
 """
 import argparse
 import concurrent.futures
@@ -47,6 +48,7 @@ import signal
 import subprocess
 import sys
 import time
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -172,21 +174,49 @@ def run_job(job, args, number):
             job.reason = "lava-run did not end in time and was killed"
     job.seconds = time.monotonic() - began
     job.left = left_in(work + "/", job.job_id)
+    end_left(job.left)
     with open(log_path, errors="replace") as f:
         log_text = f.read()
     result, reason = verdict_of(log_text, job.case)
+    junit = ["--junit", os.path.join(job.folder, "junit.xml")] if args.junit else []
+    again = subprocess.run([args.report_check, "--table", job.table, *junit, log_path], capture_output=True,
+                           text=True)
     if result is None:
         job.reason = job.reason or f"no verdict in the log: the job ended before report_check's ({reason or 'no error given'})"
-        return job
-    again = subprocess.run([args.report_check, "--table", job.table, log_path], capture_output=True, text=True)
-    job.passed = result == "pass" and again.returncode == 0 and not job.left
-    job.reason = reason
-    if (result == "pass") != (again.returncode == 0):
-        job.passed = False
-        job.reason += f"; but the log's console, checked again, gives exit status {again.returncode}"
+    else:
+        job.passed = result == "pass" and again.returncode == 0 and not job.left
+        job.reason = reason
+        if (result == "pass") != (again.returncode == 0):
+            job.passed = False
+            job.reason += f"; but the log's console, checked again, gives exit status {again.returncode}"
     if job.left:
-        job.reason += "; left running: " + ", ".join(f"pid {pid} ({words[:80]})" for pid, words in job.left)
+        job.passed = False
+        job.reason += "; left running (ended by the farm): " + \
+            ", ".join(f"pid {pid} ({words[:80]})" for pid, words in job.left)
     return job
+
+
+def end_left(left):
+    """Ends what a job left behind (all of it the job's own, by its mark or
+    its work folder): SIGTERM, then SIGKILL to what is still there."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid, _ in left:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline and any(os.path.exists(f"/proc/{pid}") and not zombie(pid)
+                                                  for pid, _ in left):
+            time.sleep(0.05)
+
+
+def zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except (OSError, IndexError):
+        return True
 
 
 def build(preset, programs):
@@ -235,13 +265,45 @@ def written_job(folder):
     return Job(folder, case, case.partition(".")[2] or case, table)
 
 
-def junit(jobs, path, checker):
-    """The seam for one JUnit file with a test suite per board: made from
-    report_check --junit on each job's log, when report_check has it."""
-    helped = subprocess.run([checker, "--help"], capture_output=True, text=True).stdout
-    if "--junit" not in helped:
-        return fail(f"--junit {path}: this report_check has no --junit option yet, so no JUnit file is written")
-    return fail("--junit: not written yet")
+def junit(jobs, path):
+    """One JUnit file, a test suite per board: the test cases report_check
+    wrote for each job's log (one per check), and one for the job itself,
+    which fails with the farm's reason when the job failed for any cause
+    (its test case, no verdict, a process left behind)."""
+    root = ElementTree.Element("testsuites", name="lava farm")
+    suites = {}
+    outputs = {}  # report_check's summaries, by board
+    for job in jobs:
+        suite = suites.get(job.board)
+        if suite is None:
+            suite = suites[job.board] = ElementTree.SubElement(root, "testsuite", name=job.board)
+        case = ElementTree.SubElement(suite, "testcase", classname=job.case, name="LAVA job",
+                                      time=f"{job.seconds:.3f}")
+        if not job.passed:
+            ElementTree.SubElement(case, "failure", message=job.reason, type="lava job").text = \
+                f"job {job.job_id}: {job.reason}\n"
+        try:
+            checked = ElementTree.parse(os.path.join(job.folder, "junit.xml")).getroot()
+        except (OSError, ElementTree.ParseError):
+            continue
+        for written in checked.iter("testcase"):
+            written.set("classname", job.case)
+            suite.append(written)
+        outputs.setdefault(job.board, []).extend(o.text or "" for o in checked.iter("system-out"))
+    total = failures = 0
+    for board, suite in suites.items():
+        if outputs.get(board):
+            ElementTree.SubElement(suite, "system-out").text = "\n".join(outputs[board])
+        cases = suite.findall("testcase")
+        failed = sum(1 for c in cases if c.find("failure") is not None or c.find("error") is not None)
+        suite.set("tests", str(len(cases)))
+        suite.set("failures", str(failed))
+        suite.set("errors", "0")
+        total, failures = total + len(cases), failures + failed
+    root.set("tests", str(total))
+    root.set("failures", str(failures))
+    ElementTree.indent(root)
+    ElementTree.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
 
 
 def main():
@@ -271,6 +333,9 @@ def main():
     args.report_check = args.report_check or host_checker(args.out)
     if not args.report_check or not os.path.isfile(args.report_check):
         return fail("no report_check for this machine")
+    if args.junit and "--junit" not in subprocess.run([args.report_check, "--help"], capture_output=True,
+                                                      text=True).stdout:
+        return fail(f"--junit {args.junit}: {args.report_check} has no --junit, which the JUnit file is made from")
     jobs = []
     for preset in dict.fromkeys(p for p, _ in pairs):
         programs = [p for q, p in pairs if q == preset]
@@ -287,7 +352,7 @@ def main():
             jobs.append(Job(folder, case, preset, args.table or re.search(r"signal_\d", program).group(0)))
     jobs += [written_job(folder) for folder in args.job]
     for job in jobs:
-        for name in ("job.log", "lava-run.out"):
+        for name in ("job.log", "lava-run.out", "junit.xml"):
             if os.path.exists(os.path.join(job.folder, name)):
                 os.remove(os.path.join(job.folder, name))
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
@@ -301,7 +366,8 @@ def main():
         status = 1
     print(f"farm: {sum(job.passed for job in done)} of {len(done)} job(s) passed")
     if args.junit:
-        status = max(status, junit(done, args.junit, args.report_check))
+        junit(done, args.junit)
+        print(f"farm: JUnit in {args.junit}")
     return status
 
 
