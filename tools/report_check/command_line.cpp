@@ -103,7 +103,7 @@ const std::vector<OptionRule>& option_rules()
          "also write the verdict to FILE as JSON (- for standard output, the text\n"
          "then going to standard error): one object, \"format\": \"report_check\n"
          "verdict\", \"version\": 1, or an array of them for several captures;\n"
-         "render/verdict.schema.json in the sources describes it",
+         "tools/report_check/render/verdict.schema.json in the sources describes it",
          nullptr, nullptr, write_json},
         {"--junit", "FILE",
          "also write the verdict to FILE as JUnit XML (- for standard output),\n"
@@ -189,8 +189,20 @@ int check_together(const Options& options)
         std::fprintf(stderr, "report_check: --print writes the expected report and checks no capture\n");
         return usage(stderr);
     }
+    if (options.print_expected && !options.files.empty()) {
+        std::fprintf(stderr, "report_check: --print writes the expected report, not %s\n", options.files[0].option);
+        return usage(stderr);
+    }
     if (options.print_expected) {
         return -1;
+    }
+    int on_stdout = 0;
+    for (const VerdictFile& file : options.files) {
+        on_stdout += std::strcmp(file.path, "-") == 0 ? 1 : 0;
+    }
+    if (on_stdout > 1) {
+        std::fprintf(stderr, "report_check: only one form of the verdict can go to standard output\n");
+        return usage(stderr);
     }
     if (options.captures.empty() && options.command == nullptr) {
         return usage(stderr);
