@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "render/html.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -104,6 +106,11 @@ const std::vector<OptionRule>& option_rules()
              o.print_expected = true;
              return true;
          }},
+        {"--html", "FILE",
+         "also write the verdict as one HTML page to FILE (- for standard output):\n"
+         "the differing lines side by side with their characters marked, and the\n"
+         "amplitude spectrum; it needs no other file and loads nothing",
+         nullptr, nullptr, write_html},
     };
     return rules;
 }
