@@ -8,7 +8,8 @@
 set -euo pipefail
 
 ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
-  gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
+  gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm \
+  chromium chromium-driver python3-selenium
 
 jobs=$(nproc)
 build=build/ci-report-check
