@@ -23,6 +23,7 @@ Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
 Run it with Debian's own interpreter, /usr/bin/python3: python3-selenium is
 installed for it, not for another python3 that may come first on PATH.
 """
+import json
 import math
 import os
 import re
@@ -79,9 +80,9 @@ def open_page(driver, path, width, height):
 def check_loaded_nothing(driver, url, name):
     console = driver.get_log("browser")
     assert not console, f"{name}: console messages {console}"
-    requests = [entry["message"] for entry in driver.get_log("performance") if "Network.requestWillBeSent" in entry["message"]]
-    others = [r for r in requests if url.replace(" ", "%20") not in r]
-    assert not others, f"{name}: requests besides the page itself: {others}"
+    events = [json.loads(entry["message"])["message"] for entry in driver.get_log("performance")]
+    requests = [e["params"]["request"]["url"] for e in events if e["method"] == "Network.requestWillBeSent"]
+    assert requests == [url.replace(" ", "%20")], f"{name}: requests besides the page itself: {requests}"
     assert driver.execute_script("return performance.getEntriesByType('resource').length") == 0, name
     assert driver.execute_script("return document.scripts.length") == 0, f"{name}: a script element"
     try:
