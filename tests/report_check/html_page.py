@@ -252,7 +252,9 @@ def screenshot(png, program, capture, work):
     subprocess.run([program, "--html", page, capture], capture_output=True, timeout=60)
     driver = browser(os.path.join(work, "profile"))
     try:
-        open_page(driver, page, 1280, 800)
+        # A window of a laptop's width, tall enough to show the spectrum and
+        # the first differing lines below it.
+        open_page(driver, page, 1280, 1760)
         driver.save_screenshot(png)
     finally:
         driver.quit()
