@@ -18,7 +18,7 @@ a second report that differs, a hostile capture) each page must:
 A capture holding <script>alert(1)</script>, &amp;, quotes and invalid
 UTF-8 must show them as text and run nothing.
 
-Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR ANALYSE_SIGNAL_2
        html_page.py --screenshot PNG REPORT_CHECK CAPTURE
 Run it with Debian's own interpreter, /usr/bin/python3: python3-selenium is
 installed for it, not for another python3 that may come first on PATH.
@@ -167,10 +167,11 @@ def check_listings(driver, section, name, text):
         assert folds[0].find_element(By.CSS_SELECTOR, ".row").is_displayed(), f"{name}: a click opened nothing"
 
 
-def check_page(driver, program, name, captures, status, results, work):
-    """One page of the verdicts on `captures`, whose results are `results`."""
+def check_page(driver, program, name, captures, status, results, work, arguments=None):
+    """One page of the verdicts on `captures` (or on `arguments`, a --run of
+    which `captures` holds the output), whose results are `results`."""
     page = os.path.join(work, name.replace(" ", "_") + ".html")
-    run = subprocess.run([program, "--html", page] + captures, capture_output=True, timeout=60)
+    run = subprocess.run([program, "--html", page] + (arguments or captures), capture_output=True, timeout=60)
     text = run.stdout.decode("utf-8", "replace")
     assert run.returncode == status, f"{name}: status {run.returncode}\n{text}{run.stderr!r}"
     with open(page, "rb") as f:
@@ -215,7 +216,19 @@ def make_captures(reference_dir, capture_dir, work):
     return paths
 
 
-def check_all(program, reference_dir, capture_dir, work):
+def check_to_stdout(program, capture, work):
+    """--html -: the same page on standard output, the text on standard error."""
+    page = os.path.join(work, "file.html")
+    to_file = subprocess.run([program, "--html", page, capture], capture_output=True, timeout=60)
+    to_stdout = subprocess.run([program, "--html", "-", capture], capture_output=True, timeout=60)
+    with open(page, "rb") as f:
+        assert to_stdout.stdout == f.read(), "--html -: not the page written to a file"
+    assert to_stdout.stderr == to_file.stdout + to_file.stderr and b"result: different" in to_stdout.stderr, \
+        to_stdout.stderr[-300:]
+    assert to_stdout.returncode == to_file.returncode == 1
+
+
+def check_all(program, reference_dir, capture_dir, analyser, work):
     made = make_captures(reference_dir, capture_dir, work)
     ref = os.path.join(reference_dir, "analyse_signal_2.txt")
     captured = lambda name: os.path.join(capture_dir, name)  # noqa: E731
@@ -239,12 +252,17 @@ def check_all(program, reference_dir, capture_dir, work):
         body, _ = pages["hostile"]
         for shown in ("<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
             assert shown in body, f"hostile: {shown!r} not shown as text"
+        # A live read of a command, which the page names and times.
+        check_page(driver, program, "run", [ref], 0, ["identical"], work, ["--run", analyser])
+        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+        assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
         # Several captures in one run: a section each.
         check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
                    ["identical", "different"], work)
     finally:
         driver.quit()
-    print(f"{len(cases) + 1} pages checked in {CHROMIUM}")
+    check_to_stdout(program, captured("fma_analyse_signal_2.txt"), work)
+    print(f"{len(cases) + 2} pages checked in {CHROMIUM}")
 
 
 def screenshot(png, program, capture, work):
@@ -266,7 +284,7 @@ def main():
         if sys.argv[1] == "--screenshot":
             screenshot(sys.argv[2], sys.argv[3], sys.argv[4], work)
         else:
-            check_all(sys.argv[1], sys.argv[2], sys.argv[3], work)
+            check_all(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

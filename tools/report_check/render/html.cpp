@@ -5,6 +5,7 @@
 #include "render/html_text.h"
 #include "render/text.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -111,6 +112,33 @@ std::string after_fact(const Verdict& v)
     return html;
 }
 
+// What only a live read shows; the text verdict below has all of it.
+std::string live_fact(const LiveRead& live)
+{
+    char seconds[64];
+    if (live.tdh_seconds < 1) {
+        std::snprintf(seconds, sizeof seconds, "%.1f ms", live.tdh_seconds * 1000);
+    } else {
+        std::snprintf(seconds, sizeof seconds, "%.2f s", live.tdh_seconds);
+    }
+    std::string html = live.tdh_seconds >= 0 ? "the TDH line after " + std::string(seconds)
+                       : live.timed_out      ? "the time limit passed before the TDH line"
+                                             : "the input ended before the TDH line";
+    if (!live.command) {
+        return html;
+    }
+    if (live.ended_by_itself) {
+        html += "; the command ended by itself, " + html_escaped(live.how_it_ended);
+    } else {
+        html += "; the command was still running and was ended with " + html_escaped(live.ended_with);
+    }
+    if (live.stderr_bytes > 0) {
+        html += "; " + std::to_string(live.stderr_bytes) + " byte(s) on standard error: <code>" +
+                html_escaped(live.stderr_text) + "</code>";
+    }
+    return html;
+}
+
 std::string facts(const Verdict& v)
 {
     std::string html = "<dl class=\"facts\">\n" + fact("capture", "<code>" + html_escaped(v.capture) + "</code>") +
@@ -121,6 +149,9 @@ std::string facts(const Verdict& v)
     if (v.report.banner_found) {
         html += fact("report", where_fact(v.report)) + fact("table", table_fact(v.table)) +
                 fact("compared with", expected_fact(v)) + fact("layout", layout_fact(v.report));
+    }
+    if (v.live.live) {
+        html += fact("live", live_fact(v.live));
     }
     if (v.compared) {
         const std::string tdh = v.tdh == TdhState::missing    ? "missing"
