@@ -250,15 +250,17 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
         second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=second] .row.differs"))
         assert second == 1, f"two reports: {second} marked lines in the second"
         body, _ = pages["hostile"]
-        for shown in ("<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
+        for shown in ("hostile & capture.txt", "<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
             assert shown in body, f"hostile: {shown!r} not shown as text"
         # A live read of a command, which the page names and times.
         check_page(driver, program, "run", [ref], 0, ["identical"], work, ["--run", analyser])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
         # Several captures in one run: a section each.
-        check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
-                   ["identical", "different"], work)
+        _, text = check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
+                             ["identical", "different"], work)
+        counts = driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
+        assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
     finally:
         driver.quit()
     check_to_stdout(program, captured("fma_analyse_signal_2.txt"), work)

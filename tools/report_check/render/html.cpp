@@ -309,6 +309,23 @@ std::string verdict_section(const Verdict& v, std::size_t number)
     return html + second_report(v) + text_verdict(v) + "</section>\n";
 }
 
+// Of several captures: how many of each result, and a link to each section.
+std::string contents(const std::vector<Verdict>& verdicts)
+{
+    int counts[3] = {0, 0, 0};
+    std::string links;
+    for (std::size_t i = 0; i < verdicts.size(); i++) {
+        counts[static_cast<int>(verdicts[i].result)]++;
+        links += "<li><a href=\"#capture-" + std::to_string(i + 1) + "\">" + html_escaped(verdicts[i].capture) +
+                 "</a>: " + result_words(verdicts[i].result) + "</li>";
+    }
+    return "<nav class=\"contents\"><p class=\"counts\">checked " + std::to_string(verdicts.size()) +
+           " captures: " + std::to_string(counts[static_cast<int>(Result::identical)]) + " identical, " +
+           std::to_string(counts[static_cast<int>(Result::different)]) + " different, " +
+           std::to_string(counts[static_cast<int>(Result::not_a_report)]) + " not a report</p><ul>" + links +
+           "</ul></nav>\n";
+}
+
 } // namespace
 
 bool write_html(const std::vector<Verdict>& verdicts, std::FILE* out)
@@ -321,6 +338,9 @@ bool write_html(const std::vector<Verdict>& verdicts, std::FILE* out)
                                    "<meta http-equiv=\"Content-Security-Policy\" content=\"") + page_policy +
                        "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
                        html_escaped(title) + "</title>\n<style>" + html_style + "</style></head>\n<body><main>\n";
+    if (verdicts.size() > 1) {
+        page += contents(verdicts);
+    }
     for (std::size_t i = 0; i < verdicts.size(); i++) {
         page += verdict_section(verdicts[i], i + 1);
     }

@@ -8,6 +8,8 @@ constexpr const char* html_style = R"(
 * { box-sizing: border-box; }
 body { margin: 0; font: 15px/1.45 system-ui, -apple-system, "Segoe UI", sans-serif; color: #212529; background: #f8f9fa; }
 main { max-width: 1240px; margin: 0 auto; padding: 12px; }
+nav.contents { background: #fff; border: 1px solid #dee2e6; border-radius: 6px; margin: 0 0 20px; padding: 8px 16px; overflow-wrap: anywhere; }
+nav.contents .counts { font-weight: 600; margin: 0; }
 section.verdict { background: #fff; border: 1px solid #dee2e6; border-radius: 6px; margin: 0 0 20px; padding: 0 16px 16px; }
 .result { margin: 0 -16px 12px; padding: 12px 16px; border-radius: 6px 6px 0 0; color: #fff; }
 .result.identical { background: var(--identical); }
