@@ -281,19 +281,8 @@ std::string second_report(const Verdict& v)
 // included, so that the page leaves nothing of it out.
 std::string text_verdict(const Verdict& v)
 {
-    std::FILE* text = std::tmpfile();
-    if (text == nullptr) {
-        return "";
-    }
-    write_text(v, text, text);
-    std::string words;
-    std::rewind(text);
-    for (int c = std::fgetc(text); c != EOF; c = std::fgetc(text)) {
-        words += static_cast<char>(c);
-    }
-    std::fclose(text);
     return "<details class=\"text\"><summary>The verdict as text</summary><pre class=\"text-verdict\">" +
-           html_escaped(words) + "</pre></details>\n";
+           html_escaped(verdict_text(v)) + "</pre></details>\n";
 }
 
 std::string verdict_section(const Verdict& v, std::size_t number)
