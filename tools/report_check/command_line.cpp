@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "render/html.h"
 #include "render/json.h"
 #include "render/junit.h"
 
@@ -113,6 +114,12 @@ const std::vector<OptionRule>& option_rules()
          "failing check names the differing lines with both values. The exit\n"
          "status stays the verdict's",
          nullptr, nullptr, write_junit},
+        {"--html", "FILE",
+         "also write the verdict as one HTML page to FILE (- for standard output,\n"
+         "the text then going to standard error), for a person at a browser:\n"
+         "the differing lines side by side with their characters marked, and the\n"
+         "amplitude spectrum; it needs no other file and loads nothing",
+         nullptr, nullptr, write_html},
         {"--print", nullptr,
          "with --samples or --table: write the expected report (525 lines) to\n"
          "standard output instead of checking a capture",

@@ -5,6 +5,7 @@
 #include "capture/report_reader.h"
 #include "expected/expected_report.h"
 #include "judge/judge.h"
+#include "render/html.h"
 #include "render/json.h"
 #include "render/junit.h"
 #include "render/text.h"
@@ -24,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The other forms of the first alone: they quote the same text.
     write_json({verdicts[0]}, sink);
     write_junit({verdicts[0]}, sink);
+    write_html({verdicts[0]}, sink);
     return 0;
 }
