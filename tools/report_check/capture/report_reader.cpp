@@ -2,7 +2,9 @@
 
 #include "capture/line_format.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 ReportReader::ReportReader()
     : splitter_([this](std::string_view text, long number, bool terminated) {
@@ -18,6 +20,12 @@ bool is_end_line(std::string_view line)
         line.remove_suffix(1);
     }
     return line.rfind("hard fault at pc ", 0) == 0 || line == "program exited";
+}
+
+bool ReportReader::feed(const char* data, std::size_t size)
+{
+    raw_.append(data, std::min(size, kept_capture_bytes - raw_.size()));
+    return decoder_.feed(data, size);
 }
 
 void ReportReader::line(std::string_view text, long number, bool terminated)
@@ -55,6 +63,7 @@ ReadResult ReportReader::finish()
     result.report = parser_.finish();
     result.decoded = decoder_.summary();
     result.cleaned = cleaner_.summary();
+    result.raw = std::move(raw_);
     result.end_line = end_line_;
     result.end_text = end_text_;
     result.started_again_at = started_again_at_;
@@ -85,5 +94,7 @@ ReadResult read_report(const char* data, std::size_t size)
 {
     ReportReader reader;
     reader.feed(data, size);
-    return reader.finish();
+    ReadResult result = reader.finish();
+    result.bytes = static_cast<long>(size);
+    return result;
 }

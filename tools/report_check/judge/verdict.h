@@ -87,6 +87,7 @@ struct Verdict {
     std::string capture;  // its name: a path, "<stdin>", or the command line of --run
     ReadAs read_as = ReadAs::file;
     long bytes = 0;          // of a capture read to its end
+    std::string raw;         // its first bytes as read (kept_capture_bytes at most), to be shown whole
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded before anything else
     CleanedInput cleaned;    // what a terminal program had added, and was removed
     LiveRead live;           // live.live: what only a live read shows
