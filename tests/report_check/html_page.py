@@ -253,7 +253,8 @@ def make_captures(reference_dir, capture_dir, work):
         "cut short": report[:16000],
         "not a report": b"boot: ok\n<b>no report</b> & nothing else\n",
         "two reports": report + changed,
-        "hostile & capture": b"before " + HOSTILE + b"\n" + hostile + b"after " + HOSTILE + b"\x1b[31m\r\n",
+        # Its first line empty: a newline right after <pre> would be lost.
+        "hostile & capture": b"\nbefore " + HOSTILE + b"\n" + hostile + b"after " + HOSTILE + b"\x1b[31m\r\n",
         "nothing to compare with": b"Calcul FFT 128 points!\n\n\n\n indice 0\t samples_r:x\t samples_i:0 \n",
         # Larger than the page shows: the lines after the report are ignored.
         "long": report + b"idle 0123456789\n" * (KEPT_BYTES // 16 + 1000),
