@@ -94,7 +94,5 @@ ReadResult read_report(const char* data, std::size_t size)
 {
     ReportReader reader;
     reader.feed(data, size);
-    ReadResult result = reader.finish();
-    result.bytes = static_cast<long>(size);
-    return result;
+    return reader.finish();
 }
