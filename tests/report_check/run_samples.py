@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+import samples_file_cases
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
 TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
@@ -169,73 +171,76 @@ def tables_and_options(program, reference_dir, samples_dir):
         ("--reference and --samples", ["--reference", ref2, "--samples", noisy, ref2], 2, "takes no --samples"),
         ("unknown table", ["--table", "signal_5", ref2], 2, "--table wants signal_1"),
         ("--samples without a value", [ref2, "--samples"], 2, "--samples wants a value"),
+        ("--column without --samples", ["--table", "signal_2", "--column", "2", ref2], 2,
+         "--column chooses the column of the --samples file"),
+        ("--column without a value", ["--samples", noisy, ref2, "--column"], 2, "--column wants a value"),
+        ("--column empty", ["--samples", noisy, "--column", "", ref2], 2, "--column wants a column's number"),
     ]
     for name, args, want, text in cases:
         status, out, err = run([program] + args)
         check(status == want and text in err and out == "", f"{name}: status {want}, {text!r}",
               f"status {status}\n{out}{err}")
     status, out, _ = run([program, "--help"])
-    check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print")),
-          "--help lists --samples, --table and --print", out)
+    check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print",
+                                                          "--column N|NAME", "0x07FB", "square brackets")),
+          "--help lists --samples, --column, --table and --print, and the shapes of a samples file", out)
+
+
+def write_case(work, text):
+    path = os.path.join(work, "case.txt")
+    with open(path, "w", encoding="latin-1", newline="") as f:
+        f.write(text)
+    return path
+
+
+def column_args(column):
+    return ["--column", column] if column else []
+
+
+def accepted_case(program, work, name, text, column, samples):
+    """Both readers take the file's samples, and report_check's --print is
+    the report of their plain decimal form."""
+    path = write_case(work, text)
+    decimal = os.path.join(work, "decimal.txt")
+    with open(decimal, "w", encoding="ascii") as f:
+        f.write(samples_file_cases.decimal_text(samples))
+    status, out, err = run([sys.executable, TABLE_TOOL] + column_args(column) + [path])
+    check(status == 0 and out.split() == [str(v) for v in samples], f"samples_table.py accepts {name}", err)
+    status, printed, err = run([program, "--samples", path, "--print"] + column_args(column))
+    _, wanted, _ = run([program, "--samples", decimal, "--print"])
+    check(status == 0 and printed == wanted and len(wanted.split("\n")) == 526,
+          f"report_check accepts {name}: the report of its decimal form", f"status {status}\n{err}")
+
+
+def refused_case(program, work, name, text, column, message):
+    """Both readers refuse the file with the same message, naming the option
+    to choose a column as each reader's user gives it, and exit status 2."""
+    path = write_case(work, text)
+    table_source = os.path.join(work, "t.cpp")
+    readers = [
+        ("report_check", [program, "--samples", path, "--print"] + column_args(column), "--column "),
+        ("report_check --samples CAPTURE", [program, "--samples", path, path] + column_args(column), "--column "),
+        ("samples_table.py", [sys.executable, TABLE_TOOL] + column_args(column) + [path, table_source, "t"],
+         "--column "),
+        ("samples_table.py as the configure step runs it",
+         [sys.executable, TABLE_TOOL, "--option", "-DANALYSER_SAMPLES_COLUMN="] + column_args(column) +
+         [path, table_source, "t"], "-DANALYSER_SAMPLES_COLUMN="),
+    ]
+    for reader, args, option in readers:
+        want = f"{path}: {message.replace('{option}', option)}\n"
+        status, out, err = run(args)
+        check(status == 2 and err == want and out == "", f"{reader}: {name}",
+              f"status {status}, stdout {out[:200]!r}, stderr {err!r}, wanted {want!r}")
+    check(not os.path.exists(table_source), f"samples_table.py writes nothing: {name}")
 
 
 def reader_cases(program, work):
     """The samples-file reader of report_check and of samples_table.py: the
     same shapes accepted, the same message for each error."""
-    ramp = list(range(-64, 64))
-    body = ", ".join(str(v) for v in ramp)
-    accepted = {
-        "one a line": "\n".join(str(v) for v in ramp) + "\n",
-        "CSV rows with CR LF": "\r\n".join(",".join(str(v) for v in ramp[r:r + 16]) for r in range(0, 128, 16)),
-        "tabs, no final line end": "\t".join(str(v) for v in ramp),
-        "comments": "# header\n" + "\n".join(f"{v} // sample {n}" for n, v in enumerate(ramp)),
-        "numpy.savetxt default": "".join(f"{float(v):.18e}\n" for v in ramp),
-        "C initialiser": "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + body +
-                         ",\n};  // end\nint unused = 7;\n",
-        "C++ initialiser, one line": "constexpr std::int16_t adc[] {" + body + "};",
-        "plus signs and extremes": "-32768 +32767 " + " ".join(str(v) for v in ramp[2:]),
-    }
-    for name, text in accepted.items():
-        path = os.path.join(work, "accepted.txt")
-        with open(path, "w", encoding="ascii", newline="") as f:
-            f.write(text)
-        want = ramp if name != "plus signs and extremes" else [-32768, 32767] + ramp[2:]
-        status, out, err = run([sys.executable, TABLE_TOOL, path])
-        check(status == 0 and out.split() == [str(v) for v in want], f"samples_table.py accepts {name}", err)
-        status, printed, err = run([program, "--samples", path, "--print"])
-        listed = [int(line.split("samples_r:")[1].split("\t")[0]) for line in printed.split("\n")[4:132]] \
-            if status == 0 else None
-        check(listed == want, f"report_check accepts {name}", err)
-
-    many = " ".join(["1"] * 129)
-    rejected = [
-        ("not a number", "1 2 3\n4 5\n6 7\n" * 3 + "\n\n\n1 12a 3\n", "line 13: '12a' is not an integer"),
-        ("a fraction", "2048.5" + " 0" * 127, "line 1: '2048.5' is not an integer"),
-        ("out of range", "1\n2\n40000\n" + "0\n" * 125, "value 40000 at line 3 is outside -32768 to 32767"),
-        ("below range", "-32769" + " 0" * 127, "value -32769 at line 1 is outside -32768 to 32767"),
-        ("too few", " ".join(["5"] * 127), "127 samples, 128 needed"),
-        ("too many", many, "129 samples, 128 needed"),
-        ("an empty file", "", "no samples, 128 needed"),
-        ("only comments", "# nothing\n// here\n", "no samples, 128 needed"),
-        ("two initialisers", "int a[] = {" + body + "};\nint b[] = {1};\n",
-         "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
-        ("an unclosed initialiser", "\nint a[] = {" + body, "line 2: '{' is never closed"),
-        ("an unclosed comment", "1 2 /* 3\n4", "line 1: '/*' comment is never closed"),
-        ("a closing brace alone", "1 2\n} 3", "line 2: '}' without its '{'"),
-        ("a binary byte", "7\x01 " + "0 " * 127, "line 1: '7\\x01' is not an integer"),
-    ]
-    for name, text, message in rejected:
-        path = os.path.join(work, "rejected.txt")
-        with open(path, "w", encoding="latin-1", newline="") as f:
-            f.write(text)
-        want = f"{path}: {message}\n"
-        for tool, args in (("report_check", [program, "--samples", path, "--print"]),
-                           ("report_check --samples CAPTURE", [program, "--samples", path, path]),
-                           ("samples_table.py", [sys.executable, TABLE_TOOL, path, os.path.join(work, "t.cpp"), "t"])):
-            status, out, err = run(args)
-            check(status == 2 and err == want and out == "", f"{tool}: {name}",
-                  f"status {status}, stdout {out[:200]!r}, stderr {err!r}, wanted {want!r}")
-        check(not os.path.exists(os.path.join(work, "t.cpp")), f"samples_table.py writes nothing: {name}")
+    for name, text, column, samples in samples_file_cases.ACCEPTED:
+        accepted_case(program, work, name, text, column, samples)
+    for name, text, column, message in samples_file_cases.REFUSED:
+        refused_case(program, work, name, text, column, message)
     absent = os.path.join(work, "absent.txt")
     for tool, args in (("report_check", [program, "--samples", absent, "--print"]),
                        ("samples_table.py", [sys.executable, TABLE_TOOL, absent])):

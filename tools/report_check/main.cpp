@@ -48,11 +48,16 @@ int usage(std::FILE* to)
                  "           says it was seen; repeatable\n"
                  "  --reference FILE  compare with the report in FILE instead of the computed one\n"
                  "  --samples FILE  compare with the report computed for the 128 samples in FILE, and\n"
-                 "           the capture's sample listing with them: integers separated by spaces,\n"
-                 "           commas or line ends, '#' and '//' comments, or a C source with one\n"
-                 "           { ... } initialiser. Without --samples or --table, a capture whose samples\n"
-                 "           are not one of the four tables is compared with the report computed for\n"
-                 "           the samples it lists\n"
+                 "           the capture's sample listing with them: integers (decimal, or hexadecimal\n"
+                 "           as 0x07FB; C suffixes such as 2048u allowed) separated by spaces, commas,\n"
+                 "           semicolons or line ends, '#' and '//' comments; a C source with one\n"
+                 "           { ... } initialiser; a list in square brackets, [2043, 2152, ...]; or one\n"
+                 "           column of a table (rows of comma-, semicolon- or tab-separated fields,\n"
+                 "           with or without a header row of names). Without --samples or --table, a\n"
+                 "           capture whose samples are not one of the four tables is compared with the\n"
+                 "           report computed for the samples it lists\n"
+                 "  --column N|NAME  with --samples: the column of the table that holds the samples,\n"
+                 "           by its number from 1 or by its name in the header row\n"
                  "  --table NAME  compare with the report of signal_1, signal_2, signal_3 or signal_4\n"
                  "  --print  with --samples or --table: write the expected report (525 lines) to\n"
                  "           standard output instead of checking a capture\n"
@@ -82,6 +87,7 @@ int main(int argc, char** argv)
     char** command = nullptr;
     LiveOptions options;
     const char* samples_path = nullptr;
+    const char* column = nullptr;
     ExpectedChoice choice;
     bool print_expected = false;
     for (int i = 1; i < argc; i++) {
@@ -94,6 +100,8 @@ int main(int argc, char** argv)
             reference_path = argv[++i];
         } else if (std::strcmp(argv[i], "--samples") == 0 && has_value) {
             samples_path = argv[++i];
+        } else if (std::strcmp(argv[i], "--column") == 0 && has_value) {
+            column = argv[++i];
         } else if (std::strcmp(argv[i], "--table") == 0 && has_value) {
             choice.table = table_by_name(argv[++i]);
             if (choice.table == 0) {
@@ -131,7 +139,8 @@ int main(int argc, char** argv)
             break;
         } else if (!has_value && (std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--timeout") == 0 ||
                                   std::strcmp(argv[i], "--baud") == 0 || std::strcmp(argv[i], "--samples") == 0 ||
-                                  std::strcmp(argv[i], "--table") == 0 || std::strcmp(argv[i], "--allow-stderr") == 0)) {
+                                  std::strcmp(argv[i], "--column") == 0 || std::strcmp(argv[i], "--table") == 0 ||
+                                  std::strcmp(argv[i], "--allow-stderr") == 0)) {
             std::fprintf(stderr, "report_check: %s wants a value\n", argv[i]);
             return usage(stderr);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -143,7 +152,7 @@ int main(int argc, char** argv)
             return usage(stderr);
         }
     }
-    if (const int status = prepare_expected(samples_path, reference_path, print_expected, choice); status >= 0) {
+    if (const int status = prepare_expected(samples_path, column, reference_path, print_expected, choice); status >= 0) {
         return status;
     }
     if (print_expected && (capture_path != nullptr || command != nullptr)) {
