@@ -234,6 +234,40 @@ def refused_case(program, work, name, text, column, message):
     check(not os.path.exists(table_source), f"samples_table.py writes nothing: {name}")
 
 
+def mutants(count):
+    """Texts near the table's cases, each changed in one place by a fixed
+    pseudo-random choice: a byte dropped, doubled or replaced by one that
+    the readers give a meaning to."""
+    state = 12345
+    texts = [case[1] for case in samples_file_cases.ACCEPTED + samples_file_cases.REFUSED if case[1]]
+    meaningful = ",;\t\n []{}\"#/*xXuUlL.e-+0a"
+    for n in range(count):
+        state = (state * 1103515245 + 12345) % 2 ** 31
+        text = texts[state % len(texts)]
+        at = (state >> 8) % len(text)
+        byte = meaningful[(state >> 4) % len(meaningful)]
+        column = ["", "", "2", "value"][(state >> 12) % 4]
+        changed = [text[:at] + text[at + 1:], text[:at] + text[at] + text[at:], text[:at] + byte + text[at + 1:]]
+        yield n, changed[(state >> 16) % 3], column
+
+
+def readers_agree(program, work, count=150):
+    """Both readers, given the same mutated text and column, accept the same
+    samples or refuse with the same message."""
+    differ = []
+    for n, text, column in mutants(count):
+        path = write_case(work, text)
+        status, out, err = run([sys.executable, TABLE_TOOL] + column_args(column) + [path])
+        table = (status, err, out.split())
+        status, printed, err = run([program, "--samples", path, "--print"] + column_args(column))
+        listed = [line.split("samples_r:")[1].split("\t")[0] for line in printed.split("\n")[4:132]] \
+            if status == 0 else []
+        if (status, err, listed) != table:
+            differ.append(f"mutant {n} (column {column!r}): {text[:80]!r}: samples_table.py {table[:2]}, "
+                          f"report_check {(status, err)}")
+    check(not differ, f"report_check and samples_table.py agree on {count} mutated cases", "\n".join(differ[:5]))
+
+
 def reader_cases(program, work):
     """The samples-file reader of report_check and of samples_table.py: the
     same shapes accepted, the same message for each error."""
@@ -241,6 +275,7 @@ def reader_cases(program, work):
         accepted_case(program, work, name, text, column, samples)
     for name, text, column, message in samples_file_cases.REFUSED:
         refused_case(program, work, name, text, column, message)
+    readers_agree(program, work)
     absent = os.path.join(work, "absent.txt")
     for tool, args in (("report_check", [program, "--samples", absent, "--print"]),
                        ("samples_table.py", [sys.executable, TABLE_TOOL, absent])):
