@@ -8,14 +8,16 @@
 // expected side of every comparison here, given to the checker as reference
 // reports, so that a fault in the engine fails only the one test that ties
 // the checker to it, ExpectedReport.IsTheCommittedReferenceByteForByte.
-#include "judge/check.h"
-#include "judge/comparison.h"
-#include "expected/expected_report.h"
-#include "file_text.h"
 #include "capture/line_cleaner.h"
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
 #include "capture/report_parser.h"
+#include "capture/report_reader.h"
+#include "expected/expected_report.h"
+#include "file_text.h"
+#include "judge/compare.h"
+#include "judge/judge.h"
+#include "render/text.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ Outcome check(const std::string& capture, const Report* reference = nullptr)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const ReadResult read = read_report(capture.data(), capture.size());
-    const int status = judge("capture", read, reference, out, err);
+    const int status = write_text(judge("capture", read, reference), out, err);
     return {status, slurp(out), slurp(err), read.report};
 }
 

@@ -44,8 +44,4 @@ int table_by_name(const std::string& name);
 // report of exactly those samples.
 ExpectedSource choose_expected(const Report& capture, const TableMatch& listed, const ExpectedChoice& choice);
 
-// The summary's line about the TDH figure when bin 1 is zero: why it is
-// undefined (not a number) or infinite. Nothing when bin 1 is not zero.
-void print_tdh_note(std::FILE* out, const Report& expected);
-
 #endif
