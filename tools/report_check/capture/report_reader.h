@@ -20,6 +20,7 @@ struct ReadResult {
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
+    std::string text;      // the bytes of a capture read to its end (the first 4 MiB of a file)
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
 

@@ -1,5 +1,6 @@
 #include "judge/judge.h"
 
+#include "capture/wrapped_lines.h"
 #include "expected/expected_report.h"
 #include "judge/hints.h"
 
@@ -116,6 +117,39 @@ SecondReport second_report(const ReadResult& read, const Report& expected)
     return second;
 }
 
+// Lines broken at one display column: the capture joined back, read again
+// and compared, when that leaves it with fewer layout problems.
+JoinedReport joined_report(const ReadResult& read, const Report& expected)
+{
+    JoinedReport result;
+    const bool whole_text = !read.live.live && read.bytes <= static_cast<long>(read.text.size());
+    if (!whole_text || read.report.problem_count == 0) {
+        return result;
+    }
+    const JoinedLines lines = joined_at_wrap_column(read.text);
+    if (lines.column == 0) {
+        return result;
+    }
+    const ReadResult again = read_report(lines.text.data(), lines.text.size());
+    if (!again.report.banner_found || again.report.problem_count >= read.report.problem_count) {
+        return result;
+    }
+    const Comparison comparison = compare_reports(again.report, expected);
+    result.column = lines.column;
+    result.joined = lines.joined;
+    result.numbers_identical = again.report.complete && comparison.tdh_identical;
+    for (int listing = 0; listing < listing_count; listing++) {
+        for (const DifferingLine& line : comparison.listings[static_cast<std::size_t>(listing)].lines) {
+            const auto at = static_cast<std::size_t>(line.line_number - 1);
+            const long in_capture = line.missing || at >= lines.first_line.size() ? 0 : lines.first_line[at];
+            result.differing.push_back({listing, line.index, in_capture});
+            result.numbers_identical = false;
+        }
+    }
+    result.tdh_differs = again.report.complete && !comparison.tdh_identical;
+    return result;
+}
+
 // A live run is faulty beyond its report when the command ended by itself
 // (the analysers idle until they are ended) or wrote to standard error
 // (they never do).
@@ -128,6 +162,7 @@ void compare(Verdict& v, const ReadResult& read)
     v.tdh = tdh_state(v.report, v.expected, v.comparison);
     v.tdh_note = tdh_note(v.expected);
     v.run_faulty = run_faulty(v.live);
+    v.joined = joined_report(read, v.expected);
     v.hints = hints(v);
     // What came after the TDH line: a board's fault or exit line is a fault
     // of the run, as --run judges a command that ends.
