@@ -131,6 +131,71 @@ def capture_with(command, data, log=None, snapshot=None, close=None):
         os.close(slave)
 
 
+def folded(data, width, window_copy=False):
+    """The capture with its lines broken at `width` columns by coreutils fold,
+    which counts a tab to the next multiple of 8, as a log that wraps breaks
+    them; with window_copy, its tabs turned into spaces and trailing blanks
+    dropped first (expand), as a terminal window shows and copies them."""
+    if window_copy:
+        data = subprocess.run(["expand"], input=data, capture_output=True, check=True).stdout
+        data = b"\n".join(line.rstrip(b" \t") for line in data.split(b"\n"))
+    return subprocess.run(["fold", "-w", str(width)], input=data, capture_output=True, check=True).stdout
+
+
+def wider_than(data, width):
+    """How many lines of the capture are wider than `width` columns, tabs to
+    the next multiple of 8: the lines a wrap at that column breaks."""
+    return sum(len(line.rstrip(b"\r").decode("latin-1").expandtabs(8)) > width for line in data.split(b"\n"))
+
+
+def with_one_digit_changed_after_a_break(folded_data, prefix):
+    """A folded capture with the last digit of a spectrum line's second
+    piece changed; the line number of its first piece and its index."""
+    lines = folded_data.split(b"\n")
+    for n, line in enumerate(lines[1:], 1):
+        first = lines[n - 1]
+        if b"result_r:" in first and not line.startswith(prefix) and re.search(rb"[0-9]", line):
+            at = max(m.start() for m in re.finditer(rb"[0-9]", line))
+            lines[n] = line[:at] + (b"1" if line[at:at + 1] != b"1" else b"2") + line[at + 1:]
+            index = int(re.search(rb"indice (\d+)", first).group(1))
+            return b"\n".join(lines), n, index
+    raise Failure("no broken spectrum line with a digit in its second piece")
+
+
+def wrapped_cases(derived, fixtures, plain):
+    """Captures whose lines were broken at one column, made from real ones:
+    a log with ISO 8601 timestamps wrapped at 80 columns (with its tabs, and
+    as a terminal window copies it), a long syslog-style prefix wrapped at
+    132, a capture without a prefix at 80 (no line is that wide) and at 40,
+    and one digit changed in the second piece of a broken line."""
+    with open(os.path.join(fixtures, "iso8601_analyse_signal_3.txt"), "rb") as f:
+        iso = f.read()
+    syslog = b"".join(b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385): " % n + line +
+                      b"\n" for n, line in enumerate(plain.split(b"\n")[:-1]))
+    joined = "line(s) of the capture were broken at column {} (tabs counted to the next multiple of 8{}); joined " \
+             "back, every number of the report is identical to the expected one"
+    prefixed = ", the prefix before each line included"
+    advice = "terminal window {} columns wide, or a log that wraps its lines at column {}: capture with a logging program"
+    changed, line, index = with_one_digit_changed_after_a_break(folded(iso, 80), b"2026-")
+    # (name, capture, status, texts, absent texts)
+    return [
+        ("ISO 8601 log wrapped at 80", derived("iso80", folded(iso, 80)), 1,
+         ["result: different", f"{wider_than(iso, 80)} " + joined.format(80, prefixed), advice.format(80, 80)], []),
+        ("ISO 8601 log copied from an 80-column window", derived("iso80_window", folded(iso, 80, True)), 1,
+         ["result: different", f"{wider_than(iso, 80)} " + joined.format(80, prefixed)], []),
+        ("syslog prefix wrapped at 132", derived("syslog132", folded(syslog, 132)), 1,
+         ["result: different", f"{wider_than(syslog, 132)} " + joined.format(132, prefixed), advice.format(132, 132)],
+         []),
+        ("no prefix, folded at 80", derived("plain80", folded(plain, 80)), 0, ["result: identical"],
+         ["broken at column"]),
+        ("no prefix, wrapped at 40", derived("plain40", folded(plain, 40)), 1,
+         ["result: different", f"{wider_than(plain, 40)} " + joined.format(40, "")], [prefixed]),
+        ("one digit changed after a break", derived("iso80_digit", changed), 1,
+         ["result: different", "broken at column 80", "the numbers of 1 listing line(s) still differ: spectrum "
+          f"listing index {index} (line {line})"], ["every number of the report is identical"]),
+    ]
+
+
 def run_checker(program, args, limit=30):
     run = subprocess.run([program] + args, capture_output=True, timeout=limit)
     return run.returncode, run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
@@ -292,6 +357,7 @@ def main():
         ("colours around each line", shapes["colours around each line"], 0,
          identical + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
     ]
+    cases += wrapped_cases(derived, fixtures, plain)
     failures = 0
 
     def verdict(name, status, out, want, texts, absent):

@@ -1,6 +1,8 @@
 #include "capture/wrapped_lines.h"
 
 #include "capture/line_cleaner.h"
+#include "capture/line_format.h"
+#include "capture/report.h"
 
 #include <map>
 
@@ -49,10 +51,41 @@ int wrap_column(const std::vector<int>& widths)
     return 0;
 }
 
+// The line ends with a whole line of the report, as printed: a line that
+// happens to fill the column was not broken. (A piece without the line's
+// trailing space would pass for whole once its blanks were collapsed.)
+bool ends_a_report_line(std::string_view line)
+{
+    line = without_line_end(line);
+    const std::string_view banner(banner_text);
+    if (line.size() >= banner.size() && line.substr(line.size() - banner.size()) == banner) {
+        return true;
+    }
+    double numbers[3];
+    const std::size_t tdh = line.rfind("TDH : ");
+    if (tdh != std::string_view::npos && match_format(line.substr(tdh), tdh_format, numbers)) {
+        return true;
+    }
+    const std::size_t entry = line.rfind(" indice ");
+    if (entry == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view tail = line.substr(entry);
+    for (int listing = 0; listing < listing_count; listing++) {
+        if (match_format(tail, listing_format(listing), numbers)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The line of width `width` was broken at `column` before `next`: it fills
 // the column, or the tab that begins `next` would have gone past it.
-bool broken_before(int width, std::string_view next, int column)
+bool broken_before(std::string_view line, int width, std::string_view next, int column)
 {
+    if (ends_a_report_line(line)) {
+        return false;
+    }
     if (width == column) {
         return true;
     }
@@ -96,7 +129,7 @@ JoinedLines joined_at_wrap_column(std::string_view text)
         int width = widths[n];
         std::size_t next = n + 1;
         // A piece that fills the column again was broken again.
-        for (; next < lines.size() && broken_before(width, lines[next], column); next++) {
+        for (; next < lines.size() && broken_before(lines[next - 1], width, lines[next], column); next++) {
             whole = std::string(without_line_end(whole)) + std::string(lines[next]);
             width = widths[next];
         }
