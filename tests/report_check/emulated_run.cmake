@@ -25,6 +25,18 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
     LABELS report_check)
 endforeach()
 
+# An emulator that writes its own notice on standard error: without
+# --allow-stderr, the verdict offers the exact option for each line; with the
+# options copied from it, the report is identical.
+if(BOARD_EMULATOR_STDERR)
+  add_test(NAME report_check.run_notice.analyse_signal_2
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py notice ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:analyse_signal_2>)
+  set_tests_properties(report_check.run_notice.analyse_signal_2 PROPERTIES TIMEOUT 200
+    FIXTURES_REQUIRED host_report_check LABELS report_check)
+endif()
+
 # A board's console read as a serial device, as on a real board: QEMU's UART
 # on a pseudo-terminal instead of its standard output, report_check on that
 # device with --baud. For the boards whose settings ask for it (BOARD_PTY_TEST

@@ -13,6 +13,9 @@ Usage:
       (a cross build under its emulator, a board image under QEMU); each
       LINE, one the emulator writes to stderr by itself, is passed on as
       report_check's --allow-stderr
+  run_live.py notice REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
+      without --allow-stderr, the verdict on COMMAND must offer each LINE as
+      an --allow-stderr option to copy; with the options copied, identical
   run_live.py feed REFERENCE [options]
       the stand-in program that the host cases start: prints the report or
       part of it, then idles, stalls, exits or dies as told
@@ -21,6 +24,7 @@ import argparse
 import os
 import re
 import resource
+import shlex
 import signal
 import subprocess
 import sys
@@ -337,6 +341,38 @@ def write_in_chunks(fd, data, size=64, pause=0.002):
 # --------------------------------------------------------------------------
 # The cases.
 
+def shell_quoted(line):
+    """A line as one word of a POSIX shell, in single quotes."""
+    return "'" + line.replace("'", "'\\''") + "'"
+
+
+def copied_options(verdict):
+    """The --allow-stderr options that the verdict offers to copy, as a shell
+    reads them."""
+    found = re.search(r"^hint: the report itself is identical, but the command wrote on standard error, which the "
+                      r"analysers never do: add (.*) \(before --run\)", verdict, re.MULTILINE)
+    if found is None:
+        raise Failure("no --allow-stderr option offered in:\n" + verdict)
+    return shlex.split(found.group(1))
+
+
+def notice_is_offered_then_allowed(program, command, lines, limit=20):
+    """The command writes `lines` on standard error beside an identical
+    report: the verdict offers each, once, as an --allow-stderr option; run
+    again with the options copied from it, the result is identical."""
+    distinct = list(dict.fromkeys(lines))
+    c = Checker([program, "--timeout", str(limit), "--run", "--"] + command).finish(limit=limit + 30)
+    expect(c, 1, ["result: different", "the report itself is identical"] +
+           [f"--allow-stderr {shell_quoted(line)}" for line in distinct])
+    options = copied_options(c.out)
+    if options != [word for line in distinct for word in ("--allow-stderr", line)]:
+        raise Failure(f"the options offered are {options}, for the lines {lines}")
+    Checker.end_all()
+    c = Checker([program, "--timeout", str(limit)] + options + ["--run", "--"] + command).finish(limit=limit + 30)
+    expect(c, 0, ["result: identical", f"run: {len(lines)} line(s) on standard error seen and allowed"],
+           ["the report itself is identical"])
+
+
 def run_cases(program, reference_dir, analyser_dir, work):
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
@@ -596,6 +632,19 @@ def run_cases(program, reference_dir, analyser_dir, work):
         require_gone(pid, "the stand-in in its own session")
 
     @case
+    def notice_on_standard_error_gets_the_option_to_copy():
+        # As QEMU's lm3s6965evb writes one; a line with a quote and a repeated
+        # one as well. The shell then becomes the analyser.
+        lines = ["Timer with period zero, disabling", "it's the emulator's", "Timer with period zero, disabling"]
+        script = "".join(f"echo {shell_quoted(line)} >&2; " for line in lines) + 'exec "$0"'
+        analyser = os.path.join(analyser_dir, "analyse_signal_2")
+        notice_is_offered_then_allowed(program, ["sh", "-c", script, analyser], lines)
+        # A report that differs gets no such offer: standard error is not all.
+        c = Checker([program, "--timeout", "20", "--table", "signal_3", "--run", "--", "sh", "-c", script,
+                     analyser]).finish()
+        expect(c, 1, ["result: different", "byte(s) on standard error before it was ended"], ["--allow-stderr '"])
+
+    @case
     def command_that_cannot_start():
         c = Checker([program, "--run", "--", os.path.join(work, "no-such-program")]).finish()
         expect(c, 2, ["cannot start", "No such file or directory"])
@@ -818,7 +867,7 @@ def main():
     if len(sys.argv) == 5 and sys.argv[1] == "host":
         with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
             return 1 if run_cases(sys.argv[2], sys.argv[3], sys.argv[4], work) else 0
-    if len(sys.argv) > 4 and sys.argv[1] == "command":
+    if len(sys.argv) > 4 and sys.argv[1] in ("command", "notice"):
         command, allowed = sys.argv[4:], []
         while len(command) > 1 and command[0] == "--allow-stderr":
             allowed.append(command[1])
@@ -827,7 +876,12 @@ def main():
             command = command[1:]
         try:
             with tempfile.TemporaryDirectory(prefix="report_check_run.") as work:
-                run_command(sys.argv[2], sys.argv[3], allowed, command, work)
+                if sys.argv[1] == "notice":
+                    notice_is_offered_then_allowed(sys.argv[2], command, allowed, limit=60)
+                else:
+                    run_command(sys.argv[2], sys.argv[3], allowed, command, work)
+            if sys.argv[1] == "notice":
+                print(f"ok   {' '.join(command)}: the --allow-stderr options offered, copied, allowed")
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1
