@@ -654,7 +654,8 @@ def run_cases(program, reference_dir, analyser_dir, work):
         c = Checker([program, "--help"]).finish()
         expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
                       "a regular file (a captured console log) is read to its end",
-                      "up to the end of its first complete report"])
+                      "up to the end of its first complete report", "lines broken at one display column",
+                      "offers the option to copy for each line"])
         # (arguments, text on stderr)
         refused = [
             (["--timeout", "-1", ref2], "--timeout wants seconds"),

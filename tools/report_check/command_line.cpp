@@ -67,7 +67,8 @@ const std::vector<OptionRule>& option_rules()
         {"--allow-stderr", "LINE",
          "with --run, a line the command may write on standard error\n"
          "(an emulator's own notice) without making the result different; the verdict\n"
-         "says it was seen; repeatable",
+         "says it was seen; repeatable. Without it, the verdict on an identical report\n"
+         "offers the option to copy for each line the command wrote there",
          nullptr,
          [](Options& o, const char* value) {
              o.live.allowed_stderr.emplace_back(value);
@@ -131,7 +132,9 @@ int usage(std::FILE* to)
                  "           seen again there starts the report anew (after a complete report, it is\n"
                  "           named and its report checked too); terminal escape sequences, and a\n"
                  "           prefix of the banner line's shape before every line (a timestamp), are\n"
-                 "           removed first;\n"
+                 "           removed first; lines broken at one display column (a terminal\n"
+                 "           window's copy, a log that wraps) are joined back to compare their\n"
+                 "           numbers, and the verdict says so;\n"
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
                  "           TDH line, then the verdict comes at once\n");
