@@ -46,7 +46,10 @@ def main():
         ("directory as command", ["--run", "--", work], None, 2, f"cannot start {work}: it is a directory"),
         ("cut-short reference", ["--reference", paths["truncated"], ref2], None, 2, "cannot serve as reference"),
         ("no capture", [], None, 2, "usage:"),
-        ("two captures", [ref2, ref3], None, 2, "usage:"),
+        ("two captures", [ref2, ref3], None, 0, "result: identical\nchecked 2 captures: 2 identical, 0 different, 0 not a report\n"),
+        ("three captures, the worst status", [ref2, paths["truncated"], paths["empty"]], None, 2,
+         "checked 3 captures: 1 identical, 1 different, 1 not a report\n"),
+        ("two captures and --run", [ref2, "--run", ref3], None, 2, "--run reads the command's output, not"),
         ("unknown option", ["--quiet", ref2], None, 2, "unknown option --quiet"),
         ("help", ["--help"], None, 0, "exit status: 0 identical"),
     ]

@@ -125,9 +125,10 @@ constexpr const char* indent = "           ";
 int usage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: report_check [OPTION...] CAPTURE\n"
+                 "usage: report_check [OPTION...] CAPTURE...\n"
                  "       report_check [OPTION...] --run [--] COMMAND [ARGUMENT...]\n"
-                 "  CAPTURE  where the report is, or - for standard input:\n"
+                 "  CAPTURE  where the report is, or - for standard input; several are judged\n"
+                 "           in turn, and a last line counts their results:\n"
                  "           a regular file (a captured console log) is read to its end, and a banner\n"
                  "           seen again there starts the report anew (after a complete report, it is\n"
                  "           named and its report checked too); terminal escape sequences, and a\n"
@@ -148,7 +149,7 @@ int usage(std::FILE* to)
     }
     std::fprintf(to, "exit status: 0 identical, 1 readable but different (a live report cut short at the\n"
                      "time limit included), 2 not a report or unreadable (nothing readable within the\n"
-                     "time limit included)\n");
+                     "time limit included); of several captures, the worst of theirs\n");
     return to == stdout ? 0 : status_not_a_report;
 }
 
@@ -188,7 +189,7 @@ int check_together(const Options& options)
     if (options.print_expected) {
         return -1;
     }
-    if (options.captures.size() != 1 && options.command == nullptr) {
+    if (options.captures.empty() && options.command == nullptr) {
         return usage(stderr);
     }
     if (options.command == nullptr && !options.live.allowed_stderr.empty()) {

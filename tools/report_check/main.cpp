@@ -127,10 +127,14 @@ int main(int argc, char** argv)
     for (const VerdictFile& file : options.files) {
         file_on_stdout = file_on_stdout || std::strcmp(file.path, "-") == 0;
     }
+    std::FILE* text = file_on_stdout ? stderr : stdout;
     int status = status_identical;
     for (const Verdict& verdict : verdicts) {
-        write_text(verdict, file_on_stdout ? stderr : stdout, stderr);
+        write_text(verdict, text, stderr);
         status = verdict.status > status ? verdict.status : status;
+    }
+    if (verdicts.size() > 1) {
+        write_counts(verdicts, text);
     }
     return write_files(verdicts, options) ? status : status_not_a_report;
 }

@@ -4,8 +4,10 @@
 #include "capture/line_splitter.h"
 #include "capture/report_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,37 +42,49 @@ void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
     std::fprintf(out, "\n");
 }
 
-void print_listing(std::FILE* out, int listing, const ListingComparison& diff)
+// The blank-separated words of a line.
+std::vector<std::string> words_of(const std::string& text)
 {
-    std::fprintf(out, "%-21s ", listing_name(listing));
-    if (diff.differing == 0 && diff.blanks_only > 0) {
-        std::fprintf(out, "same numbers, but %d of 128 lines with their whitespace changed\n", diff.blanks_only);
-        return;
-    }
-    if (diff.differing == 0) {
-        std::fprintf(out, "identical\n");
-        return;
-    }
-    if (diff.missing == listing_length) {
-        std::fprintf(out, "missing\n");
-        return;
-    }
-    std::fprintf(out, "%d of 128 lines differ", diff.differing);
-    if (diff.missing > 0) {
-        std::fprintf(out, " (%d missing)", diff.missing);
-    }
-    std::fprintf(out, ", first at index %d", diff.first);
-    if (listing == spectrum_listing || listing == amplitude_listing) {
-        if (diff.largest_index < 0) {
-            std::fprintf(out, ", no line with numbers on both sides");
-        } else if (std::isinf(diff.largest)) {
-            std::fprintf(out, ", an infinity or NaN where a number belongs (index %d)", diff.largest_index);
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\t') {
+            words.push_back(word);
+            word.clear();
         } else {
-            std::fprintf(out, ", largest difference %.6f at index %d%s", diff.largest, diff.largest_index,
-                         diff.comparable ? "" : " among the readable lines");
+            word += c;
         }
     }
-    std::fprintf(out, "\n");
+    words.erase(std::remove(words.begin(), words.end(), std::string()), words.end());
+    return words;
+}
+
+// The words of a well-formed line after its "indice N", those that differ
+// from the other line's (all of them when `other` is null).
+std::string differing_words(const std::vector<std::string>& words, const std::vector<std::string>* other)
+{
+    std::string shown;
+    for (std::size_t i = 2; i < words.size(); i++) {
+        if (other == nullptr || (*other)[i] != words[i]) {
+            shown += (shown.empty() ? "" : " ") + words[i];
+        }
+    }
+    return shown;
+}
+
+void print_listing(std::FILE* out, int listing, const ListingComparison& diff, const Report& capture)
+{
+    std::fprintf(out, "%-21s %s\n", listing_name(listing), listing_verdict(listing, diff).c_str());
+    if (diff.missing == listing_length) {
+        return;
+    }
+    const std::size_t shown = diff.lines.size() < shown_lines ? diff.lines.size() : shown_lines;
+    for (std::size_t i = 0; i < shown; i++) {
+        std::fprintf(out, "  %s\n", differing_line_text(listing, diff.lines[i], capture).c_str());
+    }
+    if (diff.lines.size() > shown) {
+        std::fprintf(out, "  and %zu more differing lines\n", diff.lines.size() - shown);
+    }
 }
 
 void print_problems(const char* name, const Report& r, std::FILE* err)
@@ -171,6 +185,13 @@ void print_after(std::FILE* out, const Verdict& v)
         std::fprintf(out, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
                      second.differing_lines, second.tdh_differs ? " and its TDH line" : "",
                      second.report.problem_count);
+        for (int listing = 0; listing < listing_count; listing++) {
+            const ListingComparison& diff = second.comparison.listings[static_cast<std::size_t>(listing)];
+            if (diff.differing > diff.missing) {
+                std::fprintf(out, "second report: ");
+                print_listing(out, listing, diff, second.report);
+            }
+        }
         break;
     }
 }
@@ -296,6 +317,58 @@ const char* result_text(Result result)
 
 } // namespace
 
+std::string listing_verdict(int listing, const ListingComparison& diff)
+{
+    if (diff.differing == 0 && diff.blanks_only > 0) {
+        return "same numbers, but " + std::to_string(diff.blanks_only) + " of 128 lines with their whitespace changed";
+    }
+    if (diff.differing == 0) {
+        return "identical";
+    }
+    if (diff.missing == listing_length) {
+        return "missing";
+    }
+    std::string text = std::to_string(diff.differing) + " of 128 lines differ";
+    if (diff.missing > 0) {
+        text += " (" + std::to_string(diff.missing) + " missing)";
+    }
+    text += ", first at index " + std::to_string(diff.first);
+    if (listing == spectrum_listing || listing == amplitude_listing) {
+        char largest[96];
+        if (diff.largest_index < 0) {
+            std::snprintf(largest, sizeof largest, ", no line with numbers on both sides");
+        } else if (std::isinf(diff.largest)) {
+            std::snprintf(largest, sizeof largest, ", an infinity or NaN where a number belongs (index %d)",
+                          diff.largest_index);
+        } else {
+            std::snprintf(largest, sizeof largest, ", largest difference %.6f at index %d%s", diff.largest,
+                          diff.largest_index, diff.comparable ? "" : " among the readable lines");
+        }
+        text += largest;
+    }
+    return text;
+}
+
+std::string differing_line_text(int listing, const DifferingLine& line, const Report& capture)
+{
+    const ReportLine& got = capture.listings[static_cast<std::size_t>(listing)][static_cast<std::size_t>(line.index)];
+    const std::vector<std::string> want = words_of(line.expected);
+    const std::string index = "index " + std::to_string(line.index);
+    if (line.missing) {
+        return index + ": missing, expected " + differing_words(want, nullptr);
+    }
+    const std::vector<std::string> words = words_of(line.captured);
+    const std::string where = "line " + std::to_string(line.line_number) + ", " + index + ": ";
+    if (got.well_formed && words.size() == want.size() && words.size() > 2) {
+        const std::string captured = differing_words(words, &want);
+        if (!captured.empty()) {
+            return where + captured + ", expected " + differing_words(want, &words);
+        }
+    }
+    // A line whose words cannot be matched, or whose blanks alone differ.
+    return where + excerpt(line.captured) + ", expected " + excerpt(line.expected);
+}
+
 int write_text(const Verdict& v, std::FILE* out, std::FILE* err)
 {
     if (v.unreadable != Unreadable::none && v.unreadable != Unreadable::expected_not_computed) {
@@ -316,7 +389,7 @@ int write_text(const Verdict& v, std::FILE* out, std::FILE* err)
         return v.status;
     }
     for (int listing = 0; listing < listing_count; listing++) {
-        print_listing(out, listing, v.comparison.listings[static_cast<std::size_t>(listing)]);
+        print_listing(out, listing, v.comparison.listings[static_cast<std::size_t>(listing)], v.report);
     }
     print_tdh(v, out);
     print_live(out, v.live, v.report.complete);
@@ -326,4 +399,15 @@ int write_text(const Verdict& v, std::FILE* out, std::FILE* err)
     print_after(out, v);
     std::fprintf(out, "result: %s\n", result_text(v.result));
     return v.status;
+}
+
+void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
+{
+    int counts[3] = {0, 0, 0};
+    for (const Verdict& verdict : verdicts) {
+        counts[static_cast<int>(verdict.result)]++;
+    }
+    std::fprintf(out, "checked %zu captures: %d identical, %d different, %d not a report\n", verdicts.size(),
+                 counts[static_cast<int>(Result::identical)], counts[static_cast<int>(Result::different)],
+                 counts[static_cast<int>(Result::not_a_report)]);
 }
