@@ -148,13 +148,17 @@ def wider_than(data, width):
     return sum(len(line.rstrip(b"\r").decode("latin-1").expandtabs(8)) > width for line in data.split(b"\n"))
 
 
-def with_one_digit_changed_after_a_break(folded_data, prefix):
+def with_one_digit_changed_after_a_break(folded_data, prefix, skipped=20):
     """A folded capture with the last digit of a spectrum line's second
-    piece changed; the line number of its first piece and its index."""
+    piece changed, after `skipped` broken lines (so that a line of the
+    joined text is not at the same line of the capture); the line number of
+    its first piece and its index."""
     lines = folded_data.split(b"\n")
     for n, line in enumerate(lines[1:], 1):
         first = lines[n - 1]
-        if b"result_r:" in first and not line.startswith(prefix) and re.search(rb"[0-9]", line):
+        broken = b"result_r:" in first and not line.startswith(prefix) and re.search(rb"[0-9]", line)
+        skipped -= 1 if broken else 0
+        if broken and skipped < 0:
             at = max(m.start() for m in re.finditer(rb"[0-9]", line))
             lines[n] = line[:at] + (b"1" if line[at:at + 1] != b"1" else b"2") + line[at + 1:]
             index = int(re.search(rb"indice (\d+)", first).group(1))
@@ -166,12 +170,20 @@ def wrapped_cases(derived, fixtures, plain):
     """Captures whose lines were broken at one column, made from real ones:
     a log with ISO 8601 timestamps wrapped at 80 columns (with its tabs, and
     as a terminal window copies it), a long syslog-style prefix wrapped at
-    132, a capture without a prefix at 80 (no line is that wide) and at 40,
-    and one digit changed in the second piece of a broken line."""
+    132 (inside a number, and before a tab), a capture without a prefix at
+    80 (no line is that wide) and at 40, and one digit changed in the second
+    piece of a broken line."""
     with open(os.path.join(fixtures, "iso8601_analyse_signal_3.txt"), "rb") as f:
         iso = f.read()
-    syslog = b"".join(b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385): " % n + line +
-                      b"\n" for n, line in enumerate(plain.split(b"\n")[:-1]))
+    def logged(prefix):
+        return b"".join(prefix % n + line + b"\n" for n, line in enumerate(plain.split(b"\n")[:-1]))
+
+    syslog = logged(b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385): ")
+    # 95 columns of prefix put the tab after each real part at column 129 or
+    # later: fold breaks before the tab, which would cross column 132.
+    tab_crossing = logged(b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385 @ 115200 8N1): ")
+    if not any(line.startswith(b"\t") for line in folded(tab_crossing, 132).split(b"\n")):
+        raise Failure("the 95-column prefix breaks no line before a tab at column 132")
     joined = "line(s) of the capture were broken at column {} (tabs counted to the next multiple of 8{}); joined " \
              "back, every number of the report is identical to the expected one"
     prefixed = ", the prefix before each line included"
@@ -186,6 +198,8 @@ def wrapped_cases(derived, fixtures, plain):
         ("syslog prefix wrapped at 132", derived("syslog132", folded(syslog, 132)), 1,
          ["result: different", f"{wider_than(syslog, 132)} " + joined.format(132, prefixed), advice.format(132, 132)],
          []),
+        ("a tab that would cross column 132", derived("tab132", folded(tab_crossing, 132)), 1,
+         ["result: different", f"{wider_than(tab_crossing, 132)} " + joined.format(132, prefixed)], []),
         ("no prefix, folded at 80", derived("plain80", folded(plain, 80)), 0, ["result: identical"],
          ["broken at column"]),
         ("no prefix, wrapped at 40", derived("plain40", folded(plain, 40)), 1,
