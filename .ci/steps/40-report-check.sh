@@ -28,7 +28,7 @@ cmake --build --preset report-check-fuzz -j"$jobs"
 seconds=${REPORT_CHECK_FUZZ_SECONDS:-60}
 work=build/report-check-fuzz/run
 rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
-cp tests/reference/*.txt tests/report_check/captures/*.txt "$work/corpus/"
+cp tests/reference/*.txt tests/report_check/captures/*.txt tests/report_check/captures/lava/*.log "$work/corpus/"
 seeds=$(ls "$work/corpus" | wc -l)
 
 status=0

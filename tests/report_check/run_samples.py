@@ -4,7 +4,9 @@ expected report from the listed samples, --samples, --table, --print, and the
 samples-file reader's messages (report_check's and tools/samples_table.py's,
 which must agree).
 
-Usage: run_samples.py REPORT_CHECK REFERENCE_DIR SAMPLES_DIR
+Usage: run_samples.py [--case NAME]... REPORT_CHECK REFERENCE_DIR SAMPLES_DIR
+       run_samples.py --list
+           (a case for each sample set of tests/samples, and the others)
 
 The expected reports are the oracle's (tests/float32_oracle.py --report),
 computed in Python with every float operation rounded on its own: no code in
@@ -15,22 +17,33 @@ import subprocess
 import sys
 import tempfile
 
-import samples_file_cases
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+import samples_file_cases  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
 TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
+SAMPLES_DIR = os.path.join(HERE, "..", "samples")
 
-failures = 0
+# The checks of the case under way that failed; a case fails if one did.
+failed_checks = []
 
 
 def check(ok, name, detail=""):
-    global failures
-    print(f"{'ok  ' if ok else 'FAIL'} {name}")
+    print(f"  {'ok  ' if ok else 'FAIL'} {name}")
     if not ok:
-        failures += 1
+        failed_checks.append(name)
         if detail:
             print("".join("     | " + line + "\n" for line in detail.splitlines()))
+
+
+def run_checks(function):
+    """A case: its checks each print their verdict; any that failed fail it."""
+    failed_checks.clear()
+    function()
+    if failed_checks:
+        raise Failure(f"{len(failed_checks)} check(s) failed: " + "; ".join(failed_checks))
 
 
 def run(args, stdin=b""):
@@ -45,25 +58,43 @@ def oracle_report(path):
     return out
 
 
-def reports_of_sample_sets(program, samples_dir, work):
-    """Each sample set's --print output, checked against the oracle; and the
-    checks of a correct report of those samples."""
-    for entry in sorted(os.listdir(samples_dir)):
-        path = os.path.join(samples_dir, entry)
-        expected = oracle_report(path)
-        status, printed, err = run([program, "--samples", path, "--print"])
-        check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
-              f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
-        report = os.path.join(work, entry + ".report")
-        with open(report, "w", encoding="ascii") as f:
-            f.write(expected)
-        status, out, _ = run([program, report])
-        check(status == 0 and "result: identical" in out and "the samples the capture lists" in out,
-              f"{entry}: its report is identical without options, compared with the listed samples", out)
-        status, out, _ = run([program, "--samples", path, report])
-        check(status == 0 and "result: identical" in out and f"the samples in {path}" in out,
-              f"{entry}: identical with --samples", out)
-        yield entry, path, expected
+class SampleSets:
+    """The sample sets and the oracle's report of each, computed when a case
+    first asks for it."""
+
+    def __init__(self, samples_dir):
+        self.dir = samples_dir
+        self.reports = {}
+
+    def entries(self):
+        return sorted(os.listdir(self.dir))
+
+    def __getitem__(self, entry):
+        """(path, the oracle's report) of one set."""
+        path = os.path.join(self.dir, entry)
+        if entry not in self.reports:
+            self.reports[entry] = oracle_report(path)
+        return path, self.reports[entry]
+
+
+def sample_set_case(program, sets, entry, work):
+    """A set's --print output, checked against the oracle; and the checks of
+    a correct report of those samples."""
+    if not os.path.exists(os.path.join(sets.dir, entry)):
+        raise Failure(f"no sample set {entry} in {sets.dir}")
+    path, expected = sets[entry]
+    status, printed, err = run([program, "--samples", path, "--print"])
+    check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
+          f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
+    report = os.path.join(work, entry + ".report")
+    with open(report, "w", encoding="ascii") as f:
+        f.write(expected)
+    status, out, _ = run([program, report])
+    check(status == 0 and "result: identical" in out and "the samples the capture lists" in out,
+          f"{entry}: its report is identical without options, compared with the listed samples", out)
+    status, out, _ = run([program, "--samples", path, report])
+    check(status == 0 and "result: identical" in out and f"the samples in {path}" in out,
+          f"{entry}: identical with --samples", out)
 
 
 def changed_digit(expected, line_number):
@@ -74,9 +105,8 @@ def changed_digit(expected, line_number):
     return "\n".join(lines)
 
 
-def faults_found(program, sets, work):
-    noisy = sets["noisy_capture.csv"]
-    path, expected = noisy
+def changed_spectrum_digit_is_named(program, sets, work):
+    path, expected = sets["noisy_capture.csv"]
     wrong = os.path.join(work, "wrong_digit.txt")
     with open(wrong, "w", encoding="ascii") as f:
         f.write(changed_digit(expected, 300))  # spectrum line of index 35
@@ -86,8 +116,11 @@ def faults_found(program, sets, work):
               "result: different",
               f"one changed spectrum digit is named ({' '.join(args[:-1]) or 'no options'})", out)
 
+
+def misread_sample_is_named(program, sets, work):
     # A port that read one of its samples wrong: its report is that of other
     # samples, right for what it lists, wrong for the file.
+    path, expected = sets["noisy_capture.csv"]
     lines = expected.split("\n")
     lines[4 + 17] = lines[4 + 17].replace("samples_r:", "samples_r:1", 1)
     misread = os.path.join(work, "misread.txt")
@@ -97,6 +130,9 @@ def faults_found(program, sets, work):
     check(status == 1 and "sample listing        1 of 128 lines differ, first at index 17" in out,
           "--samples names the index of a sample the port read wrong", out)
 
+
+def fma_build_gets_its_hint(program, sets, work):
+    path, _ = sets["noisy_capture.csv"]
     # A real build with fused multiply-adds (captures/README.md) is told so,
     # whether its expected report comes from its listing or from the file.
     fma = os.path.join(HERE, "captures", "fma_analyse_samples_noisy_capture.txt")
@@ -105,6 +141,8 @@ def faults_found(program, sets, work):
         check(status == 1 and "sample listing        identical" in out and "fused multiply-add" in out,
               f"the FMA build of the noisy capture gets the FMA hint ({' '.join(args[:-1]) or 'no options'})", out)
 
+
+def negated_imaginary_parts_get_their_hint(program, sets, work):
     # A transform with the positive exponent: every imaginary part negated.
     _, audio = sets["audio_centred.c"]
     lines = audio.split("\n")
@@ -120,6 +158,8 @@ def faults_found(program, sets, work):
     check(status == 1 and "every imaginary part of the spectrum has the opposite sign" in out,
           "negated imaginary parts of the listed samples' report get their hint", out)
 
+
+def constant_signal_every_spelling_of_nan(program, sets, work):
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
     for spelling in ("nan", "-nan", "-nan(ind)", "NaN", "-1.#IND00", "1.#QNAN0"):
@@ -134,6 +174,10 @@ def faults_found(program, sets, work):
                   "amplitude of bin 1 is zero" in out and
                   (same_text or "the same value as the expected" in out),
                   f"constant signal with TDH {spelling} is identical", out)
+
+
+def constant_signal_with_a_number_for_tdh(program, sets, work):
+    _, constant = sets["constant.txt"]
     text = constant.replace("TDH : -nan", "TDH : 0.000000").replace("TDH : nan", "TDH : 0.000000")
     capture = os.path.join(work, "constant_zero.txt")
     with open(capture, "w", encoding="ascii") as f:
@@ -142,6 +186,8 @@ def faults_found(program, sets, work):
     check(status == 1 and "TDH line              differs" in out, "constant signal with a number for TDH differs",
           out)
 
+
+def no_fundamental_is_infinite(program, sets, work):
     # No fundamental: a non-zero sum over zero is an infinity, printed as such.
     _, no_fundamental = sets["no_fundamental.txt"]
     check(no_fundamental.endswith("TDH : inf\n"), "no fundamental: TDH is inf")
@@ -153,18 +199,26 @@ def faults_found(program, sets, work):
           out)
 
 
-def tables_and_options(program, reference_dir, samples_dir):
+def table_chosen(program, reference_dir):
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
-    with open(ref2, encoding="ascii") as f:
-        report2 = f.read()
     for table, want in (("signal_2", 0), ("signal_3", 1)):
         status, out, _ = run([program, "--table", table, ref2])
         check(status == want, f"--table {table} on analyse_signal_2's report: status {want}", out)
+
+
+def table_printed(program, reference_dir):
+    ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
+    with open(ref2, encoding="ascii") as f:
+        report2 = f.read()
     status, printed, _ = run([program, "--table", "signal_2", "--print"])
     check(status == 0 and printed == report2, "--table signal_2 --print is analyse_signal_2's report")
+
+
+def refused_options(reference_dir, samples_dir):
+    """(name, arguments, status, text on standard error)"""
+    ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     noisy = os.path.join(samples_dir, "noisy_capture.csv")
-    # (name, arguments, status, text on standard error)
-    cases = [
+    return [
         ("--print alone", ["--print"], 2, "--print wants --samples FILE or --table NAME"),
         ("--print with a capture", ["--table", "signal_2", "--print", ref2], 2, "checks no capture"),
         ("--table and --samples", ["--table", "signal_2", "--samples", noisy, ref2], 2, "give one"),
@@ -176,14 +230,26 @@ def tables_and_options(program, reference_dir, samples_dir):
         ("--column without a value", ["--samples", noisy, ref2, "--column"], 2, "--column wants a value"),
         ("--column empty", ["--samples", noisy, "--column", "", ref2], 2, "--column wants a column's number"),
     ]
-    for name, args, want, text in cases:
-        status, out, err = run([program] + args)
-        check(status == want and text in err and out == "", f"{name}: status {want}, {text!r}",
-              f"status {status}\n{out}{err}")
+
+
+def refused_option_case(program, name, args, want, text):
+    status, out, err = run([program] + args)
+    check(status == want and text in err and out == "", f"{name}: status {want}, {text!r}",
+          f"status {status}\n{out}{err}")
+
+
+def help_lists_the_options(program):
     status, out, _ = run([program, "--help"])
     check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print",
                                                           "--column N|NAME", "0x07FB", "square brackets")),
           "--help lists --samples, --column, --table and --print, and the shapes of a samples file", out)
+
+
+# The shapes both readers accept, (name, text, column, samples), and what
+# both refuse with the same message, (name, text, column, message): one
+# table, which the analysers' build is held to as well (samples_file_cases.py).
+ACCEPTED = samples_file_cases.ACCEPTED
+REJECTED = samples_file_cases.REFUSED
 
 
 def write_case(work, text):
@@ -212,7 +278,7 @@ def accepted_case(program, work, name, text, column, samples):
           f"report_check accepts {name}: the report of its decimal form", f"status {status}\n{err}")
 
 
-def refused_case(program, work, name, text, column, message):
+def rejected_case(program, work, name, text, column, message):
     """Both readers refuse the file with the same message, naming the option
     to choose a column as each reader's user gives it, and exit status 2."""
     path = write_case(work, text)
@@ -239,7 +305,7 @@ def mutants(count):
     pseudo-random choice: a byte dropped, doubled or replaced by one that
     the readers give a meaning to."""
     state = 12345
-    texts = [case[1] for case in samples_file_cases.ACCEPTED + samples_file_cases.REFUSED if case[1]]
+    texts = [case[1] for case in ACCEPTED + REJECTED if case[1]]
     meaningful = ",;\t\n []{}\"#/*xXuUlL.e-+0a"
     for n in range(count):
         state = (state * 1103515245 + 12345) % 2 ** 31
@@ -268,20 +334,16 @@ def readers_agree(program, work, count=150):
     check(not differ, f"report_check and samples_table.py agree on {count} mutated cases", "\n".join(differ[:5]))
 
 
-def reader_cases(program, work):
-    """The samples-file reader of report_check and of samples_table.py: the
-    same shapes accepted, the same message for each error."""
-    for name, text, column, samples in samples_file_cases.ACCEPTED:
-        accepted_case(program, work, name, text, column, samples)
-    for name, text, column, message in samples_file_cases.REFUSED:
-        refused_case(program, work, name, text, column, message)
-    readers_agree(program, work)
+def file_that_does_not_exist(program, work):
     absent = os.path.join(work, "absent.txt")
     for tool, args in (("report_check", [program, "--samples", absent, "--print"]),
                        ("samples_table.py", [sys.executable, TABLE_TOOL, absent])):
         status, out, err = run(args)
         check(status == 2 and err == f"{absent}: cannot open: No such file or directory\n" and out == "",
               f"{tool}: a file that does not exist", err)
+
+
+def directory_as_samples_file(program, work):
     for tool, args in (("report_check", [program, "--samples", work, "--print"]),
                        ("samples_table.py", [sys.executable, TABLE_TOOL, work])):
         status, out, err = run(args)
@@ -289,17 +351,41 @@ def reader_cases(program, work):
               f"{tool}: a directory", err)
 
 
+def all_cases(program, reference_dir, samples_dir, work):
+    sets = SampleSets(samples_dir)
+    cases = Cases()
+    cases.add("six sample sets", lambda: check(len(sets.entries()) == 6, f"six sample sets in {samples_dir}"))
+    # Named after the sets of tests/samples, whatever directory is given.
+    for entry in SampleSets(SAMPLES_DIR).entries():
+        cases.add(f"set: {entry}", lambda entry=entry: sample_set_case(program, sets, entry, work))
+    for function in (changed_spectrum_digit_is_named, misread_sample_is_named, fma_build_gets_its_hint,
+                     negated_imaginary_parts_get_their_hint, constant_signal_every_spelling_of_nan,
+                     constant_signal_with_a_number_for_tdh, no_fundamental_is_infinite):
+        cases.add(function.__name__.replace("_", " "), lambda function=function: function(program, sets, work))
+    cases.add("table chosen", lambda: table_chosen(program, reference_dir))
+    cases.add("table printed", lambda: table_printed(program, reference_dir))
+    for name, args, want, text in refused_options(reference_dir, samples_dir):
+        cases.add(f"refused: {name}", lambda a=(name, args, want, text): refused_option_case(program, *a))
+    cases.add("help lists the options", lambda: help_lists_the_options(program))
+    for name, text, column, samples in ACCEPTED:
+        cases.add(f"accepted: {name}", lambda a=(name, text, column, samples): accepted_case(program, work, *a))
+    for name, text, column, message in REJECTED:
+        cases.add(f"rejected: {name}", lambda a=(name, text, column, message): rejected_case(program, work, *a))
+    cases.add("readers agree on mutated cases", lambda: readers_agree(program, work))
+    cases.add("a file that does not exist", lambda: file_that_does_not_exist(program, work))
+    cases.add("a directory as samples file", lambda: directory_as_samples_file(program, work))
+    return cases
+
+
 def main():
-    if len(sys.argv) != 4:
+    listing, chosen, rest = case_options(sys.argv[1:])
+    if listing:
+        return list_cases(all_cases("report_check", "reference", SAMPLES_DIR, "work"))
+    if len(rest) != 3:
         sys.exit(__doc__)
-    program, reference_dir, samples_dir = sys.argv[1:]
+    program, reference_dir, samples_dir = rest
     with tempfile.TemporaryDirectory(prefix="report_check_samples.") as work:
-        sets = {entry: (path, expected) for entry, path, expected in reports_of_sample_sets(program, samples_dir, work)}
-        check(len(sets) == 6, f"six sample sets in {samples_dir}")
-        faults_found(program, sets, work)
-        tables_and_options(program, reference_dir, samples_dir)
-        reader_cases(program, work)
-    return 1 if failures else 0
+        return 1 if run_cases(all_cases(program, reference_dir, samples_dir, work), chosen, run_checks) else 0
 
 
 if __name__ == "__main__":

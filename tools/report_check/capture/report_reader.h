@@ -4,6 +4,7 @@
 #ifndef REPORT_CHECK_REPORT_READER_H
 #define REPORT_CHECK_REPORT_READER_H
 
+#include "capture/capture_decoder.h"
 #include "capture/line_cleaner.h"
 #include "capture/line_splitter.h"
 #include "capture/live_read.h"
@@ -21,6 +22,7 @@ struct ReadResult {
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
     std::string text;      // the bytes of a capture read to its end (the first 4 MiB of a file)
+    DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
 
@@ -44,7 +46,7 @@ public:
     ReportReader& operator=(const ReportReader&) = delete;
 
     // False once a line broke the length bound; nothing more is read then.
-    bool feed(const char* data, std::size_t size) { return splitter_.feed(data, size); }
+    bool feed(const char* data, std::size_t size) { return decoder_.feed(data, size); }
     bool complete() const { return parser_.complete(); }
     bool banner_found() const { return parser_.banner_found(); }
     long lines() const { return splitter_.lines(); }
@@ -56,6 +58,7 @@ private:
     ReportParser parser_;
     LineCleaner cleaner_;
     LineSplitter splitter_;
+    CaptureDecoder decoder_;  // before the splitter: a capture's own form decoded
     ReportParser later_;     // the report begun again after a complete one
     long end_line_ = 0;
     std::string end_text_;

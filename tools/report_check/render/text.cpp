@@ -47,6 +47,26 @@ struct Text {
     }
 };
 
+// What a capture recorded in a form of its own was, and what that form had
+// already done to the console text.
+void print_decoded(Text& t, const DecodedCapture& decoded)
+{
+    if (decoded.form != CaptureForm::lava_log) {
+        return;
+    }
+    appendf(t.out(), "decoded: a LAVA job log%s: the %ld console record(s) (lvl target) of its %ld read as the "
+            "console's lines, the rest skipped; LAVA dropped every CR and joined two line feeds in a row into one "
+            "before it logged the console, so line numbers count console records\n",
+            decoded.output_yaml ? " (a server's output.yaml)" : "", decoded.console_records, decoded.records);
+    if (decoded.quotes_restored > 0) {
+        appendf(t.out(), "decoded: %ld '\"' that LAVA had logged as '\\\"' restored\n", decoded.quotes_restored);
+    }
+    if (decoded.malformed_records > 0) {
+        appendf(t.out(), "decoded: %ld line(s) of the log are not LAVA records and were skipped, the first at line "
+                "%ld of the log\n", decoded.malformed_records, decoded.first_malformed);
+    }
+}
+
 void print_cleaned(Text& t, const CleanedInput& cleaned)
 {
     if (cleaned.escape_lines > 0) {
@@ -147,6 +167,7 @@ void print_capture(Text& t, const Verdict& v)
             v.read_as == ReadAs::command ? " (its standard output, read live)"
             : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
             : "");
+    print_decoded(t, v.decoded);
     print_cleaned(t, v.cleaned);
     print_where(t, v.report, v.cleaned);
     const TableMatch& table = v.table;
@@ -399,6 +420,10 @@ std::string unreadable_text(const Verdict& v)
         std::snprintf(text, sizeof text, ": not a report: no line ends with the banner '%s'\n", banner_text);
     }
     std::string message = name + text;
+    if (v.decoded.form == CaptureForm::lava_log) {
+        message += name + ": a LAVA job log, whose " + std::to_string(v.decoded.console_records) +
+                   " console record(s) (lvl target) hold no banner\n";
+    }
     if (v.report.first_report_line_without_banner > 0) {
         message += name + ":" + std::to_string(v.report.first_report_line_without_banner) +
                    ": this line looks like a report line, but no banner came before it: the capture began after "
