@@ -17,6 +17,9 @@ Usage:
       report_check's --allow-stderr. With --expect-different, the report
       must be found different instead, and each TEXT be in the verdict
       (a program made to lose a line)
+  run_live.py notice REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
+      without --allow-stderr, the verdict on COMMAND must offer each LINE as
+      an --allow-stderr option to copy; with the options copied, identical
   run_live.py feed REFERENCE [options]
       the stand-in program that the host cases start: prints the report or
       part of it, then idles, stalls, exits or dies as told
@@ -25,6 +28,7 @@ import argparse
 import os
 import re
 import resource
+import shlex
 import signal
 import subprocess
 import sys
@@ -310,6 +314,38 @@ def write_in_chunks(fd, data, size=64, pause=0.002):
 # --------------------------------------------------------------------------
 # The cases.
 
+def shell_quoted(line):
+    """A line as one word of a POSIX shell, in single quotes."""
+    return "'" + line.replace("'", "'\\''") + "'"
+
+
+def copied_options(verdict):
+    """The --allow-stderr options that the verdict offers to copy, as a shell
+    reads them."""
+    found = re.search(r"^hint: the report itself is identical, but the command wrote on standard error, which the "
+                      r"analysers never do: add (.*) \(before --run\)", verdict, re.MULTILINE)
+    if found is None:
+        raise Failure("no --allow-stderr option offered in:\n" + verdict)
+    return shlex.split(found.group(1))
+
+
+def notice_is_offered_then_allowed(program, command, lines, limit=20):
+    """The command writes `lines` on standard error beside an identical
+    report: the verdict offers each, once, as an --allow-stderr option; run
+    again with the options copied from it, the result is identical."""
+    distinct = list(dict.fromkeys(lines))
+    c = Checker([program, "--timeout", str(limit), "--run", "--"] + command).finish(limit=limit + 30)
+    expect(c, 1, ["result: different", "the report itself is identical"] +
+           [f"--allow-stderr {shell_quoted(line)}" for line in distinct])
+    options = copied_options(c.out)
+    if options != [word for line in distinct for word in ("--allow-stderr", line)]:
+        raise Failure(f"the options offered are {options}, for the lines {lines}")
+    Checker.end_all()
+    c = Checker([program, "--timeout", str(limit)] + options + ["--run", "--"] + command).finish(limit=limit + 30)
+    expect(c, 0, ["result: identical", f"run: {len(lines)} line(s) on standard error seen and allowed"],
+           ["the report itself is identical"])
+
+
 def host_cases(program, reference_dir, analyser_dir, work):
     """The cases, each a function of no arguments; the names they are
     listed and run by do not depend on these arguments."""
@@ -563,6 +599,19 @@ def host_cases(program, reference_dir, analyser_dir, work):
         require_gone(pid, "the stand-in in its own session")
 
     @cases
+    def notice_on_standard_error_gets_the_option_to_copy():
+        # As QEMU's lm3s6965evb writes one; a line with a quote and a repeated
+        # one as well. The shell then becomes the analyser.
+        lines = ["Timer with period zero, disabling", "it's the emulator's", "Timer with period zero, disabling"]
+        script = "".join(f"echo {shell_quoted(line)} >&2; " for line in lines) + 'exec "$0"'
+        analyser = os.path.join(analyser_dir, "analyse_signal_2")
+        notice_is_offered_then_allowed(program, ["sh", "-c", script, analyser], lines)
+        # A report that differs gets no such offer: standard error is not all.
+        c = Checker([program, "--timeout", "20", "--table", "signal_3", "--run", "--", "sh", "-c", script,
+                     analyser]).finish()
+        expect(c, 1, ["result: different", "byte(s) on standard error before it was ended"], ["--allow-stderr '"])
+
+    @cases
     def command_that_cannot_start():
         c = Checker([program, "--run", "--", os.path.join(work, "no-such-program")]).finish()
         expect(c, 2, ["cannot start", "No such file or directory"])
@@ -572,7 +621,8 @@ def host_cases(program, reference_dir, analyser_dir, work):
         c = Checker([program, "--help"]).finish()
         expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
                       "a regular file (a captured console log) is read to its end",
-                      "up to the end of its first complete report"])
+                      "up to the end of its first complete report", "lines broken at one display column",
+                      "offers the option to copy for each line"])
         # (arguments, text on stderr)
         refused = [
             (["--timeout", "-1", ref2], "--timeout wants seconds"),
@@ -781,7 +831,7 @@ def main():
             adopt_orphans()
             with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
                 return 1 if run_cases(host_cases(*rest, work), chosen, after_each=after_case) else 0
-    if len(sys.argv) > 4 and sys.argv[1] == "command":
+    if len(sys.argv) > 4 and sys.argv[1] in ("command", "notice"):
         adopt_orphans()
         command, allowed, different = sys.argv[4:], [], []
         while len(command) > 1 and command[0] in ("--allow-stderr", "--expect-different"):
@@ -791,7 +841,12 @@ def main():
             command = command[1:]
         try:
             with tempfile.TemporaryDirectory(prefix="report_check_run.") as work:
-                run_command(sys.argv[2], sys.argv[3], allowed, command, work, different)
+                if sys.argv[1] == "notice":
+                    notice_is_offered_then_allowed(sys.argv[2], command, allowed, limit=60)
+                else:
+                    run_command(sys.argv[2], sys.argv[3], allowed, command, work, different)
+            if sys.argv[1] == "notice":
+                print(f"ok   {' '.join(command)}: the --allow-stderr options offered, copied, allowed")
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1

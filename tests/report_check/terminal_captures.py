@@ -5,7 +5,8 @@ screen, each reading a pseudo-terminal on which this script plays the board,
 writing a report as a UART would; the committed shapes of programs this
 machine lacks (captures/terminals/README.md); shapes derived from these
 captures (a prefix that changes shape, a board that faults or starts again
-after its report); and a device that a second program reads as well.
+after its report, lines broken at one column); and a device that a second
+program reads as well.
 
 Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
@@ -128,6 +129,41 @@ def capture_with(command, data, log=None, snapshot=None, close=None):
         os.close(terminal)
         os.close(master)
         os.close(slave)
+
+
+def folded(data, width, window_copy=False):
+    """The capture with its lines broken at `width` columns by coreutils fold,
+    which counts a tab to the next multiple of 8, as a log that wraps breaks
+    them; with window_copy, its tabs turned into spaces and trailing blanks
+    dropped first (expand), as a terminal window shows and copies them."""
+    if window_copy:
+        data = subprocess.run(["expand"], input=data, capture_output=True, check=True).stdout
+        data = b"\n".join(line.rstrip(b" \t") for line in data.split(b"\n"))
+    return subprocess.run(["fold", "-w", str(width)], input=data, capture_output=True, check=True).stdout
+
+
+def wider_than(data, width):
+    """How many lines of the capture are wider than `width` columns, tabs to
+    the next multiple of 8: the lines a wrap at that column breaks."""
+    return sum(len(line.rstrip(b"\r").decode("latin-1").expandtabs(8)) > width for line in data.split(b"\n"))
+
+
+def with_one_digit_changed_after_a_break(folded_data, prefix, skipped=20):
+    """A folded capture with the last digit of a spectrum line's second
+    piece changed, after `skipped` broken lines (so that a line of the
+    joined text is not at the same line of the capture); the line number of
+    its first piece and its index."""
+    lines = folded_data.split(b"\n")
+    for n, line in enumerate(lines[1:], 1):
+        first = lines[n - 1]
+        broken = b"result_r:" in first and not line.startswith(prefix) and re.search(rb"[0-9]", line)
+        skipped -= 1 if broken else 0
+        if broken and skipped < 0:
+            at = max(m.start() for m in re.finditer(rb"[0-9]", line))
+            lines[n] = line[:at] + (b"1" if line[at:at + 1] != b"1" else b"2") + line[at + 1:]
+            index = int(re.search(rb"indice (\d+)", first).group(1))
+            return b"\n".join(lines), n, index
+    raise Failure("no broken spectrum line with a digit in its second piece")
 
 
 def run_checker(program, args, limit=30):
@@ -280,6 +316,30 @@ class Captures:
             }[name]
         return self.written(name, data)
 
+    def wrap_source(self, name):
+        """What a wrapped capture is made from: the committed log with ISO
+        8601 timestamps, picocom's capture, or picocom's with a long
+        syslog-style prefix before each line."""
+        if name == "iso":
+            with open(self.fixture("iso8601_analyse_signal_3.txt"), "rb") as f:
+                return f.read()
+        with open(self.made_with("picocom"), "rb") as f:
+            plain = f.read()
+        if name == "plain":
+            return plain
+        # 95 columns of prefix ("tab crossing") put the tab after each real
+        # part at column 129 or later: fold breaks before the tab, which
+        # would cross column 132.
+        prefix = {
+            "syslog": b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385): ",
+            "tab crossing": b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385 @ 115200 "
+                            b"8N1): ",
+        }[name]
+        logged = b"".join(prefix % n + line + b"\n" for n, line in enumerate(plain.split(b"\n")[:-1]))
+        if name == "tab crossing" and not any(line.startswith(b"\t") for line in folded(logged, 132).split(b"\n")):
+            raise Failure("the 95-column prefix breaks no line before a tab at column 132")
+        return logged
+
     def written(self, name, data):
         path = os.path.join(self.work, case_name(name) + ".txt")
         with open(path, "wb") as f:
@@ -349,6 +409,34 @@ CAPTURE_CASES = [
 ]
 
 
+JOINED = "line(s) of the capture were broken at column {} (tabs counted to the next multiple of 8{}); joined " \
+         "back, every number of the report is identical to the expected one"
+PREFIXED = ", the prefix before each line included"
+ADVICE = "terminal window {} columns wide, or a log that wraps its lines at column {}: capture with a logging program"
+
+# Captures whose lines were broken at one column, made from real ones: a log
+# with ISO 8601 timestamps wrapped at 80 columns (with its tabs, and as a
+# terminal window copies it), a long syslog-style prefix wrapped at 132
+# (inside a number, and before a tab), a capture without a prefix at 80 (no
+# line is that wide) and at 40.
+# (name, source, width, copied from a window, status, texts, absent texts);
+# "{wider}" in a text stands for how many lines of the source are wider than
+# the width, the lines that the wrap breaks.
+WRAPPED_CASES = [
+    ("ISO 8601 log wrapped at 80", "iso", 80, False, 1,
+     ["result: different", "{wider} " + JOINED.format(80, PREFIXED), ADVICE.format(80, 80)], []),
+    ("ISO 8601 log copied from an 80-column window", "iso", 80, True, 1,
+     ["result: different", "{wider} " + JOINED.format(80, PREFIXED)], []),
+    ("syslog prefix wrapped at 132", "syslog", 132, False, 1,
+     ["result: different", "{wider} " + JOINED.format(132, PREFIXED), ADVICE.format(132, 132)], []),
+    ("a tab that would cross column 132", "tab crossing", 132, False, 1,
+     ["result: different", "{wider} " + JOINED.format(132, PREFIXED)], []),
+    ("no prefix, folded at 80", "plain", 80, False, 0, ["result: identical"], ["broken at column"]),
+    ("no prefix, wrapped at 40", "plain", 40, False, 1, ["result: different", "{wider} " + JOINED.format(40, "")],
+     [PREFIXED]),
+]
+
+
 def verdict(status, out, want, texts, absent):
     problems = [f"exit status {status}, want {want}"] if status != want else []
     problems += [f"missing {t!r}" for t in texts if t not in out]
@@ -364,6 +452,24 @@ def all_cases(program, captures):
             status, out = run_checker(program, [capture(captures)])
             verdict(status, out, want, texts, absent)
         cases.add(name, capture_case)
+
+    for name, source, width, window_copy, want, texts, absent in WRAPPED_CASES:
+        def wrapped_case(name=name, source=source, width=width, window_copy=window_copy, want=want, texts=texts,
+                         absent=absent):
+            data = captures.wrap_source(source)
+            path = captures.written(name, folded(data, width, window_copy))
+            wider = str(wider_than(data, width))
+            status, out = run_checker(program, [path])
+            verdict(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
+        cases.add(name, wrapped_case)
+
+    def one_digit_changed_after_a_break():
+        changed, line, index = with_one_digit_changed_after_a_break(folded(captures.wrap_source("iso"), 80), b"2026-")
+        status, out = run_checker(program, [captures.written("one digit changed after a break", changed)])
+        verdict(status, out, 1, ["result: different", "broken at column 80", "the numbers of 1 listing line(s) still "
+                                 f"differ: spectrum listing index {index} (line {line})"],
+                ["every number of the report is identical"])
+    cases.add("one digit changed after a break", one_digit_changed_after_a_break)
 
     def a_second_program_reads_the_device():
         # Which reader gets which bytes is up to the scheduler: a few tries.

@@ -3,6 +3,7 @@
 #include "capture/line_format.h"
 #include "expected/expected_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -459,6 +460,102 @@ int shared_device_gaps(const Verdict& v)
     return gaps_of_a_shared_device(v.live.received, v.expected);
 }
 
+// The lines of the capture that were broken at one column and joined back,
+// and what their numbers then are.
+std::string wrapped_lines_text(const Verdict& v)
+{
+    const JoinedReport& joined = v.joined;
+    const std::string column = std::to_string(joined.column);
+    std::string text = std::to_string(joined.joined) + " line(s) of the capture were broken at column " + column +
+                       " (tabs counted to the next multiple of 8" +
+                       (v.cleaned.prefix_lines > 0 ? ", the prefix before each line included" : "") +
+                       "); joined back, ";
+    if (joined.numbers_identical) {
+        text += "every number of the report is identical to the expected one";
+    } else {
+        constexpr std::size_t shown = 5;
+        text += "the numbers of " + std::to_string(joined.differing.size()) + " listing line(s)" +
+                (joined.tdh_differs ? " and of the TDH line" : "") + " still differ";
+        for (std::size_t n = 0; n < joined.differing.size() && n < shown; n++) {
+            const JoinedReport::Difference& d = joined.differing[n];
+            text += std::string(n == 0 ? ": " : ", ") + listing_name(d.listing) + " index " + std::to_string(d.index) +
+                    (d.line_number > 0 ? " (line " + std::to_string(d.line_number) + ")" : " (missing)");
+        }
+        text += joined.differing.size() > shown ? ", ..." : "";
+    }
+    return text + ". The capture is a copy from a terminal window " + column +
+           " columns wide, or a log that wraps its lines at column " + column +
+           ": capture with a logging program (tio --log, picocom --logfile, screen -L) instead, or turn the "
+           "wrapping off, to keep each line whole. Not counted as identical: the checker proves the numbers, not "
+           "the bytes.";
+}
+
+// The complete lines that the command wrote on standard error, each once,
+// without its line end; those cut short or holding control bytes cannot be
+// named on a command line.
+std::vector<std::string> stderr_lines(const LiveRead& live, bool& all)
+{
+    std::vector<std::string> lines;
+    all = true;
+    for (std::size_t start = 0; start < live.stderr_text.size();) {
+        const std::size_t end = live.stderr_text.find('\n', start);
+        if (end == std::string::npos) {
+            all = false;
+            break;
+        }
+        std::string line = live.stderr_text.substr(start, end - start);
+        while (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        start = end + 1;
+        bool printable = true;
+        for (const char ch : line) {
+            printable = printable && (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') && ch != '\x7f';
+        }
+        all = all && printable;
+        if (printable && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(line);
+        }
+    }
+    all = all && live.stderr_bytes <= static_cast<long>(live.stderr_text.size());
+    return lines;
+}
+
+// The line as one word of a POSIX shell: in single quotes, each of its own
+// single quotes written as '\''.
+std::string shell_quoted(const std::string& line)
+{
+    std::string quoted = "'";
+    for (const char ch : line) {
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    }
+    return quoted + "'";
+}
+
+bool only_stderr_differs(const Verdict& v)
+{
+    bool all = true;
+    return v.live.command && v.live.stderr_bytes > 0 && !v.live.ended_by_itself && v.report.complete &&
+           v.report.problem_count == 0 && v.comparison.identical() && !stderr_lines(v.live, all).empty();
+}
+
+std::string emulator_notice_text(const Verdict& v)
+{
+    bool all = true;
+    const std::vector<std::string> lines = stderr_lines(v.live, all);
+    std::string options;
+    for (const std::string& line : lines) {
+        options += (options.empty() ? "" : " ") + std::string("--allow-stderr ") + shell_quoted(line);
+    }
+    return "the report itself is identical, but the command wrote on standard error, which the analysers never "
+           "do: add " + options + " (before --run) if " + (lines.size() == 1 ? "that line is" : "those lines are") +
+           " the emulator's own notice, not the port's, as QEMU 7.2's lm3s6965evb writes 'Timer with period zero, "
+           "disabling' as it starts" +
+           (all ? "" : "; the rest of standard error was cut short or holds control bytes, and cannot be allowed "
+                       "line by line") +
+           ".";
+}
+
 // Section breaks that came with fewer empty lines than the report has.
 long short_breaks(const Report& r)
 {
@@ -626,6 +723,9 @@ const HintRule hint_rules[] = {
                 "window does; capture with a logging program (tio --log, picocom --logfile, screen -L) to prove "
                 "the bytes. Not counted as identical: a port that prints spaces would look the same.";
      }},
+    {"wrapped_lines", Explains::differences, [](const Verdict& v) { return v.joined.column > 0; }, nullptr,
+     wrapped_lines_text},
+    {"emulator_notice", Explains::nothing, only_stderr_differs, nullptr, emulator_notice_text},
     {"shared_device", Explains::differences, [](const Verdict& v) { return shared_device_gaps(v) >= 2; }, nullptr,
      [](const Verdict& v) {
          return "what arrived is the report in order with pieces missing in " + std::to_string(shared_device_gaps(v)) +
