@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
 TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
 SAMPLES_DIR = os.path.join(HERE, "..", "samples")
+TABLES_SOURCE = os.path.join(HERE, "..", "..", "src", "Signaux.cpp")
 
 # The checks of the case under way that failed; a case fails if one did.
 failed_checks = []
@@ -213,6 +214,32 @@ def table_printed(program, reference_dir):
     check(status == 0 and printed == report2, "--table signal_2 --print is analyse_signal_2's report")
 
 
+def table_source(table, work):
+    """A samples file of the table's initialiser as src/Signaux.cpp writes it."""
+    with open(TABLES_SOURCE, encoding="ascii") as f:
+        source = f.read()
+    start = source.index(f"signal_{table}[128] = {{")
+    path = os.path.join(work, f"signal_{table}.txt")
+    with open(path, "w", encoding="ascii") as f:
+        f.write(source[start:source.index("};", start) + 2])
+    return path
+
+
+def each_table_by_name(program, table, work):
+    """--table signal_N for each of the four: --print is the oracle's report
+    of the table the source lists, and that report is identical to it."""
+    expected = oracle_report(table_source(table, work))
+    status, printed, err = run([program, "--table", f"signal_{table}", "--print"])
+    check(status == 0 and printed == expected and err == "", f"--table signal_{table} --print is the oracle's report",
+          f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
+    report = os.path.join(work, f"signal_{table}.report")
+    with open(report, "w", encoding="ascii") as f:
+        f.write(expected)
+    status, out, err = run([program, "--table", f"signal_{table}", report])
+    check(status == 0 and "result: identical" in out and f"signal_{table} (chosen with --table)" in out,
+          f"--table signal_{table} on its report: identical", out + err)
+
+
 def refused_options(reference_dir, samples_dir):
     """(name, arguments, status, text on standard error)"""
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
@@ -251,6 +278,9 @@ ACCEPTED = [
     ("C initialiser", "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + BODY +
      ",\n};  // end\nint unused = 7;\n"),
     ("C++ initialiser, one line", "constexpr std::int16_t adc[] {" + BODY + "};"),
+    # Comments glued to the numbers before and after them.
+    ("comments glued to the numbers", "-64//sample\n" + "".join(f"{v}/*x*/" for v in RAMP[1:76]) + "12//x\n" +
+     "/*\n*/".join(str(v) for v in RAMP[77:]) + "/**/"),
     ("plus signs and extremes", "-32768 +32767 " + " ".join(str(v) for v in RAMP[2:])),
 ]
 # What both refuse with the same message: (name, text, message).
@@ -267,6 +297,11 @@ REJECTED = [
      "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
     ("an unclosed initialiser", "\nint a[] = {" + BODY, "line 2: '{' is never closed"),
     ("an unclosed comment", "1 2 /* 3\n4", "line 1: '/*' comment is never closed"),
+    # The lines a block comment spreads over are counted, up to its last one.
+    ("an error after a block comment of several lines", "1 /* a\nb */ 2\n12a" + " 0" * 125,
+     "line 3: '12a' is not an integer"),
+    ("an error after a comment ending a line down", "1 /*\n\n*/12a" + " 0" * 126,
+     "line 3: '12a' is not an integer"),
     ("a closing brace alone", "1 2\n} 3", "line 2: '}' without its '{'"),
     ("a binary byte", "7\x01 " + "0 " * 127, "line 1: '7\\x01' is not an integer"),
 ]
@@ -332,6 +367,8 @@ def all_cases(program, reference_dir, samples_dir, work):
         cases.add(function.__name__.replace("_", " "), lambda function=function: function(program, sets, work))
     cases.add("table chosen", lambda: table_chosen(program, reference_dir))
     cases.add("table printed", lambda: table_printed(program, reference_dir))
+    for table in (1, 2, 3, 4):
+        cases.add(f"table signal_{table} by name", lambda table=table: each_table_by_name(program, table, work))
     for name, args, want, text in refused_options(reference_dir, samples_dir):
         cases.add(f"refused: {name}", lambda a=(name, args, want, text): refused_option_case(program, *a))
     cases.add("help lists the options", lambda: help_lists_the_options(program))
