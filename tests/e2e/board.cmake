@@ -15,6 +15,19 @@ if("fault" IN_LIST ANALYSER_E2E_CASES)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault $<TARGET_FILE:board_fault>
       --after-fault ${BOARD_AFTER_FAULT} --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT} ${emulator} ${allowed_stderr})
   set_tests_properties(e2e.board_fault.fault PROPERTIES TIMEOUT 60 LABELS e2e)
+  # A RISC-V trap raised while a trap is being reported (its console write
+  # faults) stops the board once: nothing more on the console, and the
+  # emulation ends or the core sleeps, within the time limit.
+  if(BOARD_FAMILY STREQUAL "riscv")
+    add_executable(board_fault_again board_fault_again.cpp)
+    target_include_directories(board_fault_again PRIVATE ${PROJECT_SOURCE_DIR}/boards/${ANALYSER_BOARD})
+    target_link_libraries(board_fault_again PRIVATE analyser_platform analyser_board analyser_warnings)
+    add_test(NAME e2e.board_fault_again.fault
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault-again
+        $<TARGET_FILE:board_fault_again> --after-fault ${BOARD_AFTER_FAULT} --timeout ${ANALYSER_E2E_TIMEOUT}
+        ${emulator} ${allowed_stderr})
+    set_tests_properties(e2e.board_fault_again.fault PROPERTIES TIMEOUT 60 LABELS e2e)
+  endif()
 endif()
 
 # A board's start-up copies all of .data and runs the constructors: shown by
