@@ -9,6 +9,8 @@ set -euo pipefail
 
 ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
   gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
+# The verdict's JSON and JUnit files, read by real consumers.
+ensure_packages python3-jsonschema python3-junitparser libxml2-utils
 
 jobs=$(nproc)
 build=build/ci-report-check

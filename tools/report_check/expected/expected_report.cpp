@@ -1,8 +1,8 @@
-#include "expected_report.h"
+#include "expected/expected_report.h"
 
 #include "Signaux.h"
 #include "analysis.h"
-#include "report_parser.h"
+#include "capture/report_parser.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #ifndef REPORT_CHECK_EXPECTED_REPORT_H
 #define REPORT_CHECK_EXPECTED_REPORT_H
 
-#include "report.h"
+#include "capture/report.h"
 
 #include <array>
 #include <cstdint>

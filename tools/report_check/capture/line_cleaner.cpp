@@ -1,6 +1,6 @@
-#include "line_cleaner.h"
+#include "capture/line_cleaner.h"
 
-#include "line_format.h"
+#include "capture/line_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "samples_file.h"
+#include "expected/samples_file.h"
 
 #include <cerrno>
 #include <cmath>

@@ -4,7 +4,7 @@
 #ifndef REPORT_CHECK_REPORT_PARSER_H
 #define REPORT_CHECK_REPORT_PARSER_H
 
-#include "report.h"
+#include "capture/report.h"
 
 #include <string_view>
 

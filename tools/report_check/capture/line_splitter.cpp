@@ -1,4 +1,4 @@
-#include "line_splitter.h"
+#include "capture/line_splitter.h"
 
 bool LineSplitter::feed(const char* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
-#include "report_parser.h"
+#include "capture/report_parser.h"
 
-#include "line_format.h"
-#include "line_splitter.h"
+#include "capture/line_format.h"
+#include "capture/line_splitter.h"
 
 #include <cstdio>
 #include <string>

@@ -1,23 +1,19 @@
-// The whole check of one capture: read it, find and verify its report,
-// compare it, print the summary. Returns the exit status.
-#ifndef REPORT_CHECK_CHECK_H
-#define REPORT_CHECK_CHECK_H
+// A capture read into its report: its bytes cut into lines, each line
+// cleaned of what a terminal program added, the report found and parsed, and
+// what came after it.
+#ifndef REPORT_CHECK_REPORT_READER_H
+#define REPORT_CHECK_REPORT_READER_H
 
-#include "line_cleaner.h"
-#include "line_splitter.h"
-#include "expected_source.h"
-#include "live_read.h"
-#include "report.h"
-#include "report_parser.h"
+#include "capture/line_cleaner.h"
+#include "capture/line_splitter.h"
+#include "capture/live_read.h"
+#include "capture/report.h"
+#include "capture/report_parser.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-constexpr int status_identical = 0;
-constexpr int status_different = 1;
-constexpr int status_not_a_report = 2;
 
 struct ReadResult {
     Report report;
@@ -68,12 +64,5 @@ private:
 
 ReadResult read_report(std::FILE* in);
 ReadResult read_report(const char* data, std::size_t size);
-
-// Prints the capture's failures to `err` and the summary to `out`.
-// `reference` null: compare with the report computed for the capture's table.
-// `choice`: the expected report named on the command line (--table,
-// --samples), or by default the one for the samples the capture lists.
-int judge(const char* name, const ReadResult& capture, const Report* reference, std::FILE* out, std::FILE* err,
-          const ExpectedChoice& choice = {});
 
 #endif

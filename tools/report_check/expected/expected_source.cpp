@@ -1,8 +1,6 @@
-#include "expected_source.h"
+#include "expected/expected_source.h"
 
-#include "samples_file.h"
-
-#include <cmath>
+#include "expected/samples_file.h"
 
 namespace {
 
@@ -129,21 +127,4 @@ ExpectedSource choose_expected(const Report& capture, const TableMatch& listed, 
         }
     }
     return source;
-}
-
-void print_tdh_note(std::FILE* out, const Report& expected)
-{
-    const double bin_1 = expected.listings[amplitude_listing][1].value[0];
-    if (!expected.tdh.well_formed || bin_1 != 0) {
-        return;
-    }
-    if (std::isnan(expected.tdh.value[0])) {
-        std::fprintf(out, "TDH note:             undefined (not a number): the amplitude of bin 1 is zero and so "
-                          "are bins 2 to 25, and 0/0 has no value; any spelling of NaN (nan, -nan) is the same "
-                          "value here, its sign is the CPU's choice\n");
-    } else if (std::isinf(expected.tdh.value[0])) {
-        std::fprintf(out, "TDH note:             infinite: the amplitude of bin 1 is zero while bins 2 to 25 are "
-                          "not, and a non-zero number divided by zero is an infinity, printed as the C library "
-                          "spells it\n");
-    }
 }

@@ -1,4 +1,4 @@
-#include "line_format.h"
+#include "capture/line_format.h"
 
 #include <cmath>
 #include <cstdlib>

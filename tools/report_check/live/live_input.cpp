@@ -1,4 +1,4 @@
-#include "live_input.h"
+#include "live/live_input.h"
 
 #include <dirent.h>
 #include <fcntl.h>

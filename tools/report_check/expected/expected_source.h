@@ -4,8 +4,8 @@
 #ifndef REPORT_CHECK_EXPECTED_SOURCE_H
 #define REPORT_CHECK_EXPECTED_SOURCE_H
 
-#include "expected_report.h"
-#include "report.h"
+#include "expected/expected_report.h"
+#include "capture/report.h"
 
 #include <array>
 #include <cstdint>
@@ -41,9 +41,5 @@ int table_by_name(const std::string& name);
 // wrong samples and all; one that lists other samples is checked against the
 // report of exactly those samples.
 ExpectedSource choose_expected(const Report& capture, const TableMatch& listed, const ExpectedChoice& choice);
-
-// The summary's line about the TDH figure when bin 1 is zero: why it is
-// undefined (not a number) or infinite. Nothing when bin 1 is not zero.
-void print_tdh_note(std::FILE* out, const Report& expected);
 
 #endif

@@ -6,7 +6,7 @@
 #ifndef REPORT_CHECK_LIVE_INPUT_H
 #define REPORT_CHECK_LIVE_INPUT_H
 
-#include "check.h"
+#include "capture/report_reader.h"
 
 #include <string>
 #include <vector>
