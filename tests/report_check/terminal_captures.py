@@ -265,6 +265,10 @@ class Captures:
             data = b"\n".join(re.sub(rb"^\[\d\d:", b"[10:" if n >= 300 else b"[9:", line)
                               for n, line in enumerate(stamped))
             return self.written(name, data)
+        if name == "copy from a terminal window, a number changed":
+            with open(self.fixture("window_copy_analyse_signal_3.txt"), "rb") as f:
+                copied = f.read()
+            return self.written(name, copied.replace(b"result_i:-26199.791016", b"result_i:-26199.791017"))
         with open(self.made_with("picocom"), "rb") as f:
             plain = f.read()
         if name == "colours around each line":
@@ -274,6 +278,8 @@ class Captures:
             data = {
                 "fault after the report": plain + b"hard fault at pc 0x00001234\n",
                 "exit after the report": plain + b"program exited\r\n",
+                "fault, then exit, after the report": plain + b"hard fault at pc 0x00001234\nprogram exited\n",
+                "text before the banner": b"boot> " + plain,
                 "started again, cut short": plain + plain[:9000],
                 "started again, whole": plain + b"boot\n" + plain,
                 "started again, wrong": plain + second,
@@ -288,6 +294,7 @@ class Captures:
 
 
 IDENTICAL = ["result: identical", "TDH line              identical: TDH : 0.194376"]
+BEFORE_BANNER = "text before the banner on its line ignored"
 PREFIX = "before each line, as a terminal program's timestamp, removed from"
 
 
@@ -306,7 +313,9 @@ def derived(name):
 # (name, the capture, status, texts, absent texts)
 CAPTURE_CASES = [
     ("tio --log", made("tio"), 0, IDENTICAL, ["prefix:", "escapes:"]),
-    ("tio -t --log", made("tio -t"), 0, IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], []),
+    # The banner's prefix is the timestamp removed from the lines after it,
+    # not text of its own to mention.
+    ("tio -t --log", made("tio -t"), 0, IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], [BEFORE_BANNER]),
     ("tio -t on its terminal", made("tio -t screen"), 0, IDENTICAL + ["prefix: '", "escapes: terminal escape"], []),
     ("tio on its terminal", made("tio screen"), 0, IDENTICAL + ["escapes: terminal escape"], []),
     ("picocom --logfile", made("picocom"), 0, IDENTICAL, ["prefix:", "escapes:"]),
@@ -321,15 +330,19 @@ CAPTURE_CASES = [
     ("Arduino serial monitor", fixture("arduino_monitor_analyse_signal_3.txt"), 0,
      ["result: identical", "prefix: '", "CR LF"], []),
     ("moreutils ts", fixture("moreutils_ts_analyse_signal_3.txt"), 0,
-     ["result: identical", PREFIX + " 524 line(s)"], []),
+     ["result: identical", PREFIX + " 524 line(s)"], [BEFORE_BANNER]),
     ("ISO 8601 timestamps", fixture("iso8601_analyse_signal_3.txt"), 0,
-     ["result: identical", "prefix: '2026-12-22T"], []),
+     ["result: identical", "prefix: '2026-12-22T"], [BEFORE_BANNER]),
     ("tio -t on a QEMU board", fixture("tio_timestamps_mps2_an385_analyse_signal_2.txt"), 0,
-     IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], []),
+     IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], [BEFORE_BANNER]),
     ("copy from a terminal window", fixture("window_copy_analyse_signal_3.txt"), 1,
      ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
       "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
      ["not identified", "nothing to compare with", "malformed"]),
+    # Whitespace changed and a number too: the number is what differs.
+    ("copy from a terminal window, a number changed", derived("copy from a terminal window, a number changed"), 1,
+     ["result: different", "spectrum listing      1 of 128 lines differ, first at index 5"],
+     ["all numbers are identical"]),
     ("prefix that changes shape", derived("prefix that changes shape"), 1,
      ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
       "TDH line              missing"], [":300: malformed"]),
@@ -337,6 +350,11 @@ CAPTURE_CASES = [
      ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
     ("exit after the report", derived("exit after the report"), 1,
      ["result: different", "after the report: line 526, 'program exited'"], []),
+    ("fault, then exit, after the report", derived("fault, then exit, after the report"), 1,
+     ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"],
+     ["'program exited'"]),
+    ("text before the banner", derived("text before the banner"), 0,
+     ["result: identical", "report: lines 1 to 525; text before the banner on its line ignored"], ["prefix:"]),
     ("started again, cut short", derived("started again, cut short"), 0,
      ["result: identical", "the program started again at line 526",
       "second report: identical as far as it goes, cut short by the end of the capture"], []),
