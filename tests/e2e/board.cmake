@@ -56,10 +56,13 @@ add_test(NAME board.e2e_cases
     --build-dir ${CMAKE_BINARY_DIR} --board ${ANALYSER_BOARD} ${run_cases} ${left_out_cases})
 set_tests_properties(board.e2e_cases PROPERTIES TIMEOUT 60)
 
-# A CMAKE_CXX_FLAGS that drops the board's core flags stops the configuration.
+# A CMAKE_CXX_FLAGS that drops the board's core flags, or holds a longer
+# look-alike of one of them, stops the configuration.
+list(JOIN BOARD_CPU_FLAGS " " board_cpu_flags)
 add_test(NAME board.core_flags_kept
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}/core-flags-probe
-    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DBOARD=${ANALYSER_BOARD} -P ${CMAKE_CURRENT_SOURCE_DIR}/core_flags_kept.cmake)
+    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DBOARD=${ANALYSER_BOARD} "-DCPU_FLAGS=${board_cpu_flags}"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/core_flags_kept.cmake)
 set_tests_properties(board.core_flags_kept PROPERTIES TIMEOUT 120)
 
 # A board's link refuses a RAM too small for data, bss, the C library's heap

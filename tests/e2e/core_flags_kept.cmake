@@ -4,18 +4,15 @@
 # that hold a longer look-alike of one of them in its place (-mcpu=cortex-m33
 # is not -mcpu=cortex-m3, -mfloat-abi=softfp not -mfloat-abi=soft).
 #
-# cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DTOOLCHAIN=... -DBOARD=... -P core_flags_kept.cmake
-foreach(var IN ITEMS SOURCE_DIR BINARY_DIR TOOLCHAIN BOARD)
+# cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DTOOLCHAIN=... -DBOARD=... "-DCPU_FLAGS=FLAG FLAG..."
+#       -P core_flags_kept.cmake
+# (CPU_FLAGS: the board's BOARD_CPU_FLAGS, separated by spaces)
+foreach(var IN ITEMS SOURCE_DIR BINARY_DIR TOOLCHAIN BOARD CPU_FLAGS)
   if("${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
-
-# The board's core flags, as its board.cmake sets them.
-include(${SOURCE_DIR}/boards/${BOARD}/board.cmake)
-if(NOT BOARD_CPU_FLAGS)
-  message(FATAL_ERROR "boards/${BOARD}/board.cmake sets no BOARD_CPU_FLAGS")
-endif()
+separate_arguments(BOARD_CPU_FLAGS UNIX_COMMAND "${CPU_FLAGS}")
 
 # Configures with the flags given; it must fail for the core flag named.
 function(expect_refused flags missing)
