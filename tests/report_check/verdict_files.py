@@ -123,6 +123,9 @@ def main():
         ("live --run", ["--run", "--", analyser], 0, [], 0, "identical"),
         ("samples given", ["--samples", samples, written("clipped.txt", printed.stdout)], 0, [], 0, "identical"),
         ("not a report", [written("notes.txt", "boot: ok\n")], 2, ["layout"], 6, "not a report"),
+        ("nothing to compare with", [written("unreadable_samples.txt", "Calcul FFT 128 points!\n\n\n\n"
+                                             " indice 0\t samples_r:x\t samples_i:0 \n")], 1, ["layout"], 6,
+         "different"),
         ("second report different", [written("twice.txt", ref2 + again)], 1, ["after the report"], 0, "different"),
         ("invalid UTF-8, markup and control bytes", [written("hostile.txt", hostile)], 1,
          ["layout", "spectrum listing"], 0, "different"),
@@ -211,6 +214,9 @@ def check_json(name, path, validator, text, status, result, args):
         second = verdict["after"]["second_report"]
         check(second is not None and second["state"] == "different" and
               second["listings"][2]["lines"][0]["line"] == 795, f"{name}: its own comparison, line 795")
+    if name == "nothing to compare with":
+        check(not verdict["compared"] and verdict["listings"] == [] and verdict["expected"]["from"] == "nothing" and
+              "cannot be computed" in verdict["expected"]["unavailable"], f"{name}: why")
     if name == "not a report":
         check(verdict["unreadable"] == "no banner" and "no line ends with the banner" in verdict["reason"],
               f"{name}: why", verdict["reason"])

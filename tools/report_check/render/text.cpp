@@ -31,35 +31,51 @@ void appendf(std::string& text, const char* format, ...)
     }
 }
 
-void print_cleaned(std::FILE* out, const CleanedInput& cleaned)
+// The text in the order it is written, each piece for standard output or
+// standard error.
+struct Text {
+    std::vector<std::pair<bool, std::string>> pieces;  // true: standard error
+
+    std::string& out() { return to(false); }
+    std::string& err() { return to(true); }
+    std::string& to(bool error)
+    {
+        if (pieces.empty() || pieces.back().first != error) {
+            pieces.emplace_back(error, std::string());
+        }
+        return pieces.back().second;
+    }
+};
+
+void print_cleaned(Text& t, const CleanedInput& cleaned)
 {
     if (cleaned.escape_lines > 0) {
-        std::fprintf(out, "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
-                     cleaned.escape_lines);
+        appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
+                cleaned.escape_lines);
     }
     if (cleaned.prefix_lines > 0) {
-        std::fprintf(out, "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
-                     "after the banner's (its digits may change from line to line)\n",
-                     excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+        appendf(t.out(), "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
+                "after the banner's (its digits may change from line to line)\n",
+                excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
     }
 }
 
-void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
+void print_where(Text& t, const Report& r, const CleanedInput& cleaned)
 {
-    std::fprintf(out, "report: lines %ld to %ld", r.banner_line, r.last_line);
+    appendf(t.out(), "report: lines %ld to %ld", r.banner_line, r.last_line);
     if (r.lines_before > 0) {
-        std::fprintf(out, "; %ld line(s) before it ignored", r.lines_before);
+        appendf(t.out(), "; %ld line(s) before it ignored", r.lines_before);
     }
     if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0) {
-        std::fprintf(out, "; text before the banner on its line ignored");
+        appendf(t.out(), "; text before the banner on its line ignored");
     }
     if (r.lines_after > 0) {
-        std::fprintf(out, "; %ld line(s) after the TDH line ignored", r.lines_after);
+        appendf(t.out(), "; %ld line(s) after the TDH line ignored", r.lines_after);
     }
     if (r.crlf_lines > 0) {
-        std::fprintf(out, "; CR LF line ends");
+        appendf(t.out(), "; CR LF line ends");
     }
-    std::fprintf(out, "\n");
+    appendf(t.out(), "\n");
 }
 
 // The blank-separated words of a line.
@@ -92,14 +108,14 @@ std::string differing_words(const std::vector<std::string>& words, const std::ve
     return shown;
 }
 
-void print_problems(const char* name, const Report& r, std::FILE* err)
+void print_problems(Text& t, const char* name, const Report& r)
 {
     for (const Problem& p : r.problems) {
-        std::fprintf(err, "%s:%ld: %s\n", name, p.line_number, p.message.c_str());
+        appendf(t.err(), "%s:%ld: %s\n", name, p.line_number, p.message.c_str());
     }
     if (r.problem_count > static_cast<long>(r.problems.size())) {
-        std::fprintf(err, "%s: %ld more layout problems not shown\n", name,
-                     r.problem_count - static_cast<long>(r.problems.size()));
+        appendf(t.err(), "%s: %ld more layout problems not shown\n", name,
+                r.problem_count - static_cast<long>(r.problems.size()));
     }
 }
 
@@ -116,64 +132,97 @@ std::string duration(double seconds)
 
 // A capture in which no report could be read: the messages, then what a
 // live read saw.
-void print_unreadable(const Verdict& v, std::FILE* out, std::FILE* err)
+void print_unreadable(Text& t, const Verdict& v)
 {
-    std::fputs(unreadable_text(v).c_str(), err);
+    t.err() += unreadable_text(v);
     if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
-        std::fputs(live_text(v.live, false).c_str(), out);
+        t.out() += live_text(v.live, false);
     }
 }
 
 // The capture, what was removed from it, where its report lies, and its table.
-void print_capture(const Verdict& v, std::FILE* out)
+void print_capture(Text& t, const Verdict& v)
 {
-    std::fprintf(out, "capture: %s%s\n", v.capture.c_str(),
-                 v.read_as == ReadAs::command ? " (its standard output, read live)"
-                 : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
-                                              : "");
-    print_cleaned(out, v.cleaned);
-    print_where(out, v.report, v.cleaned);
+    appendf(t.out(), "capture: %s%s\n", v.capture.c_str(),
+            v.read_as == ReadAs::command ? " (its standard output, read live)"
+            : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
+            : "");
+    print_cleaned(t, v.cleaned);
+    print_where(t, v.report, v.cleaned);
     const TableMatch& table = v.table;
     if (table.table == 0) {
-        std::fprintf(out, "table: not identified, no sample line matches a test table\n");
+        appendf(t.out(), "table: not identified, no sample line matches a test table\n");
     } else if (table.exact()) {
-        std::fprintf(out, "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
-                     table.matching == listing_length ? "" : " that arrived");
+        appendf(t.out(), "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
+                table.matching == listing_length ? "" : " that arrived");
     } else if (table.matching >= listing_length / 2) {
-        std::fprintf(out, "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
+        appendf(t.out(), "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
     } else {
-        std::fprintf(out, "table: none of the four (the closest, signal_%d, has %d of 128 samples)\n", table.table,
-                     table.matching);
+        appendf(t.out(), "table: none of the four (the closest, signal_%d, has %d of 128 samples)\n", table.table,
+                table.matching);
     }
 }
 
-void print_expected(const Verdict& v, std::FILE* out)
+void print_expected(Text& t, const Verdict& v)
 {
     if (v.expected_from == ExpectedFrom::reference_file) {
-        std::fprintf(out, "compared with: the reference report given\n");
+        appendf(t.out(), "compared with: the reference report given\n");
     } else if (v.expected_from == ExpectedFrom::computed) {
-        std::fprintf(out, "compared with: %s\n", v.expected_source.described.c_str());
+        appendf(t.out(), "compared with: %s\n", v.expected_source.described.c_str());
     } else {
-        std::fprintf(out, "compared with: nothing: %s\n", v.expected_source.unavailable.c_str());
+        appendf(t.out(), "compared with: nothing: %s\n", v.expected_source.unavailable.c_str());
     }
 }
 
-void print_layout(const Report& capture, std::FILE* out)
+void print_layout(Text& t, const Report& capture)
 {
-    std::fprintf(out, "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
+    appendf(t.out(), "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
     if (capture.whitespace_changed_lines > 0) {
-        std::fprintf(out, "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
-                     "trailing spaces dropped)%s", capture.whitespace_changed_lines,
-                     capture.problem_count > 0 ? "; " : "\n");
+        appendf(t.out(), "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
+                "trailing spaces dropped)%s", capture.whitespace_changed_lines,
+                capture.problem_count > 0 ? "; " : "\n");
     }
     if (capture.problem_count > 0) {
-        std::fprintf(out, "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
+        appendf(t.out(), "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
     }
 }
 
 const char* result_text(Result result)
 {
     return result == Result::identical ? "identical" : result == Result::different ? "different" : "not a report";
+}
+
+Text text_of(const Verdict& v)
+{
+    Text t;
+    if (v.unreadable != Unreadable::none && v.unreadable != Unreadable::expected_not_computed) {
+        print_unreadable(t, v);
+        return t;
+    }
+    print_problems(t, v.capture.c_str(), v.report);
+    print_capture(t, v);
+    if (v.unreadable == Unreadable::expected_not_computed) {
+        t.err() += unreadable_text(v);
+        return t;
+    }
+    print_expected(t, v);
+    print_layout(t, v.report);
+    if (!v.compared) {
+        t.out() += live_text(v.live, v.report.complete);
+        appendf(t.out(), "result: %s (nothing to compare with)\n", result_text(v.result));
+        return t;
+    }
+    for (int listing = 0; listing < listing_count; listing++) {
+        t.out() += listing_text(listing, v.comparison.listings[static_cast<std::size_t>(listing)], v.report);
+    }
+    t.out() += tdh_text(v);
+    t.out() += live_text(v.live, v.report.complete);
+    for (const Hint& hint : v.hints) {
+        appendf(t.out(), "hint: %s\n", hint.text.c_str());
+    }
+    t.out() += after_text(v);
+    appendf(t.out(), "result: %s\n", result_text(v.result));
+    return t;
 }
 
 } // namespace
@@ -218,7 +267,7 @@ std::string live_text(const LiveRead& live, bool complete)
         appendf(text, "run: pid %ld ended by itself, %s%s, after line %ld, %s\n", live.pid,
                 live.how_it_ended.c_str(), last.c_str(), live.ended_after_line,
                 complete ? "after the TDH line: the program should stay alive after its report"
-                         : "before the report was complete");
+                : "before the report was complete");
     } else if (live.left_running) {
         appendf(text, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
     } else {
@@ -410,37 +459,6 @@ std::string differing_line_text(int listing, const DifferingLine& line, const Re
     return where + excerpt(line.captured) + ", expected " + excerpt(line.expected);
 }
 
-int write_text(const Verdict& v, std::FILE* out, std::FILE* err)
-{
-    if (v.unreadable != Unreadable::none && v.unreadable != Unreadable::expected_not_computed) {
-        print_unreadable(v, out, err);
-        return v.status;
-    }
-    print_problems(v.capture.c_str(), v.report, err);
-    print_capture(v, out);
-    if (v.unreadable == Unreadable::expected_not_computed) {
-        std::fputs(unreadable_text(v).c_str(), err);
-        return v.status;
-    }
-    print_expected(v, out);
-    print_layout(v.report, out);
-    if (!v.compared) {
-        std::fputs(live_text(v.live, v.report.complete).c_str(), out);
-        std::fprintf(out, "result: %s (nothing to compare with)\n", result_text(v.result));
-        return v.status;
-    }
-    for (int listing = 0; listing < listing_count; listing++) {
-        std::fputs(listing_text(listing, v.comparison.listings[static_cast<std::size_t>(listing)], v.report).c_str(), out);
-    }
-    std::fputs(tdh_text(v).c_str(), out);
-    std::fputs(live_text(v.live, v.report.complete).c_str(), out);
-    for (const Hint& hint : v.hints) {
-        std::fprintf(out, "hint: %s\n", hint.text.c_str());
-    }
-    std::fputs(after_text(v).c_str(), out);
-    std::fprintf(out, "result: %s\n", result_text(v.result));
-    return v.status;
-}
 
 void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
 {
@@ -453,19 +471,19 @@ void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
                  counts[static_cast<int>(Result::not_a_report)]);
 }
 
+int write_text(const Verdict& verdict, std::FILE* out, std::FILE* err)
+{
+    for (const auto& [error, piece] : text_of(verdict).pieces) {
+        std::fputs(piece.c_str(), error ? err : out);
+    }
+    return verdict.status;
+}
+
 std::string verdict_text(const Verdict& verdict)
 {
-    std::FILE* both = std::tmpfile();
-    if (both == nullptr) {
-        return std::string();
-    }
-    write_text(verdict, both, both);
     std::string text;
-    std::rewind(both);
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, both)) > 0;) {
-        text.append(chunk, got);
+    for (const auto& piece : text_of(verdict).pieces) {
+        text += piece.second;
     }
-    std::fclose(both);
     return text;
 }

@@ -39,10 +39,16 @@ std::size_t utf8_length(std::string_view text, std::size_t i)
 std::string valid_utf8(std::string_view text)
 {
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8_length(text, i);
-        out += length == 0 ? std::string(replacement_character) : std::string(text.substr(i, length));
-        i += length == 0 ? 1 : length;
+        if (length == 0) {
+            out += replacement_character;
+            i++;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
     }
     return out;
 }
