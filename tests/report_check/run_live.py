@@ -29,6 +29,7 @@ import os
 import re
 import resource
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -55,7 +56,7 @@ def feed(argv):
     parser = argparse.ArgumentParser(prog="run_live.py feed")
     parser.add_argument("reference")
     parser.add_argument("--lines", type=int, help="print only the first LINES lines")
-    parser.add_argument("--then", choices=["idle", "segv", "exit3"], default="idle")
+    parser.add_argument("--then", choices=["idle", "segv", "exit3", "close-exit3"], default="idle")
     parser.add_argument("--stderr-first", action="store_true", help="write a line to stderr before the report")
     parser.add_argument("--stderr-line", action="append", default=[], help="write this line to stderr first")
     parser.add_argument("--stderr-unended", help="write this to stderr first, without a line feed")
@@ -150,7 +151,12 @@ def feed(argv):
     if args.then == "segv":
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         os.kill(os.getpid(), signal.SIGSEGV)
-    if args.then == "exit3":
+    if args.then == "close-exit3":
+        # Its output closed a moment before it exits, as a crashing
+        # program's may be.
+        os.close(1)
+        time.sleep(0.3)
+    if args.then in ("exit3", "close-exit3"):
         os._exit(3)
     while True:
         signal.pause()
@@ -376,6 +382,11 @@ def host_cases(program, reference_dir, analyser_dir, work):
          ["time limit", "the input ended before the TDH line"]),
         ("exits after part of the report", ["--lines", str(HALF), "--then", "exit3"], 20, 1,
          ["ended by itself, with exit status 3", f"after line {HALF}"], ["the input ended before the TDH line"]),
+        ("closes its output after part of the report, exits a moment later",
+         ["--lines", str(HALF), "--then", "close-exit3"], 20, 1,
+         ["ended by itself, with exit status 3", f"after line {HALF}, before the report was complete",
+          f"cut short: it stops at line {HALF}, in the spectrum listing, where the command ended by itself"],
+         ["still running", "SIGTERM", "the input ended before the TDH line"]),
         ("exits right after its report", ["--then", "exit3"], 20, 1,
          ["ended by itself, with exit status 3", "after the TDH line: the program should stay alive",
           "result: different"], ["result: identical"]),
@@ -429,6 +440,9 @@ def host_cases(program, reference_dir, analyser_dir, work):
         ("an allowed line and another", ["--allow-stderr", timer], ["--stderr-line", timer, "--stderr-first"], 1,
          ["result: different", "1 line(s) on standard error seen and allowed",
           "run: 11 byte(s) on standard error before it was ended, the first line 'warming up'"], []),
+        ("the allowed line ending in CR LF", ["--allow-stderr", timer], ["--stderr-line", timer + "\r"], 0,
+         ["result: identical", f"1 line(s) on standard error seen and allowed (--allow-stderr), the first '{timer}'"],
+         ["byte(s) on standard error"]),
         ("the allowed text inside a longer line", ["--allow-stderr", timer], ["--stderr-line", "qemu: " + timer], 1,
          ["result: different", f"run: {len(timer) + 7} byte(s) on standard error"], ["seen and allowed"]),
         ("the allowed text without its line feed", ["--allow-stderr", timer], ["--stderr-unended", timer], 1,
@@ -497,12 +511,19 @@ def host_cases(program, reference_dir, analyser_dir, work):
          ["ended by itself, killed by signal 11", "the last of its processes", f"after line {HALF}"]),
         ("own session, its child ignores SIGTERM", ["setsid", "-f"] + stand_in +
          ["--child-pid-file", "$PID_FILE"], 0, ["result: identical"]),
+        # The name in /proc/PID/stat stands between parentheses; one that holds
+        # ") S 1" looks, read to its first ')', like a child of init.
+        ("own session, a parenthesis in its name", ["setsid", "-f", "$ODD_NAME"], 0,
+         ["result: identical", "left 1 process(es) running"]),
     ]
     for name, command, status, texts in escape_table:
         def escape_case(command=command, status=status, texts=texts):
             pid_path = pid_file(work, "escaped.pid")
             env = dict(os.environ, PID_FILE=pid_path)
-            command = [pid_path if word == "$PID_FILE" else word for word in command]
+            odd_name = os.path.join(work, "analyse) S 1")
+            if "$ODD_NAME" in command:
+                shutil.copy(analyser, odd_name)
+            command = [{"$PID_FILE": pid_path, "$ODD_NAME": odd_name}.get(word, word) for word in command]
             c = Checker([program, "--timeout", "20", "--run", "--"] + command, env=env).finish()
             expect(c, status, texts)
             left = children_left()

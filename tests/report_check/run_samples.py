@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
 TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
 SAMPLES_DIR = os.path.join(HERE, "..", "samples")
+TABLES_SOURCE = os.path.join(HERE, "..", "..", "src", "Signaux.cpp")
 
 # The checks of the case under way that failed; a case fails if one did.
 failed_checks = []
@@ -214,6 +215,32 @@ def table_printed(program, reference_dir):
     check(status == 0 and printed == report2, "--table signal_2 --print is analyse_signal_2's report")
 
 
+def table_source(table, work):
+    """A samples file of the table's initialiser as src/Signaux.cpp writes it."""
+    with open(TABLES_SOURCE, encoding="ascii") as f:
+        source = f.read()
+    start = source.index(f"signal_{table}[128] = {{")
+    path = os.path.join(work, f"signal_{table}.txt")
+    with open(path, "w", encoding="ascii") as f:
+        f.write(source[start:source.index("};", start) + 2])
+    return path
+
+
+def each_table_by_name(program, table, work):
+    """--table signal_N for each of the four: --print is the oracle's report
+    of the table the source lists, and that report is identical to it."""
+    expected = oracle_report(table_source(table, work))
+    status, printed, err = run([program, "--table", f"signal_{table}", "--print"])
+    check(status == 0 and printed == expected and err == "", f"--table signal_{table} --print is the oracle's report",
+          f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
+    report = os.path.join(work, f"signal_{table}.report")
+    with open(report, "w", encoding="ascii") as f:
+        f.write(expected)
+    status, out, err = run([program, "--table", f"signal_{table}", report])
+    check(status == 0 and "result: identical" in out and f"signal_{table} (chosen with --table)" in out,
+          f"--table signal_{table} on its report: identical", out + err)
+
+
 def refused_options(reference_dir, samples_dir):
     """(name, arguments, status, text on standard error)"""
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
@@ -364,6 +391,8 @@ def all_cases(program, reference_dir, samples_dir, work):
         cases.add(function.__name__.replace("_", " "), lambda function=function: function(program, sets, work))
     cases.add("table chosen", lambda: table_chosen(program, reference_dir))
     cases.add("table printed", lambda: table_printed(program, reference_dir))
+    for table in (1, 2, 3, 4):
+        cases.add(f"table signal_{table} by name", lambda table=table: each_table_by_name(program, table, work))
     for name, args, want, text in refused_options(reference_dir, samples_dir):
         cases.add(f"refused: {name}", lambda a=(name, args, want, text): refused_option_case(program, *a))
     cases.add("help lists the options", lambda: help_lists_the_options(program))

@@ -95,6 +95,9 @@ ACCEPTED = [
     ("C++ initialiser, one line", "constexpr std::int16_t adc[] {" + BODY + "};", "", RAMP),
     ("plus signs and extremes", "-32768 +32767 " + " ".join(str(v) for v in RAMP[2:]), "",
      [-32768, 32767] + RAMP[2:]),
+    # Comments glued to the numbers before and after them.
+    ("comments glued to the numbers", "-64//sample\n" + "".join(f"{v}/*x*/" for v in RAMP[1:76]) + "12//x\n" +
+     "/*\n*/".join(str(v) for v in RAMP[77:]) + "/**/", "", RAMP),
     # Hexadecimal and C suffixes.
     ("C array in hex", "#include <stdint.h>\n\n// ADC1, 128 conversions\nstatic const uint16_t adc_buf[128] = {\n" +
      rows(hex_words(ADC), 8) + "};\n", "", ADC),
@@ -149,6 +152,11 @@ REFUSED = [
      "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
     ("an unclosed initialiser", "\nint a[] = {" + BODY, "", "line 2: '{' is never closed"),
     ("an unclosed comment", "1 2 /* 3\n4", "", "line 1: '/*' comment is never closed"),
+    # The lines a block comment spreads over are counted, up to its last one.
+    ("an error after a block comment of several lines", "1 /* a\nb */ 2\n12a" + " 0" * 125, "",
+     "line 3: '12a' is not an integer"),
+    ("an error after a comment ending a line down", "1 /*\n\n*/12a" + " 0" * 126, "",
+     "line 3: '12a' is not an integer"),
     ("a closing brace alone", "1 2\n} 3", "", "line 2: '}' without its '{'"),
     ("a binary byte", "7\x01 " + "0 " * 127, "", "line 1: '7\\x01' is not an integer"),
     # Hexadecimal and suffixes.
