@@ -22,12 +22,6 @@ bool is_end_line(std::string_view line)
     return line.rfind("hard fault at pc ", 0) == 0 || line == "program exited";
 }
 
-bool ReportReader::feed(const char* data, std::size_t size)
-{
-    raw_.append(data, std::min(size, kept_capture_bytes - raw_.size()));
-    return decoder_.feed(data, size);
-}
-
 void ReportReader::line(std::string_view text, long number, bool terminated)
 {
     if (!parser_.complete()) {
@@ -63,7 +57,6 @@ ReadResult ReportReader::finish()
     result.report = parser_.finish();
     result.decoded = decoder_.summary();
     result.cleaned = cleaner_.summary();
-    result.raw = std::move(raw_);
     result.end_line = end_line_;
     result.end_text = end_text_;
     result.started_again_at = started_again_at_;
@@ -80,12 +73,15 @@ ReadResult read_report(std::FILE* in)
     char chunk[4096];
     bool fits = true;
     long bytes = 0;
+    std::string text;
     for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
         bytes += static_cast<long>(got);
         fits = reader.feed(chunk, got);
+        text.append(chunk, std::min(got, kept_capture_bytes - std::min(kept_capture_bytes, text.size())));
     }
     ReadResult result = reader.finish();
     result.bytes = bytes;
+    result.text = std::move(text);
     result.read_error = fits && std::ferror(in) != 0;
     return result;
 }
@@ -94,5 +90,7 @@ ReadResult read_report(const char* data, std::size_t size)
 {
     ReportReader reader;
     reader.feed(data, size);
-    return reader.finish();
+    ReadResult result = reader.finish();
+    result.text.assign(data, size);
+    return result;
 }

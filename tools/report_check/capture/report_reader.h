@@ -16,15 +16,16 @@
 #include <string>
 #include <string_view>
 
-// How much of a capture is kept as it was read, to be shown whole.
-constexpr std::size_t kept_capture_bytes = 1024 * 1024;
+// What is kept of a capture's bytes: a report with its console log around it
+// is some tens of kilobytes.
+constexpr std::size_t kept_capture_bytes = 4 << 20;
 
 struct ReadResult {
     Report report;
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
-    std::string raw;       // its first kept_capture_bytes bytes, as read
+    std::string text;      // the bytes of the capture as read, the first kept_capture_bytes of them
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
@@ -49,7 +50,7 @@ public:
     ReportReader& operator=(const ReportReader&) = delete;
 
     // False once a line broke the length bound; nothing more is read then.
-    bool feed(const char* data, std::size_t size);
+    bool feed(const char* data, std::size_t size) { return decoder_.feed(data, size); }
     bool complete() const { return parser_.complete(); }
     bool banner_found() const { return parser_.banner_found(); }
     long lines() const { return splitter_.lines(); }
@@ -67,7 +68,6 @@ private:
     std::string end_text_;
     long started_again_at_ = 0;
     long starts_after_ = 0;
-    std::string raw_;
 };
 
 ReadResult read_report(std::FILE* in);

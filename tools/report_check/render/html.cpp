@@ -288,22 +288,24 @@ std::string text_verdict(const Verdict& v)
 }
 
 // Every byte of the capture as read, the lines around the report too, each
-// line escaped on its own. A capture can be large: folded, and only the bytes
-// the reader kept, with the count of those left out. A newline right after
-// <pre> is not part of its text, so one stands there before the capture's own.
+// line escaped on its own. A capture can be large: folded, and only its first
+// MiB, with the count of bytes left out. A newline right after <pre> is not
+// part of its text, so one stands there before the capture's own.
 std::string capture_bytes(const Verdict& v)
 {
-    if (v.raw.empty()) {
+    constexpr std::size_t shown_bytes = 1 << 20;
+    const std::string_view shown = std::string_view(v.text).substr(0, shown_bytes);
+    if (shown.empty()) {
         return "";
     }
-    const long total = std::max(v.read_as == ReadAs::file ? v.bytes : v.live.bytes, static_cast<long>(v.raw.size()));
-    const long left_out = total - static_cast<long>(v.raw.size());
+    const long total = std::max(v.read_as == ReadAs::file ? v.bytes : v.live.bytes, static_cast<long>(v.text.size()));
+    const long left_out = total - static_cast<long>(shown.size());
     std::string html = "<details class=\"capture\"><summary>The capture as read, " + std::to_string(total) +
-                       " bytes" + (left_out > 0 ? ", the first " + std::to_string(v.raw.size()) + " shown" : "") +
+                       " bytes" + (left_out > 0 ? ", the first " + std::to_string(shown.size()) + " shown" : "") +
                        "</summary><pre class=\"capture-bytes\">\n";
-    for (std::size_t start = 0; start < v.raw.size();) {
-        const std::size_t end = std::min(v.raw.find('\n', start), v.raw.size());
-        html += html_escaped(std::string_view(v.raw).substr(start, end - start)) + (end < v.raw.size() ? "\n" : "");
+    for (std::size_t start = 0; start < shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', start), shown.size());
+        html += html_escaped(shown.substr(start, end - start)) + (end < shown.size() ? "\n" : "");
         start = end + 1;
     }
     html += "</pre>";
