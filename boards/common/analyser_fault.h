@@ -1,5 +1,7 @@
 // What a board does when the core faults: one line on the console, then a
 // system reset. Under QEMU with -no-reboot the reset ends the emulation.
+// Each core family brings its own (boards/cortex-m/fault.cpp,
+// boards/riscv/trap.cpp); the system calls stop with it.
 #ifndef ANALYSER_FAULT_H
 #define ANALYSER_FAULT_H
 

@@ -1,5 +1,7 @@
 // The system calls under newlib's stdio, for a board with one console and
-// no files: what a hosted C library gets from its kernel.
+// no files: what a hosted C library gets from its kernel. Built for every
+// board linked with newlib, of either core family (picolibc's stdio ends in
+// boards/riscv/picolibc_stdio.cpp instead).
 #include "analyser_console.h"
 #include "analyser_fault.h"
 

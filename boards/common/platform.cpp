@@ -1,4 +1,5 @@
-// The analysers' platform calls on a Cortex-M board.
+// The analysers' platform calls on a board of either core family: wfi is
+// both Arm's and RISC-V's name for the sleep that waits for an interrupt.
 #include "platform.h"
 
 void prepare_output()

@@ -1,4 +1,5 @@
-// The pattern that the reset handler paints into the stack's reserve. A
+// The pattern that the reset handler of every board, of either core family,
+// paints into the stack's reserve. A
 // debugger (or QEMU's monitor) that reads the reserve after the run finds
 // the lowest word the stack reached as the first one that differs from it.
 #ifndef ANALYSER_STACK_PAINT_H

@@ -1,4 +1,5 @@
-// The board's console: the UART as the program's standard output.
+// The board's console: the UART as the program's standard output, on the
+// boards of both core families (boards/cortex-m/, boards/riscv/).
 #ifndef ANALYSER_CONSOLE_H
 #define ANALYSER_CONSOLE_H
 
