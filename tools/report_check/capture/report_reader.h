@@ -9,6 +9,7 @@
 #include "capture/live_read.h"
 #include "capture/report.h"
 #include "capture/report_parser.h"
+#include "capture/text_encoding.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -20,6 +21,7 @@ struct ReadResult {
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
+    DecodedText encoding;  // the character encoding it was written in, decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
 
@@ -43,7 +45,7 @@ public:
     ReportReader& operator=(const ReportReader&) = delete;
 
     // False once a line broke the length bound; nothing more is read then.
-    bool feed(const char* data, std::size_t size) { return splitter_.feed(data, size); }
+    bool feed(const char* data, std::size_t size) { return text_.feed(data, size); }
     bool complete() const { return parser_.complete(); }
     bool banner_found() const { return parser_.banner_found(); }
     long lines() const { return splitter_.lines(); }
@@ -55,6 +57,7 @@ private:
     ReportParser parser_;
     LineCleaner cleaner_;
     LineSplitter splitter_;
+    TextDecoder text_;  // before everything: UTF-16 or a byte-order mark undone
     ReportParser later_;     // the report begun again after a complete one
     long end_line_ = 0;
     std::string end_text_;

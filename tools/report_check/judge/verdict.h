@@ -10,6 +10,7 @@
 #include "capture/line_cleaner.h"
 #include "capture/live_read.h"
 #include "capture/report.h"
+#include "capture/text_encoding.h"
 #include "expected/expected_report.h"
 #include "expected/expected_source.h"
 #include "judge/compare.h"
@@ -86,6 +87,7 @@ struct Verdict {
     std::string capture;  // its name: a path, "<stdin>", or the command line of --run
     ReadAs read_as = ReadAs::file;
     long bytes = 0;          // of a capture read to its end
+    DecodedText encoding;    // the character encoding it was written in (UTF-16), decoded first
     CleanedInput cleaned;    // what a terminal program had added, and was removed
     LiveRead live;           // live.live: what only a live read shows
     Unreadable unreadable = Unreadable::none;

@@ -11,16 +11,46 @@
 
 namespace {
 
+// The encoding a capture was decoded from; nothing for plain bytes.
+void print_encoding(std::FILE* out, const DecodedText& text)
+{
+    const char* written_by = "";
+    switch (text.encoding) {
+    case TextEncoding::utf8_bom: written_by = ", as Notepad and PowerShell's Out-File -Encoding utf8 write"; break;
+    case TextEncoding::utf16le_bom: written_by = ", as Windows PowerShell 5.1's '>' and Out-File write"; break;
+    case TextEncoding::utf16be_bom: written_by = ", as Notepad's \"Unicode big endian\" and Tera Term's UTF-16 log write"; break;
+    case TextEncoding::utf16le:
+    case TextEncoding::utf16be: written_by = ", told by its zero bytes"; break;
+    case TextEncoding::undecided:
+    case TextEncoding::plain: return;
+    }
+    std::fprintf(out, "encoding: %s%s; decoded, and its lines read as text%s\n", encoding_name(text.encoding),
+                 written_by, text.encoding == TextEncoding::utf8_bom ? " after the mark" : "");
+    if (text.invalid_units > 0) {
+        std::fprintf(out, "encoding: %ld code unit(s) that are no character (a lone surrogate) read as U+FFFD\n",
+                     text.invalid_units);
+    }
+    if (text.odd_last_byte) {
+        std::fprintf(out, "encoding: the capture ends with half a code unit, an odd byte, which was dropped\n");
+    }
+}
+
 void print_cleaned(std::FILE* out, const CleanedInput& cleaned)
 {
+    if (cleaned.putty_headers > 0) {
+        std::fprintf(out, "log: %ld PuTTY log header line(s), one each time PuTTY opened the log\n",
+                     cleaned.putty_headers);
+    }
     if (cleaned.escape_lines > 0) {
         std::fprintf(out, "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
                      cleaned.escape_lines);
     }
     if (cleaned.prefix_lines > 0) {
-        std::fprintf(out, "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
+        const bool known = cleaned.program != TerminalProgram::unknown && cleaned.program != TerminalProgram::putty;
+        std::fprintf(out, "prefix: %s before each line, as %s's timestamp, removed from %ld line(s) "
                      "after the banner's (its digits may change from line to line)\n",
-                     excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+                     excerpt(cleaned.prefix).c_str(), known ? program_name(cleaned.program) : "a terminal program",
+                     cleaned.prefix_lines);
     }
 }
 
@@ -223,6 +253,7 @@ void print_unreadable(const Verdict& v, std::FILE* out, std::FILE* err)
     } else {
         std::fprintf(err, "%s: not a report: no line ends with the banner '%s'\n", name, banner_text);
     }
+    print_encoding(err, v.encoding);
     if (v.report.first_report_line_without_banner > 0) {
         std::fprintf(err,
                      "%s:%ld: this line looks like a report line, but no banner came before it: the capture "
@@ -239,6 +270,7 @@ void print_capture(const Verdict& v, std::FILE* out)
                  v.read_as == ReadAs::command ? " (its standard output, read live)"
                  : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
                                               : "");
+    print_encoding(out, v.encoding);
     print_cleaned(out, v.cleaned);
     print_where(out, v.report, v.cleaned);
     const TableMatch& table = v.table;
