@@ -1,6 +1,7 @@
 #include "capture/report_reader.h"
 
 #include "capture/line_format.h"
+#include "capture/terminal_program.h"
 
 #include <string>
 
@@ -36,8 +37,13 @@ void ReportReader::line(std::string_view text, long number, bool terminated)
         end_line_ = number;
         end_text_ = std::string(bare);
     }
+    if (is_putty_log_header(bare)) {
+        log_header_at_ = number;
+    }
     const std::string_view banner(banner_text);
     if (bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner) {
+        log_reopened_at_ = log_header_at_;
+        log_header_at_ = 0;
         later_ = ReportParser();
         started_again_at_ = number;
         starts_after_++;
@@ -59,6 +65,7 @@ ReadResult ReportReader::finish()
     result.end_text = end_text_;
     result.started_again_at = started_again_at_;
     result.starts_after = starts_after_;
+    result.log_reopened_at = log_reopened_at_;
     if (started_again_at_ > 0) {
         result.later = later_.finish();
     }

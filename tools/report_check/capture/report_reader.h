@@ -31,6 +31,7 @@ struct ReadResult {
     std::string end_text;
     long started_again_at = 0;  // the last such banner
     long starts_after = 0;      // how many came
+    long log_reopened_at = 0;   // a PuTTY log header between the first report and that banner
     Report later;               // the report that the last of them began
 };
 
@@ -63,6 +64,8 @@ private:
     std::string end_text_;
     long started_again_at_ = 0;
     long starts_after_ = 0;
+    long log_header_at_ = 0;       // the last PuTTY log header after the first report
+    long log_reopened_at_ = 0;
 };
 
 ReadResult read_report(std::FILE* in);

@@ -85,6 +85,7 @@ SecondReport second_report(const ReadResult& read, const Report& expected)
     SecondReport second;
     second.started_at = read.started_again_at;
     second.starts = read.starts_after;
+    second.log_reopened_at = read.log_reopened_at;
     if (read.started_again_at == 0) {
         return second;
     }

@@ -75,6 +75,7 @@ struct SecondReport {
 
     long started_at = 0;  // the line of its banner; 0: the program did not start again
     long starts = 0;      // banners after the first report; the last one is checked
+    long log_reopened_at = 0;  // the PuTTY log header before that banner: an appended log, opened again
     State state = State::identical;
     Report report;
     Comparison comparison;

@@ -198,7 +198,12 @@ void print_after(std::FILE* out, const Verdict& v)
     if (second.started_at == 0) {
         return;
     }
-    std::fprintf(out, "after the report: the program started again at line %ld", second.started_at);
+    if (second.log_reopened_at > 0) {
+        std::fprintf(out, "after the report: PuTTY opened its log again at line %ld (a log appended to), and the "
+                     "report began again at line %ld", second.log_reopened_at, second.started_at);
+    } else {
+        std::fprintf(out, "after the report: the program started again at line %ld", second.started_at);
+    }
     if (second.starts > 1) {
         std::fprintf(out, " (the last of %ld new starts, the one checked)", second.starts);
     }
