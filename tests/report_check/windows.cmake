@@ -1,0 +1,34 @@
+# The tests of report_check.exe, under Wine in the build tree's own prefix
+# (cmake/WinePrefix.cmake): the in-process tests, and every case of the
+# command-line scripts that needs no POSIX device (files, standard input,
+# samples, hints, exit statuses, the captures Windows programs write), run on
+# report_check.exe through a wrapper that starts it under Wine.
+set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
+
+add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
+  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp)
+target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
+target_compile_definitions(report_check_tests PRIVATE
+  REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
+  REPORT_CHECK_CAPTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/captures")
+include(GoogleTest)
+gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+  PROPERTIES ${wine_properties})
+
+# report_check.exe as a command the scripts can run like the Linux program.
+set(report_check_wine ${CMAKE_BINARY_DIR}/report_check_wine)
+file(GENERATE OUTPUT ${report_check_wine}
+  CONTENT "#!/bin/sh\nexec env WINEPREFIX=${ANALYSER_WINE_PREFIX} WINEDEBUG=-all wine $<TARGET_FILE:report_check> \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  PROPERTIES TIMEOUT 120 ${wine_properties})
+# mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
+# the expected report of a constant signal differs in that byte alone.
+add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
+  PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
+add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  PROPERTIES TIMEOUT 120 ${wine_properties})
