@@ -32,3 +32,8 @@ add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
 add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
   ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
+
+# --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
+add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
+  ARGUMENTS ${report_check_wine} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/reference
+  PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ${wine_properties})
