@@ -37,3 +37,9 @@ add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windo
 add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
   ARGUMENTS ${report_check_wine} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ${wine_properties})
+
+# The ZIP for Windows users, made, unpacked and run.
+find_program(ANALYSER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_python_cases(report_check.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.py
+  ARGUMENTS ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${ANALYSER_MINGW_OBJDUMP}
+  PROPERTIES TIMEOUT 300 ${wine_properties})

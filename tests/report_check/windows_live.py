@@ -179,6 +179,12 @@ def all_cases(wrapper, build_dir, report):
                 port.close()
     cases.add("COM port: lower case and device path", com_port_lower_case_and_device_name)
 
+    def help_names_com_ports():
+        status, out = finish(start(["--help"]))
+        verdict(status, out, 0, ["a COM port by its name (COM3, com3, \\\\.\\COM12",
+                                 "all in one job object"], ["SIGKILL"])
+    cases.add("help names COM ports", help_names_com_ports)
+
     def com_port_not_there():
         status, out = finish(start(["COM9"]))
         verdict(status, out, 2, ["COM9: cannot open: there is no port COM9 on this machine"], ["result:"])
