@@ -56,7 +56,13 @@ def cli_cases(program, reference_dir, work):
         ("two captures", [ref2, ref3], None, 0, "result: identical\nchecked 2 captures: 2 identical, 0 different, 0 not a report\n"),
         ("three captures, the worst status", [ref2, paths["truncated"], paths["empty"]], None, 2,
          "checked 3 captures: 1 identical, 1 different, 1 not a report\n"),
+        ("the worst status first", [paths["truncated"], ref2], None, 1,
+         "checked 2 captures: 1 identical, 1 different, 0 not a report\n"),
         ("two captures and --run", [ref2, "--run", ref3], None, 2, "--run reads the command's output, not"),
+        ("two forms on standard output", ["--json", "-", "--junit", "-", ref2], None, 2,
+         "only one form of the verdict can go to standard output"),
+        ("--print and a verdict file", ["--table", "signal_2", "--print", "--json", "v.json"], None, 2,
+         "--print writes the expected report, not --json"),
         ("unknown option", ["--quiet", ref2], None, 2, "unknown option --quiet"),
         ("help", ["--help"], None, 0, "exit status: 0 identical"),
     ]

@@ -1,5 +1,9 @@
 #include "command_line.h"
 
+#include "render/html.h"
+#include "render/json.h"
+#include "render/junit.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -100,6 +104,26 @@ const std::vector<OptionRule>& option_rules()
              o.choice.table = table_by_name(value);
              return o.choice.table != 0;
          }},
+        {"--json", "FILE",
+         "also write the verdict to FILE as JSON (- for standard output, the text\n"
+         "then going to standard error): one object, \"format\": \"report_check\n"
+         "verdict\", \"version\": 1, or an array of them for several captures;\n"
+         "tools/report_check/render/verdict.schema.json in the sources describes it",
+         nullptr, nullptr, write_json},
+        {"--junit", "FILE",
+         "also write the verdict to FILE as JUnit XML (- for standard output),\n"
+         "for a CI server: one test suite per capture, one test case per check\n"
+         "(layout, each listing, the TDH line, a live read's time limit, a\n"
+         "command's run and standard error, what came after the report); a\n"
+         "failing check names the differing lines with both values. The exit\n"
+         "status stays the verdict's",
+         nullptr, nullptr, write_junit},
+        {"--html", "FILE",
+         "also write the verdict as one HTML page to FILE (- for standard output,\n"
+         "the text then going to standard error), for a person at a browser:\n"
+         "the differing lines side by side with their characters marked, and the\n"
+         "amplitude spectrum; it needs no other file and loads nothing",
+         nullptr, nullptr, write_html},
         {"--print", nullptr,
          "with --samples or --table: write the expected report (525 lines) to\n"
          "standard output instead of checking a capture",
@@ -183,8 +207,20 @@ int check_together(const Options& options)
         std::fprintf(stderr, "report_check: --print writes the expected report and checks no capture\n");
         return usage(stderr);
     }
+    if (options.print_expected && !options.files.empty()) {
+        std::fprintf(stderr, "report_check: --print writes the expected report, not %s\n", options.files[0].option);
+        return usage(stderr);
+    }
     if (options.print_expected) {
         return -1;
+    }
+    int on_stdout = 0;
+    for (const VerdictFile& file : options.files) {
+        on_stdout += std::strcmp(file.path, "-") == 0 ? 1 : 0;
+    }
+    if (on_stdout > 1) {
+        std::fprintf(stderr, "report_check: only one form of the verdict can go to standard output\n");
+        return usage(stderr);
     }
     if (options.captures.empty() && options.command == nullptr) {
         return usage(stderr);

@@ -9,7 +9,8 @@ ReportReader::ReportReader()
     : splitter_([this](std::string_view text, long number, bool terminated) {
           line(cleaner_.clean(text), number, terminated);
       }),
-      text_([this](const char* data, std::size_t size) { return splitter_.feed(data, size); })
+      decoder_([this](const char* data, std::size_t size) { return splitter_.feed(data, size); }),
+      text_([this](const char* data, std::size_t size) { return decoder_.feed(data, size); })
 {
 }
 
@@ -56,10 +57,11 @@ void ReportReader::line(std::string_view text, long number, bool terminated)
 ReadResult ReportReader::finish()
 {
     ReadResult result;
-    const bool fits = text_.finish() && splitter_.finish();
+    const bool fits = text_.finish() && decoder_.finish() && splitter_.finish();
     result.too_long_line = fits ? 0 : splitter_.too_long_line();
     result.report = parser_.finish();
     result.encoding = text_.summary();
+    result.decoded = decoder_.summary();
     result.cleaned = cleaner_.summary();
     result.end_line = end_line_;
     result.end_text = end_text_;

@@ -4,6 +4,7 @@
 #ifndef REPORT_CHECK_REPORT_READER_H
 #define REPORT_CHECK_REPORT_READER_H
 
+#include "capture/capture_decoder.h"
 #include "capture/line_cleaner.h"
 #include "capture/line_splitter.h"
 #include "capture/live_read.h"
@@ -21,6 +22,7 @@ struct ReadResult {
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
+    DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded first
     DecodedText encoding;  // the character encoding it was written in, decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
@@ -58,7 +60,8 @@ private:
     ReportParser parser_;
     LineCleaner cleaner_;
     LineSplitter splitter_;
-    TextDecoder text_;  // before everything: UTF-16 or a byte-order mark undone
+    CaptureDecoder decoder_;  // before the splitter: a capture's own form decoded
+    TextDecoder text_;        // before everything: UTF-16 or a byte-order mark undone, then decoder_
     ReportParser later_;     // the report begun again after a complete one
     long end_line_ = 0;
     std::string end_text_;

@@ -481,6 +481,37 @@ std::string whitespace_cause(TerminalProgram program)
            "bytes.";
 }
 
+// Section breaks that came with fewer empty lines than the report has.
+long short_breaks(const Report& r)
+{
+    long count = 0;
+    for (const Problem& p : r.problems) {
+        const std::size_t found = p.message.rfind(", found ");
+        if (p.message.find(" empty lines expected before the ") != std::string::npos && found != std::string::npos &&
+            std::atol(p.message.c_str() + found + 8) < std::atol(p.message.c_str())) {
+            count++;
+        }
+    }
+    return count;
+}
+
+// A LAVA log's report that lost empty lines: named for what LAVA did to it.
+long lava_joined_breaks(const Verdict& v)
+{
+    return v.decoded.form == CaptureForm::lava_log ? short_breaks(v.report) : 0;
+}
+
+std::string lava_joined_text(const Verdict& v)
+{
+    const long breaks = lava_joined_breaks(v);
+    const bool only = v.comparison.identical() && breaks == v.report.problem_count;
+    return std::to_string(breaks) + " section break(s) with fewer empty lines than the report's" +
+           (only ? ", and nothing else differs" : "") +
+           ": LAVA joins two line feeds in a row into one, so a console that ends its lines in LF alone (no CR) "
+           "loses empty lines in LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or "
+           "check the board's console itself.";
+}
+
 // Which differences a hint accounts for.
 enum class Explains {
     nothing,      // a fact about the capture, whatever else differs
@@ -623,6 +654,9 @@ const HintRule hint_rules[] = {
                 " places, as when another program reads the same device (each byte goes to only one of the "
                 "readers): close the other terminal program, or find it with 'fuser DEVICE'.";
      }},
+    // The empty lines it names are layout problems, not differing lines.
+    {"lava_joined_line_feeds", Explains::nothing, [](const Verdict& v) { return lava_joined_breaks(v) > 0; },
+     nullptr, lava_joined_text},
     {"crlf_line_ends", Explains::nothing,
      [](const Verdict& v) { return v.comparison.identical() && v.report.crlf_lines > 0; },
      "the line ends are CR LF, as a console or a text-mode stream translates them; that is not counted as a "

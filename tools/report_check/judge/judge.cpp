@@ -15,6 +15,7 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.read_as = read.live.command ? ReadAs::command : read.live.live ? ReadAs::live : ReadAs::file;
     v.bytes = read.bytes;
     v.encoding = read.encoding;
+    v.decoded = read.decoded;
     v.cleaned = read.cleaned;
     v.live = read.live;
     v.too_long_line = read.too_long_line;

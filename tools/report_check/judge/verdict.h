@@ -7,6 +7,7 @@
 #ifndef REPORT_CHECK_VERDICT_H
 #define REPORT_CHECK_VERDICT_H
 
+#include "capture/capture_decoder.h"
 #include "capture/line_cleaner.h"
 #include "capture/live_read.h"
 #include "capture/report.h"
@@ -88,6 +89,7 @@ struct Verdict {
     std::string capture;  // its name: a path, "<stdin>", or the command line of --run
     ReadAs read_as = ReadAs::file;
     long bytes = 0;          // of a capture read to its end
+    DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded before anything else
     DecodedText encoding;    // the character encoding it was written in (UTF-16), decoded first
     CleanedInput cleaned;    // what a terminal program had added, and was removed
     LiveRead live;           // live.live: what only a live read shows

@@ -5,71 +5,131 @@
 #include "capture/report_parser.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
+// printf into a string, for the parts of the text that other forms quote too.
+void appendf(std::string& text, const char* format, ...)
+{
+    char piece[1024];
+    std::va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (length >= static_cast<int>(sizeof piece)) {
+        std::vector<char> whole(static_cast<std::size_t>(length) + 1);
+        va_start(args, format);
+        std::vsnprintf(whole.data(), whole.size(), format, args);
+        va_end(args);
+        text += whole.data();
+    } else if (length > 0) {
+        text += piece;
+    }
+}
+
+// The text in the order it is written, each piece for standard output or
+// standard error.
+struct Text {
+    std::vector<std::pair<bool, std::string>> pieces;  // true: standard error
+
+    std::string& out() { return to(false); }
+    std::string& err() { return to(true); }
+    std::string& to(bool error)
+    {
+        if (pieces.empty() || pieces.back().first != error) {
+            pieces.emplace_back(error, std::string());
+        }
+        return pieces.back().second;
+    }
+};
+
+// What a capture recorded in a form of its own was, and what that form had
+// already done to the console text.
+void print_decoded(Text& t, const DecodedCapture& decoded)
+{
+    if (decoded.form != CaptureForm::lava_log) {
+        return;
+    }
+    appendf(t.out(), "decoded: a LAVA job log%s: the %ld console record(s) (lvl target) of its %ld read as the "
+            "console's lines, the rest skipped; LAVA dropped every CR and joined two line feeds in a row into one "
+            "before it logged the console, so line numbers count console records\n",
+            decoded.output_yaml ? " (a server's output.yaml)" : "", decoded.console_records, decoded.records);
+    if (decoded.quotes_restored > 0) {
+        appendf(t.out(), "decoded: %ld '\"' that LAVA had logged as '\\\"' restored\n", decoded.quotes_restored);
+    }
+    if (decoded.malformed_records > 0) {
+        appendf(t.out(), "decoded: %ld line(s) of the log are not LAVA records and were skipped, the first at line "
+                "%ld of the log\n", decoded.malformed_records, decoded.first_malformed);
+    }
+}
+
 // The encoding a capture was decoded from; nothing for plain bytes.
-void print_encoding(std::FILE* out, const DecodedText& text)
+std::string encoding_text(const DecodedText& decoded)
 {
     const char* written_by = "";
-    switch (text.encoding) {
+    switch (decoded.encoding) {
     case TextEncoding::utf8_bom: written_by = ", as Notepad and PowerShell's Out-File -Encoding utf8 write"; break;
     case TextEncoding::utf16le_bom: written_by = ", as Windows PowerShell 5.1's '>' and Out-File write"; break;
-    case TextEncoding::utf16be_bom: written_by = ", as Notepad's \"Unicode big endian\" and Tera Term's UTF-16 log write"; break;
+    case TextEncoding::utf16be_bom:
+        written_by = ", as Notepad's \"Unicode big endian\" and Tera Term's UTF-16 log write";
+        break;
     case TextEncoding::utf16le:
     case TextEncoding::utf16be: written_by = ", told by its zero bytes"; break;
     case TextEncoding::undecided:
-    case TextEncoding::plain: return;
+    case TextEncoding::plain: return "";
     }
-    std::fprintf(out, "encoding: %s%s; decoded, and its lines read as text%s\n", encoding_name(text.encoding),
-                 written_by, text.encoding == TextEncoding::utf8_bom ? " after the mark" : "");
-    if (text.invalid_units > 0) {
-        std::fprintf(out, "encoding: %ld code unit(s) that are no character (a lone surrogate) read as U+FFFD\n",
-                     text.invalid_units);
+    std::string text;
+    appendf(text, "encoding: %s%s; decoded, and its lines read as text%s\n", encoding_name(decoded.encoding),
+            written_by, decoded.encoding == TextEncoding::utf8_bom ? " after the mark" : "");
+    if (decoded.invalid_units > 0) {
+        appendf(text, "encoding: %ld code unit(s) that are no character (a lone surrogate) read as U+FFFD\n",
+                decoded.invalid_units);
     }
-    if (text.odd_last_byte) {
-        std::fprintf(out, "encoding: the capture ends with half a code unit, an odd byte, which was dropped\n");
+    if (decoded.odd_last_byte) {
+        appendf(text, "encoding: the capture ends with half a code unit, an odd byte, which was dropped\n");
     }
+    return text;
 }
 
-void print_cleaned(std::FILE* out, const CleanedInput& cleaned)
+void print_cleaned(Text& t, const CleanedInput& cleaned)
 {
     if (cleaned.putty_headers > 0) {
-        std::fprintf(out, "log: %ld PuTTY log header line(s), one each time PuTTY opened the log\n",
-                     cleaned.putty_headers);
+        appendf(t.out(), "log: %ld PuTTY log header line(s), one each time PuTTY opened the log\n",
+                cleaned.putty_headers);
     }
     if (cleaned.escape_lines > 0) {
-        std::fprintf(out, "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
-                     cleaned.escape_lines);
+        appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
+                cleaned.escape_lines);
     }
     if (cleaned.prefix_lines > 0) {
         const bool known = cleaned.program != TerminalProgram::unknown && cleaned.program != TerminalProgram::putty;
-        std::fprintf(out, "prefix: %s before each line, as %s's timestamp, removed from %ld line(s) "
-                     "after the banner's (its digits may change from line to line)\n",
-                     excerpt(cleaned.prefix).c_str(), known ? program_name(cleaned.program) : "a terminal program",
-                     cleaned.prefix_lines);
+        appendf(t.out(), "prefix: %s before each line, as %s's timestamp, removed from %ld line(s) "
+                "after the banner's (its digits may change from line to line)\n",
+                excerpt(cleaned.prefix).c_str(), known ? program_name(cleaned.program) : "a terminal program",
+                cleaned.prefix_lines);
     }
 }
 
-void print_where(std::FILE* out, const Report& r, const CleanedInput& cleaned)
+void print_where(Text& t, const Report& r, const CleanedInput& cleaned)
 {
-    std::fprintf(out, "report: lines %ld to %ld", r.banner_line, r.last_line);
+    appendf(t.out(), "report: lines %ld to %ld", r.banner_line, r.last_line);
     if (r.lines_before > 0) {
-        std::fprintf(out, "; %ld line(s) before it ignored", r.lines_before);
+        appendf(t.out(), "; %ld line(s) before it ignored", r.lines_before);
     }
     if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0) {
-        std::fprintf(out, "; text before the banner on its line ignored");
+        appendf(t.out(), "; text before the banner on its line ignored");
     }
     if (r.lines_after > 0) {
-        std::fprintf(out, "; %ld line(s) after the TDH line ignored", r.lines_after);
+        appendf(t.out(), "; %ld line(s) after the TDH line ignored", r.lines_after);
     }
     if (r.crlf_lines > 0) {
-        std::fprintf(out, "; CR LF line ends");
+        appendf(t.out(), "; CR LF line ends");
     }
-    std::fprintf(out, "\n");
+    appendf(t.out(), "\n");
 }
 
 // The blank-separated words of a line.
@@ -102,29 +162,14 @@ std::string differing_words(const std::vector<std::string>& words, const std::ve
     return shown;
 }
 
-void print_listing(std::FILE* out, int listing, const ListingComparison& diff, const Report& capture)
-{
-    std::fprintf(out, "%-21s %s\n", listing_name(listing), listing_verdict(listing, diff).c_str());
-    if (diff.missing == listing_length) {
-        return;
-    }
-    const std::size_t shown = diff.lines.size() < shown_lines ? diff.lines.size() : shown_lines;
-    for (std::size_t i = 0; i < shown; i++) {
-        std::fprintf(out, "  %s\n", differing_line_text(listing, diff.lines[i], capture).c_str());
-    }
-    if (diff.lines.size() > shown) {
-        std::fprintf(out, "  and %zu more differing lines\n", diff.lines.size() - shown);
-    }
-}
-
-void print_problems(const char* name, const Report& r, std::FILE* err)
+void print_problems(Text& t, const char* name, const Report& r)
 {
     for (const Problem& p : r.problems) {
-        std::fprintf(err, "%s:%ld: %s\n", name, p.line_number, p.message.c_str());
+        appendf(t.err(), "%s:%ld: %s\n", name, p.line_number, p.message.c_str());
     }
     if (r.problem_count > static_cast<long>(r.problems.size())) {
-        std::fprintf(err, "%s: %ld more layout problems not shown\n", name,
-                     r.problem_count - static_cast<long>(r.problems.size()));
+        appendf(t.err(), "%s: %ld more layout problems not shown\n", name,
+                r.problem_count - static_cast<long>(r.problems.size()));
     }
 }
 
@@ -139,211 +184,62 @@ std::string duration(double seconds)
     return text;
 }
 
-void print_live(std::FILE* out, const LiveRead& live, bool complete)
+// A capture in which no report could be read: the messages, then what a
+// live read saw.
+void print_unreadable(Text& t, const Verdict& v)
 {
-    if (!live.live) {
-        return;
+    t.err() += unreadable_text(v);
+    if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
+        t.out() += live_text(v.live, false);
     }
-    if (live.tdh_seconds >= 0) {
-        std::fprintf(out, "live: TDH line %s after %s (banner after %s)\n", duration(live.tdh_seconds).c_str(),
-                     live.times_from, duration(live.banner_seconds).c_str());
-    } else if (live.timed_out) {
-        std::fprintf(out, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
-    } else if (!complete && !live.ended_by_itself) {
-        std::fprintf(out, "live: the input ended before the TDH line\n");
-    }
-    if (!live.command) {
-        return;
-    }
-    if (live.ended_by_itself) {
-        const std::string last =
-            live.ended_pid != live.pid ? " (pid " + std::to_string(live.ended_pid) + ", the last of its processes)" : "";
-        std::fprintf(out, "run: pid %ld ended by itself, %s%s, after line %ld, %s\n", live.pid,
-                     live.how_it_ended.c_str(), last.c_str(), live.ended_after_line,
-                     complete ? "after the TDH line: the program should stay alive after its report"
-                              : "before the report was complete");
-    } else if (live.left_running) {
-        std::fprintf(out, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
-    } else {
-        // A launcher such as setsid, or a shell that put the program in the
-        // background: the program it left behind is the one that counts.
-        std::string pids;
-        for (const long pid : live.left_pids) {
-            pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
-        }
-        std::fprintf(out, "run: pid %ld ended %s and left %zu process(es) running (pid %s), ended with %s\n",
-                     live.pid, live.how_it_ended.c_str(), live.left_pids.size(), pids.c_str(), live.ended_with);
-    }
-    if (live.allowed_stderr_lines > 0) {
-        std::fprintf(out, "run: %ld line(s) on standard error seen and allowed (--allow-stderr), the first %s\n",
-                     live.allowed_stderr_lines, excerpt(live.allowed_stderr_first).c_str());
-    }
-    if (live.stderr_bytes > 0) {
-        const std::string& text = live.stderr_text;
-        const std::size_t line_end = text.find('\n');
-        std::fprintf(out, "run: %ld byte(s) on standard error before it was ended, the first line %s\n",
-                     live.stderr_bytes, excerpt(text.substr(0, line_end)).c_str());
-    }
-}
-
-// What came after the TDH line: a board's fault or exit line, and a banner
-// that began the report again.
-void print_after(std::FILE* out, const Verdict& v)
-{
-    if (v.end_line > 0) {
-        std::fprintf(out, "after the report: line %ld, %s: the program stopped after its TDH line; it should stay "
-                     "idle\n", v.end_line, excerpt(v.end_text).c_str());
-    }
-    const SecondReport& second = v.second;
-    if (second.started_at == 0) {
-        return;
-    }
-    if (second.log_reopened_at > 0) {
-        std::fprintf(out, "after the report: PuTTY opened its log again at line %ld (a log appended to), and the "
-                     "report began again at line %ld", second.log_reopened_at, second.started_at);
-    } else {
-        std::fprintf(out, "after the report: the program started again at line %ld", second.started_at);
-    }
-    if (second.starts > 1) {
-        std::fprintf(out, " (the last of %ld new starts, the one checked)", second.starts);
-    }
-    std::fprintf(out, "\n");
-    switch (second.state) {
-    case SecondReport::State::identical:
-        std::fprintf(out, "second report: identical\n");
-        break;
-    case SecondReport::State::identical_so_far:
-        std::fprintf(out, "second report: identical as far as it goes, cut short by the end of the capture at line "
-                     "%ld\n", second.report.last_line);
-        break;
-    case SecondReport::State::different:
-        std::fprintf(out, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
-                     second.differing_lines, second.tdh_differs ? " and its TDH line" : "",
-                     second.report.problem_count);
-        for (int listing = 0; listing < listing_count; listing++) {
-            const ListingComparison& diff = second.comparison.listings[static_cast<std::size_t>(listing)];
-            if (diff.differing > diff.missing) {
-                std::fprintf(out, "second report: ");
-                print_listing(out, listing, diff, second.report);
-            }
-        }
-        break;
-    }
-}
-
-// A capture in which no report could be read.
-void print_unreadable(const Verdict& v, std::FILE* out, std::FILE* err)
-{
-    const char* name = v.capture.c_str();
-    if (v.unreadable == Unreadable::cannot_read || v.unreadable == Unreadable::interrupted) {
-        std::fprintf(err, "%s: %s\n", name, v.reason.c_str());
-        return;
-    }
-    if (v.unreadable == Unreadable::read_error) {
-        std::fprintf(err, "%s: read error\n", name);
-        return;
-    }
-    if (v.unreadable == Unreadable::line_too_long) {
-        std::fprintf(err, "%s:%ld: line longer than %zu bytes: not a captured report\n", name, v.too_long_line,
-                     max_line_length);
-        return;
-    }
-    if (v.unreadable == Unreadable::nothing_in_time && v.live.bytes == 0) {
-        std::fprintf(err, "%s: nothing readable arrived in %g s: not a single byte\n", name, v.live.time_limit);
-    } else if (v.unreadable == Unreadable::nothing_in_time) {
-        std::fprintf(err,
-                     "%s: nothing readable arrived in %g s: %ld byte(s) in %ld line(s), and no line ends "
-                     "with the banner '%s'\n",
-                     name, v.live.time_limit, v.live.bytes, v.live.lines, banner_text);
-    } else {
-        std::fprintf(err, "%s: not a report: no line ends with the banner '%s'\n", name, banner_text);
-    }
-    print_encoding(err, v.encoding);
-    if (v.report.first_report_line_without_banner > 0) {
-        std::fprintf(err,
-                     "%s:%ld: this line looks like a report line, but no banner came before it: the capture "
-                     "began after the program had started; start capturing first, then reset the board\n",
-                     name, v.report.first_report_line_without_banner);
-    }
-    print_live(out, v.live, false);
 }
 
 // The capture, what was removed from it, where its report lies, and its table.
-void print_capture(const Verdict& v, std::FILE* out)
+void print_capture(Text& t, const Verdict& v)
 {
-    std::fprintf(out, "capture: %s%s\n", v.capture.c_str(),
-                 v.read_as == ReadAs::command ? " (its standard output, read live)"
-                 : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
-                                              : "");
-    print_encoding(out, v.encoding);
-    print_cleaned(out, v.cleaned);
-    print_where(out, v.report, v.cleaned);
+    appendf(t.out(), "capture: %s%s\n", v.capture.c_str(),
+            v.read_as == ReadAs::command ? " (its standard output, read live)"
+            : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
+            : "");
+    t.out() += encoding_text(v.encoding);
+    print_decoded(t, v.decoded);
+    print_cleaned(t, v.cleaned);
+    print_where(t, v.report, v.cleaned);
     const TableMatch& table = v.table;
     if (table.table == 0) {
-        std::fprintf(out, "table: not identified, no sample line matches a test table\n");
+        appendf(t.out(), "table: not identified, no sample line matches a test table\n");
     } else if (table.exact()) {
-        std::fprintf(out, "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
-                     table.matching == listing_length ? "" : " that arrived");
+        appendf(t.out(), "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
+                table.matching == listing_length ? "" : " that arrived");
     } else if (table.matching >= listing_length / 2) {
-        std::fprintf(out, "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
+        appendf(t.out(), "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
     } else {
-        std::fprintf(out, "table: none of the four (the closest, signal_%d, has %d of 128 samples)\n", table.table,
-                     table.matching);
+        appendf(t.out(), "table: none of the four (the closest, signal_%d, has %d of 128 samples)\n", table.table,
+                table.matching);
     }
 }
 
-void print_expected(const Verdict& v, std::FILE* out)
+void print_expected(Text& t, const Verdict& v)
 {
     if (v.expected_from == ExpectedFrom::reference_file) {
-        std::fprintf(out, "compared with: the reference report given\n");
+        appendf(t.out(), "compared with: the reference report given\n");
     } else if (v.expected_from == ExpectedFrom::computed) {
-        std::fprintf(out, "compared with: %s\n", v.expected_source.described.c_str());
+        appendf(t.out(), "compared with: %s\n", v.expected_source.described.c_str());
     } else {
-        std::fprintf(out, "compared with: nothing: %s\n", v.expected_source.unavailable.c_str());
+        appendf(t.out(), "compared with: nothing: %s\n", v.expected_source.unavailable.c_str());
     }
 }
 
-void print_layout(const Report& capture, std::FILE* out)
+void print_layout(Text& t, const Report& capture)
 {
-    std::fprintf(out, "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
+    appendf(t.out(), "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
     if (capture.whitespace_changed_lines > 0) {
-        std::fprintf(out, "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
-                     "trailing spaces dropped)%s", capture.whitespace_changed_lines,
-                     capture.problem_count > 0 ? "; " : "\n");
+        appendf(t.out(), "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
+                "trailing spaces dropped)%s", capture.whitespace_changed_lines,
+                capture.problem_count > 0 ? "; " : "\n");
     }
     if (capture.problem_count > 0) {
-        std::fprintf(out, "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
-    }
-}
-
-void print_tdh(const Verdict& v, std::FILE* out)
-{
-    const std::string& captured = v.report.tdh.text;
-    const std::string& expected = v.expected.tdh.text;
-    switch (v.tdh) {
-    case TdhState::missing:
-        std::fprintf(out, "%-21s missing, expected '%s'\n", "TDH line", expected.c_str());
-        break;
-    case TdhState::same_value:
-        std::fprintf(out, "%-21s identical: %s, the same value as the expected '%s'\n", "TDH line",
-                     excerpt(captured).c_str(), expected.c_str());
-        break;
-    case TdhState::identical:
-        std::fprintf(out, "%-21s identical: %s\n", "TDH line", captured.c_str());
-        break;
-    case TdhState::differs:
-        std::fprintf(out, "%-21s differs: %s, expected '%s'\n", "TDH line", excerpt(captured).c_str(),
-                     expected.c_str());
-        break;
-    }
-    if (v.tdh_note == TdhNote::undefined) {
-        std::fprintf(out, "TDH note:             undefined (not a number): the amplitude of bin 1 is zero and so "
-                          "are bins 2 to 25, and 0/0 has no value; any spelling of NaN (nan, -nan) is the same "
-                          "value here, its sign is the CPU's choice\n");
-    } else if (v.tdh_note == TdhNote::infinite) {
-        std::fprintf(out, "TDH note:             infinite: the amplitude of bin 1 is zero while bins 2 to 25 are "
-                          "not, and a non-zero number divided by zero is an infinity, printed as the C library "
-                          "spells it\n");
+        appendf(t.out(), "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
     }
 }
 
@@ -352,7 +248,229 @@ const char* result_text(Result result)
     return result == Result::identical ? "identical" : result == Result::different ? "different" : "not a report";
 }
 
+Text text_of(const Verdict& v)
+{
+    Text t;
+    if (v.unreadable != Unreadable::none && v.unreadable != Unreadable::expected_not_computed) {
+        print_unreadable(t, v);
+        return t;
+    }
+    print_problems(t, v.capture.c_str(), v.report);
+    print_capture(t, v);
+    if (v.unreadable == Unreadable::expected_not_computed) {
+        t.err() += unreadable_text(v);
+        return t;
+    }
+    print_expected(t, v);
+    print_layout(t, v.report);
+    if (!v.compared) {
+        t.out() += live_text(v.live, v.report.complete);
+        appendf(t.out(), "result: %s (nothing to compare with)\n", result_text(v.result));
+        return t;
+    }
+    for (int listing = 0; listing < listing_count; listing++) {
+        t.out() += listing_text(listing, v.comparison.listings[static_cast<std::size_t>(listing)], v.report);
+    }
+    t.out() += tdh_text(v);
+    t.out() += live_text(v.live, v.report.complete);
+    for (const Hint& hint : v.hints) {
+        appendf(t.out(), "hint: %s\n", hint.text.c_str());
+    }
+    t.out() += after_text(v);
+    appendf(t.out(), "result: %s\n", result_text(v.result));
+    return t;
+}
+
 } // namespace
+
+std::string listing_text(int listing, const ListingComparison& diff, const Report& capture)
+{
+    std::string text;
+    appendf(text, "%-21s %s\n", listing_name(listing), listing_verdict(listing, diff).c_str());
+    if (diff.missing == listing_length) {
+        return text;
+    }
+    const std::size_t shown = diff.lines.size() < shown_lines ? diff.lines.size() : shown_lines;
+    for (std::size_t i = 0; i < shown; i++) {
+        appendf(text, "  %s\n", differing_line_text(listing, diff.lines[i], capture).c_str());
+    }
+    if (diff.lines.size() > shown) {
+        appendf(text, "  and %zu more differing lines\n", diff.lines.size() - shown);
+    }
+    return text;
+}
+
+std::string live_text(const LiveRead& live, bool complete)
+{
+    std::string text;
+    if (!live.live) {
+        return text;
+    }
+    if (live.tdh_seconds >= 0) {
+        appendf(text, "live: TDH line %s after %s (banner after %s)\n", duration(live.tdh_seconds).c_str(),
+                live.times_from, duration(live.banner_seconds).c_str());
+    } else if (live.timed_out) {
+        appendf(text, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
+    } else if (!complete && !live.ended_by_itself) {
+        appendf(text, "live: the input ended before the TDH line\n");
+    }
+    if (!live.command) {
+        return text;
+    }
+    if (live.ended_by_itself) {
+        const std::string last =
+            live.ended_pid != live.pid ? " (pid " + std::to_string(live.ended_pid) + ", the last of its processes)" : "";
+        appendf(text, "run: pid %ld ended by itself, %s%s, after line %ld, %s\n", live.pid,
+                live.how_it_ended.c_str(), last.c_str(), live.ended_after_line,
+                complete ? "after the TDH line: the program should stay alive after its report"
+                : "before the report was complete");
+    } else if (live.left_running) {
+        appendf(text, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
+    } else {
+        // A launcher such as setsid, or a shell that put the program in the
+        // background: the program it left behind is the one that counts.
+        std::string pids;
+        for (const long pid : live.left_pids) {
+            pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
+        }
+        appendf(text, "run: pid %ld ended %s and left %zu process(es) running (pid %s), ended with %s\n",
+                live.pid, live.how_it_ended.c_str(), live.left_pids.size(), pids.c_str(), live.ended_with);
+    }
+    if (live.allowed_stderr_lines > 0) {
+        appendf(text, "run: %ld line(s) on standard error seen and allowed (--allow-stderr), the first %s\n",
+                live.allowed_stderr_lines, excerpt(live.allowed_stderr_first).c_str());
+    }
+    if (live.stderr_bytes > 0) {
+        const std::string& written = live.stderr_text;
+        appendf(text, "run: %ld byte(s) on standard error before it was ended, the first line %s\n",
+                live.stderr_bytes, excerpt(written.substr(0, written.find('\n'))).c_str());
+    }
+    return text;
+}
+
+// What came after the TDH line: a board's fault or exit line, and a banner
+// that began the report again.
+std::string after_text(const Verdict& v)
+{
+    std::string text;
+    if (v.end_line > 0) {
+        appendf(text, "after the report: line %ld, %s: the program stopped after its TDH line; it should stay "
+                "idle\n", v.end_line, excerpt(v.end_text).c_str());
+    }
+    const SecondReport& second = v.second;
+    if (second.started_at == 0) {
+        return text;
+    }
+    if (second.log_reopened_at > 0) {
+        appendf(text, "after the report: PuTTY opened its log again at line %ld (a log appended to), and the report "
+                "began again at line %ld", second.log_reopened_at, second.started_at);
+    } else {
+        appendf(text, "after the report: the program started again at line %ld", second.started_at);
+    }
+    if (second.starts > 1) {
+        appendf(text, " (the last of %ld new starts, the one checked)", second.starts);
+    }
+    appendf(text, "\n");
+    switch (second.state) {
+    case SecondReport::State::identical:
+        appendf(text, "second report: identical\n");
+        break;
+    case SecondReport::State::identical_so_far:
+        appendf(text, "second report: identical as far as it goes, cut short by the end of the capture at line "
+                "%ld\n", second.report.last_line);
+        break;
+    case SecondReport::State::different:
+        appendf(text, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
+                second.differing_lines, second.tdh_differs ? " and its TDH line" : "",
+                second.report.problem_count);
+        for (int listing = 0; listing < listing_count; listing++) {
+            const ListingComparison& diff = second.comparison.listings[static_cast<std::size_t>(listing)];
+            if (diff.differing > diff.missing) {
+                text += "second report: " + listing_text(listing, diff, second.report);
+            }
+        }
+        break;
+    }
+    return text;
+}
+
+std::string tdh_text(const Verdict& v)
+{
+    std::string text;
+    const std::string& captured = v.report.tdh.text;
+    const std::string& expected = v.expected.tdh.text;
+    switch (v.tdh) {
+    case TdhState::missing:
+        appendf(text, "%-21s missing, expected '%s'\n", "TDH line", expected.c_str());
+        break;
+    case TdhState::same_value:
+        appendf(text, "%-21s identical: %s, the same value as the expected '%s'\n", "TDH line",
+                excerpt(captured).c_str(), expected.c_str());
+        break;
+    case TdhState::identical:
+        appendf(text, "%-21s identical: %s\n", "TDH line", captured.c_str());
+        break;
+    case TdhState::differs:
+        appendf(text, "%-21s differs: %s, expected '%s'\n", "TDH line", excerpt(captured).c_str(),
+                expected.c_str());
+        break;
+    }
+    if (v.tdh_note == TdhNote::undefined) {
+        appendf(text, "TDH note:             undefined (not a number): the amplitude of bin 1 is zero and so "
+                "are bins 2 to 25, and 0/0 has no value; any spelling of NaN (nan, -nan) is the same "
+                "value here, its sign is the CPU's choice\n");
+    } else if (v.tdh_note == TdhNote::infinite) {
+        appendf(text, "TDH note:             infinite: the amplitude of bin 1 is zero while bins 2 to 25 are "
+                "not, and a non-zero number divided by zero is an infinity, printed as the C library "
+                "spells it\n");
+    }
+    return text;
+}
+
+std::string unreadable_text(const Verdict& v)
+{
+    const std::string name = v.capture;
+    char text[512];
+    switch (v.unreadable) {
+    case Unreadable::none:
+        return std::string();
+    case Unreadable::cannot_read:
+    case Unreadable::interrupted:
+        return name + ": " + v.reason + "\n";
+    case Unreadable::read_error:
+        return name + ": read error\n";
+    case Unreadable::expected_not_computed:
+        return name + ": the expected report could not be computed\n";
+    case Unreadable::line_too_long:
+        std::snprintf(text, sizeof text, ":%ld: line longer than %zu bytes: not a captured report\n", v.too_long_line,
+                      max_line_length);
+        return name + text;
+    case Unreadable::nothing_in_time:
+    case Unreadable::no_banner:
+        break;
+    }
+    if (v.unreadable == Unreadable::nothing_in_time && v.live.bytes == 0) {
+        std::snprintf(text, sizeof text, ": nothing readable arrived in %g s: not a single byte\n", v.live.time_limit);
+    } else if (v.unreadable == Unreadable::nothing_in_time) {
+        std::snprintf(text, sizeof text,
+                      ": nothing readable arrived in %g s: %ld byte(s) in %ld line(s), and no line ends with the "
+                      "banner '%s'\n",
+                      v.live.time_limit, v.live.bytes, v.live.lines, banner_text);
+    } else {
+        std::snprintf(text, sizeof text, ": not a report: no line ends with the banner '%s'\n", banner_text);
+    }
+    std::string message = name + text + encoding_text(v.encoding);
+    if (v.decoded.form == CaptureForm::lava_log) {
+        message += name + ": a LAVA job log, whose " + std::to_string(v.decoded.console_records) +
+                   " console record(s) (lvl target) hold no banner\n";
+    }
+    if (v.report.first_report_line_without_banner > 0) {
+        message += name + ":" + std::to_string(v.report.first_report_line_without_banner) +
+                   ": this line looks like a report line, but no banner came before it: the capture began after "
+                   "the program had started; start capturing first, then reset the board\n";
+    }
+    return message;
+}
 
 std::string listing_verdict(int listing, const ListingComparison& diff)
 {
@@ -406,37 +524,6 @@ std::string differing_line_text(int listing, const DifferingLine& line, const Re
     return where + excerpt(line.captured) + ", expected " + excerpt(line.expected);
 }
 
-int write_text(const Verdict& v, std::FILE* out, std::FILE* err)
-{
-    if (v.unreadable != Unreadable::none && v.unreadable != Unreadable::expected_not_computed) {
-        print_unreadable(v, out, err);
-        return v.status;
-    }
-    print_problems(v.capture.c_str(), v.report, err);
-    print_capture(v, out);
-    if (v.unreadable == Unreadable::expected_not_computed) {
-        std::fprintf(err, "%s: the expected report could not be computed\n", v.capture.c_str());
-        return v.status;
-    }
-    print_expected(v, out);
-    print_layout(v.report, out);
-    if (!v.compared) {
-        print_live(out, v.live, v.report.complete);
-        std::fprintf(out, "result: %s (nothing to compare with)\n", result_text(v.result));
-        return v.status;
-    }
-    for (int listing = 0; listing < listing_count; listing++) {
-        print_listing(out, listing, v.comparison.listings[static_cast<std::size_t>(listing)], v.report);
-    }
-    print_tdh(v, out);
-    print_live(out, v.live, v.report.complete);
-    for (const Hint& hint : v.hints) {
-        std::fprintf(out, "hint: %s\n", hint.text.c_str());
-    }
-    print_after(out, v);
-    std::fprintf(out, "result: %s\n", result_text(v.result));
-    return v.status;
-}
 
 void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
 {
@@ -447,4 +534,21 @@ void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
     std::fprintf(out, "checked %zu captures: %d identical, %d different, %d not a report\n", verdicts.size(),
                  counts[static_cast<int>(Result::identical)], counts[static_cast<int>(Result::different)],
                  counts[static_cast<int>(Result::not_a_report)]);
+}
+
+int write_text(const Verdict& verdict, std::FILE* out, std::FILE* err)
+{
+    for (const auto& [error, piece] : text_of(verdict).pieces) {
+        std::fputs(piece.c_str(), error ? err : out);
+    }
+    return verdict.status;
+}
+
+std::string verdict_text(const Verdict& verdict)
+{
+    std::string text;
+    for (const auto& piece : text_of(verdict).pieces) {
+        text += piece.second;
+    }
+    return text;
 }

@@ -13,6 +13,22 @@
 // Returns the verdict's exit status.
 int write_text(const Verdict& verdict, std::FILE* out, std::FILE* err);
 
+// The parts of the summary that other forms quote, each line ended: a
+// listing's line and its differing lines, the TDH line (and its note), what
+// a live read saw, and what came after the report.
+std::string listing_text(int listing, const ListingComparison& diff, const Report& capture);
+std::string tdh_text(const Verdict& verdict);
+std::string live_text(const LiveRead& live, bool complete);
+std::string after_text(const Verdict& verdict);
+
+// The whole text, standard error's lines and the summary as a terminal
+// shows them.
+std::string verdict_text(const Verdict& verdict);
+
+// Why no report could be judged, as standard error says it: one or two
+// lines, each ended. Empty when one was.
+std::string unreadable_text(const Verdict& verdict);
+
 // The last line after several verdicts: how many of each result.
 void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out);
 
