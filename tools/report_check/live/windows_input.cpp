@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -567,7 +568,12 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
                                      : CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (in == INVALID_HANDLE_VALUE || in == nullptr) {
-        error = "cannot open: " + (standard_input ? std::string("no standard input") : system_message(GetLastError()));
+        // The C library's words for the common causes, as on every system.
+        const DWORD code = GetLastError();
+        error = "cannot open: " + (standard_input                                          ? std::string("no standard input")
+                                   : code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? std::strerror(ENOENT)
+                                   : code == ERROR_ACCESS_DENIED                                  ? std::strerror(EACCES)
+                                                                                           : system_message(code));
         return false;
     }
     const DWORD type = GetFileType(in);
