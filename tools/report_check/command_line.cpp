@@ -75,7 +75,8 @@ const std::vector<OptionRule>& option_rules()
         {"--allow-stderr", "LINE",
          "with --run, a line the command may write on standard error\n"
          "(an emulator's own notice) without making the result different; the verdict\n"
-         "says it was seen; repeatable",
+         "says it was seen; repeatable. Without it, the verdict on an identical report\n"
+         "offers the option to copy for each line the command wrote there",
          nullptr,
          [](Options& o, const char* value) {
              o.live.allowed_stderr.emplace_back(value);
@@ -88,15 +89,26 @@ const std::vector<OptionRule>& option_rules()
          }},
         {"--samples", "FILE",
          "compare with the report computed for the 128 samples in FILE, and\n"
-         "the capture's sample listing with them: integers separated by spaces,\n"
-         "commas or line ends, '#' and '//' comments, or a C source with one\n"
-         "{ ... } initialiser. Without --samples or --table, a capture whose samples\n"
-         "are not one of the four tables is compared with the report computed for\n"
-         "the samples it lists",
+         "the capture's sample listing with them: integers (decimal, or hexadecimal\n"
+         "as 0x07FB; C suffixes such as 2048u allowed) separated by spaces, commas,\n"
+         "semicolons or line ends, '#' and '//' comments; a C source with one\n"
+         "{ ... } initialiser; a list in square brackets, [2043, 2152, ...]; or one\n"
+         "column of a table (rows of comma-, semicolon- or tab-separated fields,\n"
+         "with or without a header row of names). Without --samples or --table, a\n"
+         "capture whose samples are not one of the four tables is compared with the\n"
+         "report computed for the samples it lists",
          nullptr,
          [](Options& o, const char* value) {
              o.samples_path = value;
              return true;
+         }},
+        {"--column", "N|NAME",
+         "with --samples: the column of the table that holds the samples,\n"
+         "by its number from 1 or by its name in the header row",
+         "a column's number from 1 or its name",
+         [](Options& o, const char* value) {
+             o.column = value;
+             return *value != '\0';
          }},
         {"--table", "NAME", "compare with the report of signal_1, signal_2, signal_3 or signal_4",
          "signal_1, signal_2, signal_3 or signal_4",
@@ -149,7 +161,9 @@ int usage(std::FILE* to)
                  "           seen again there starts the report anew (after a complete report, it is\n"
                  "           named and its report checked too); terminal escape sequences, and a\n"
                  "           prefix of the banner line's shape before every line (a timestamp), are\n"
-                 "           removed first;\n"
+                 "           removed first; lines broken at one display column (a terminal\n"
+                 "           window's copy, a log that wraps) are joined back to compare their\n"
+                 "           numbers, and the verdict says so;\n"
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
                  "           TDH line, then the verdict comes at once;\n"
@@ -275,8 +289,8 @@ int read_command_line(int argc, char** argv, Options& options)
             return usage(stderr);
         }
     }
-    if (const int status = prepare_expected(options.samples_path, options.reference_path, options.print_expected,
-                                            options.choice);
+    if (const int status = prepare_expected(options.samples_path, options.column, options.reference_path,
+                                            options.print_expected, options.choice);
         status >= 0) {
         return status;
     }

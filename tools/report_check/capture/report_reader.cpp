@@ -3,7 +3,9 @@
 #include "capture/line_format.h"
 #include "capture/terminal_program.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 ReportReader::ReportReader()
     : splitter_([this](std::string_view text, long number, bool terminated) {
@@ -80,12 +82,18 @@ ReadResult read_report(std::FILE* in)
     char chunk[4096];
     bool fits = true;
     long bytes = 0;
+    // What is kept of the bytes: a report with its console log around it is
+    // some tens of kilobytes.
+    constexpr std::size_t kept = 4 << 20;
+    std::string text;
     for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
         bytes += static_cast<long>(got);
         fits = reader.feed(chunk, got);
+        text.append(chunk, std::min(got, kept - std::min(kept, text.size())));
     }
     ReadResult result = reader.finish();
     result.bytes = bytes;
+    result.text = std::move(text);
     result.read_error = fits && std::ferror(in) != 0;
     return result;
 }
@@ -94,5 +102,7 @@ ReadResult read_report(const char* data, std::size_t size)
 {
     ReportReader reader;
     reader.feed(data, size);
-    return reader.finish();
+    ReadResult result = reader.finish();
+    result.text.assign(data, size);
+    return result;
 }

@@ -22,6 +22,7 @@ struct ReadResult {
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
+    std::string text;      // the bytes of a capture read to its end (the first 4 MiB of a file)
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded first
     DecodedText encoding;  // the character encoding it was written in, decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed

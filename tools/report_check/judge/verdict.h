@@ -84,6 +84,23 @@ struct SecondReport {
     bool tdh_differs = false;
 };
 
+// A capture whose lines were broken at one display column (a terminal
+// window's copy, a log that wraps), joined back and compared again: its
+// numbers, whatever became of its bytes.
+struct JoinedReport {
+    struct Difference {
+        int listing = 0;
+        int index = 0;
+        long line_number = 0;  // in the capture, where the line begins; 0 when it is missing
+    };
+
+    int column = 0;   // where the lines were broken; 0: no lines broken at one column
+    long joined = 0;  // lines made whole again
+    bool numbers_identical = false;  // every number of the joined report, and its TDH line
+    std::vector<Difference> differing;  // the joined report's listing lines that still differ
+    bool tdh_differs = false;
+};
+
 struct Verdict {
     // The capture and how it was read.
     std::string capture;  // its name: a path, "<stdin>", or the command line of --run
@@ -114,6 +131,7 @@ struct Verdict {
     TdhState tdh = TdhState::missing;
     TdhNote tdh_note = TdhNote::none;
     bool run_faulty = false;  // --run: the command ended by itself or wrote to standard error
+    JoinedReport joined;      // a capture read to its end whose lines were broken at one column
     std::vector<Hint> hints;
 
     // What came after the report: a board's fault or exit line, and a new start.
