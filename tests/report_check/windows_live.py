@@ -186,8 +186,9 @@ def all_cases(wrapper, build_dir, report):
     cases.add("help names COM ports", help_names_com_ports)
 
     def com_port_not_there():
-        status, out = finish(start(["COM9"]))
-        verdict(status, out, 2, ["COM9: cannot open: there is no port COM9 on this machine"], ["result:"])
+        # Wine links com1, com2, ... to the serial devices it finds; none has so high a number.
+        status, out = finish(start(["COM199"]))
+        verdict(status, out, 2, ["COM199: cannot open: there is no port COM199 on this machine"], ["result:"])
     cases.add("COM port: not there", com_port_not_there)
 
     def com_port_taken():
