@@ -56,3 +56,21 @@ add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_outpu
   ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
     ${CMAKE_CURRENT_SOURCE_DIR}/captures
   PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED "wine;host_report_check" LABELS report_check)
+
+# A QEMU board read through a COM port, as on a desk: the MPS2 AN385 board's
+# UART on a pseudo-terminal that the prefix maps to COM7, report_check.exe
+# on COM7 (board_pty.py --wine-port). The image is built by the Arm
+# toolchain beside this build; the board's QEMU command is its board.cmake's.
+include(${PROJECT_SOURCE_DIR}/boards/mps2-an385/board.cmake)
+set(board_image_dir ${CMAKE_BINARY_DIR}/board-mps2-an385)
+add_test(NAME report_check.board_image
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${board_image_dir}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/build_board_image.cmake)
+set_tests_properties(report_check.board_image PROPERTIES TIMEOUT 600 FIXTURES_SETUP board_image
+  LABELS report_check)
+add_test(NAME report_check.windows_live.qemu-board-on-a-com-port
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/board_pty.py --wine-port ${ANALYSER_WINE_PREFIX} COM7
+    ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt --
+    ${BOARD_EMULATOR} -display none -monitor none -serial stdio -no-reboot -kernel ${board_image_dir}/analyse_signal_2)
+set_tests_properties(report_check.windows_live.qemu-board-on-a-com-port PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+  FIXTURES_REQUIRED "wine;board_image" LABELS report_check)
