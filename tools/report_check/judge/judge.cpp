@@ -15,6 +15,7 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.capture = name;
     v.read_as = read.live.command ? ReadAs::command : read.live.live ? ReadAs::live : ReadAs::file;
     v.bytes = read.bytes;
+    v.encoding = read.encoding;
     v.decoded = read.decoded;
     v.cleaned = read.cleaned;
     v.live = read.live;
@@ -86,6 +87,7 @@ SecondReport second_report(const ReadResult& read, const Report& expected)
     SecondReport second;
     second.started_at = read.started_again_at;
     second.starts = read.starts_after;
+    second.log_reopened_at = read.log_reopened_at;
     if (read.started_again_at == 0) {
         return second;
     }
