@@ -27,6 +27,9 @@ TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
 SAMPLES_DIR = os.path.join(HERE, "..", "samples")
 TABLES_SOURCE = os.path.join(HERE, "..", "..", "src", "Signaux.cpp")
 
+# Set for a checker built on a C library whose printf writes NaN unsigned.
+UNSIGNED_NAN = os.environ.get("REPORT_CHECK_UNSIGNED_NAN") == "1"
+
 # The checks of the case under way that failed; a case fails if one did.
 failed_checks = []
 
@@ -85,6 +88,11 @@ def sample_set_case(program, sets, entry, work):
         raise Failure(f"no sample set {entry} in {sets.dir}")
     path, expected = sets[entry]
     status, printed, err = run([program, "--samples", path, "--print"])
+    if UNSIGNED_NAN and expected.endswith("TDH : -nan\n"):
+        # The one byte that the C library decides: mingw-w64's printf writes
+        # every NaN without its sign, glibc's (and so the oracle) with it.
+        print(f"  note {entry}: this C library prints a NaN without its sign; compared as 'TDH : nan'")
+        expected = expected[:-len("-nan\n")] + "nan\n"
     check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
           f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
     report = os.path.join(work, entry + ".report")
@@ -163,6 +171,7 @@ def negated_imaginary_parts_get_their_hint(program, sets, work):
 def constant_signal_every_spelling_of_nan(program, sets, work):
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
+    _, expected, _ = run([program, "--samples", constant_path, "--print"])
     for spelling in ("nan", "-nan", "-nan(ind)", "NaN", "-1.#IND00", "1.#QNAN0"):
         text = constant.replace("TDH : -nan", "TDH : " + spelling).replace("TDH : nan", "TDH : " + spelling)
         capture = os.path.join(work, f"constant_{spelling}.txt")
@@ -170,7 +179,9 @@ def constant_signal_every_spelling_of_nan(program, sets, work):
             f.write(text)
         for args in ([capture], ["--samples", constant_path, capture]):
             status, out, _ = run([program] + args)
-            same_text = constant.endswith(f"TDH : {spelling}\n")
+            # Identical text, or the note that it is the same value: the
+            # expected report's spelling is this C library's.
+            same_text = expected.endswith(f"TDH : {spelling}\n")
             check(status == 0 and "result: identical" in out and "undefined (not a number)" in out and
                   "amplitude of bin 1 is zero" in out and
                   (same_text or "the same value as the expected" in out),

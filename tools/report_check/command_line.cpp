@@ -44,7 +44,11 @@ const std::vector<OptionRule>& option_rules()
         {"--run", "COMMAND",
          "start COMMAND (an analyser, a cross build under qemu-aarch64, a\n"
          "board image under qemu-system-arm), read its standard output live, then\n"
+#ifdef _WIN32
+         "end it and all it started (they are all in one job object, ended at once),\n"
+#else
          "end it and all it started, wherever it went (SIGTERM, SIGKILL after " + number(end_grace) + " s),\n"
+#endif
          "and wait for each; its output is read while any process holds it open;\n"
          "the verdict adds how long the report took, whether the command ended\n"
          "by itself (before its report was done, or within " + number(watch_after_report) + " s after it), and\n"
@@ -163,7 +167,14 @@ int usage(std::FILE* to)
                  "           numbers, and the verdict says so;\n"
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
-                 "           TDH line, then the verdict comes at once\n");
+                 "           TDH line, then the verdict comes at once;\n"
+#ifdef _WIN32
+                 "           a COM port by its name (COM3, com3, \\\\.\\COM12; the Device Manager's\n"
+                 "           \"Ports (COM & LPT)\" lists them) is read live, with no flow control;\n"
+                 "           close the terminal program that has it open first;\n"
+#endif
+                 "           UTF-16 (Windows PowerShell's '>') and a UTF-8 byte-order mark are\n"
+                 "           decoded first\n");
     for (const OptionRule& rule : option_rules()) {
         std::string help = rule.help;
         for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -508,7 +509,13 @@ SamplesFile read_samples_file(const char* path, const SamplesColumn& column)
     SamplesFile file;
     std::FILE* in = std::fopen(path, "rb");
     if (in == nullptr) {
-        file.message = std::string(path) + ": cannot open: " + std::strerror(errno);
+        // Windows refuses to open a directory, where POSIX opens it and
+        // refuses to read it: the same message on both.
+        const int open_errno = errno;
+        struct stat status {};
+        const bool directory = stat(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
+        file.message = std::string(path) + (directory ? ": cannot read: " : ": cannot open: ") +
+                       std::strerror(directory ? EISDIR : open_errno);
         return file;
     }
     std::string text;

@@ -486,6 +486,28 @@ int shared_device_gaps(const Verdict& v)
     return gaps_of_a_shared_device(v.live.received, v.expected);
 }
 
+// What changed the whitespace, and how to capture the bytes instead, in the
+// words of the program that made the capture where it shows which.
+std::string whitespace_cause(TerminalProgram program)
+{
+    switch (program) {
+    case TerminalProgram::putty:
+        return "as PuTTY's log does in its \"Printable output\" mode, which does not log tab characters: choose "
+               "\"All session output\" in PuTTY's Session > Logging settings and capture again.";
+    case TerminalProgram::tera_term:
+        return "as a copy from Tera Term's window (Edit > Copy) does: record the port with Tera Term's File > "
+               "Log... instead, and capture again.";
+    case TerminalProgram::arduino_ide:
+        return "as a copy from the Arduino IDE's serial monitor window does, which shows the text and not the "
+               "bytes: close the monitor and record the port with a program that logs to a file (report_check "
+               "reads the port itself: report_check COM3 or report_check /dev/ttyACM0).";
+    case TerminalProgram::unknown: break;
+    }
+    return "as a copy from a terminal window does; capture with a logging program (tio --log, picocom --logfile, "
+           "screen -L; on Windows PuTTY's \"All session output\" log or Tera Term's File > Log...) to prove the "
+           "bytes.";
+}
+
 // The lines of the capture that were broken at one column and joined back,
 // and what their numbers then are.
 std::string wrapped_lines_text(const Verdict& v)
@@ -745,9 +767,9 @@ const HintRule hint_rules[] = {
          }
          return "all numbers are identical, but the whitespace of the capture was changed (" +
                 std::to_string(blanks_only) +
-                " lines with their tabs turned into spaces or trailing spaces dropped), as a copy from a terminal "
-                "window does; capture with a logging program (tio --log, picocom --logfile, screen -L) to prove "
-                "the bytes. Not counted as identical: a port that prints spaces would look the same.";
+                " lines with their tabs turned into spaces or dropped, or trailing spaces dropped), " +
+                whitespace_cause(v.cleaned.program) +
+                " Not counted as identical: a port that prints spaces would look the same.";
      }},
     {"wrapped_lines", Explains::differences, [](const Verdict& v) { return v.joined.column > 0; }, nullptr,
      wrapped_lines_text},

@@ -16,6 +16,7 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.read_as = read.live.command ? ReadAs::command : read.live.live ? ReadAs::live : ReadAs::file;
     v.bytes = read.bytes;
     v.text = read.text;
+    v.encoding = read.encoding;
     v.decoded = read.decoded;
     v.cleaned = read.cleaned;
     v.live = read.live;
@@ -87,6 +88,7 @@ SecondReport second_report(const ReadResult& read, const Report& expected)
     SecondReport second;
     second.started_at = read.started_again_at;
     second.starts = read.starts_after;
+    second.log_reopened_at = read.log_reopened_at;
     if (read.started_again_at == 0) {
         return second;
     }

@@ -11,6 +11,7 @@
 #include "capture/line_cleaner.h"
 #include "capture/live_read.h"
 #include "capture/report.h"
+#include "capture/text_encoding.h"
 #include "expected/expected_report.h"
 #include "expected/expected_source.h"
 #include "judge/compare.h"
@@ -75,6 +76,7 @@ struct SecondReport {
 
     long started_at = 0;  // the line of its banner; 0: the program did not start again
     long starts = 0;      // banners after the first report; the last one is checked
+    long log_reopened_at = 0;  // the PuTTY log header before that banner: an appended log, opened again
     State state = State::identical;
     Report report;
     Comparison comparison;
@@ -106,6 +108,7 @@ struct Verdict {
     long bytes = 0;          // of a capture read to its end
     std::string text;        // its bytes as read, the first kept_capture_bytes of them
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded before anything else
+    DecodedText encoding;    // the character encoding it was written in (UTF-16), decoded first
     CleanedInput cleaned;    // what a terminal program had added, and was removed
     LiveRead live;           // live.live: what only a live read shows
     Unreadable unreadable = Unreadable::none;
