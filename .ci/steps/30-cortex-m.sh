@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 # newlib-nano from newlib-source (with gcc and make) and checks Debian's
 # picolibc against it. clang: the clang-* presets, which use the same GNU
 # libraries and link.
-ensure_packages cmake make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
+ensure_packages cmake ninja-build make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
   qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc clang
 
 source .ci/workflows.sh
