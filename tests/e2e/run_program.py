@@ -147,7 +147,11 @@ def read_report(stream, timeout, watch):
     while (lines := data.count(b"\n")) < REPORT_LINES:
         left = deadline - time.monotonic()
         if left <= 0:
-            raise Failure(f"only {where_it_stopped(data)} within {timeout} s")
+            # Whether it never got going or ended: the first tells a start
+            # that hangs, the second one that failed (another writer may
+            # hold the pipe open, so its end is not seen as end of file).
+            status = "still runs" if still_running(watch.proc) else f"ended with status {watch.proc.returncode}"
+            raise Failure(f"only {where_it_stopped(data)} within {timeout} s; the process {status}")
         ready, _, _ = select.select([stream], [], [], min(left, IDLE_SECONDS / 4))
         if ready:
             chunk = os.read(stream.fileno(), 65536)
