@@ -84,8 +84,8 @@ class Failure(Exception):
     pass
 
 
-# The programs a case started, and how many bytes of their output (standard
-# output and error) it received (see failed_start).
+# The programs a case started, and how many bytes of the last one's output
+# (standard output and error) it received (see failed_start).
 STARTED = []
 RECEIVED = [0]
 
@@ -304,6 +304,7 @@ def start(args, stdout, stdin=subprocess.DEVNULL, extra_args=(), env=None):
 
 def started(proc):
     STARTED.append(proc)
+    RECEIVED[0] = 0
     return proc
 
 
@@ -790,13 +791,13 @@ WINE_RETRIES = 2
 
 
 def failed_start():
-    """How the case's first program ended, if Wine ended it before it ran:
+    """How the case's last program ended, if Wine ended it before it ran:
     by itself (an analyser never ends by itself), before any byte of its
     standard output reached the case and with nothing on stderr. None if it
     ran, or may have."""
     if not STARTED or RECEIVED[0]:
         return None
-    proc = STARTED[0]
+    proc = STARTED[-1]
     if not getattr(proc, "ended_by_itself", False):
         return None
     if select.select([proc.stderr], [], [], 1)[0] and proc.stderr.read(1):

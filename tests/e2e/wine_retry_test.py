@@ -36,6 +36,8 @@ CASES = [
      False, 3, 2),
     ("a failed start where stdout is closed: run again", "closed-stdout", True, ["crash", "run"], True, 2, 1),
     ("a failed start where the output is a file: run again", "file", True, ["crash", "run"], True, 2, 1),
+    ("a failed start of the case's second program: the case runs again", "shared-stdout", True,
+     ["run", "crash", "run"], True, 4, 1),
     ("a program that wrote on stdout and ended is not run again", "report", True, ["wrote-then-crash", "run"],
      False, 1, 0),
     ("a program that wrote on stderr and ended is not run again", "report", True, ["said-then-crash", "run"],
