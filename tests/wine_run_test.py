@@ -4,7 +4,9 @@ Wine, with stand-ins for Wine: a start that failed before the program ran
 (no output, a status of Wine's) is started again, at most twice, said in the
 output and counted in the retry log; a program that ran (its first output
 came, or it ended with a status of its own) is never started again, and its
-output and status pass through unchanged."""
+output and status pass through unchanged. With --any-output (the checker,
+which always writes something) any byte on either stream shows that the
+program ran, and a retry is counted in the log only, its output untouched."""
 import os
 import subprocess
 import sys
@@ -25,6 +27,8 @@ BEHAVIOURS = {
     "ran-then-crash": f"echo '{FIRST}'; exit 5",
     "silent-fail": "exit 1",
     "echo-input": f"echo '{FIRST}'; cat; exit 0",
+    "verdict-different": "echo 'result: different'; exit 1",
+    "error-on-stderr": "echo 'capture.txt: cannot open' >&2; exit 2",
 }
 
 # (what, the starts' behaviours, the status wanted, the starts wanted, the
@@ -45,6 +49,19 @@ CASES = [
     ("standard input reaches the program", ["echo-input"], 0, 1, 0, ["from the test's input"]),
 ]
 
+# The same, with --any-output: (what, behaviours, status, starts, retries,
+# the whole output wanted: byte for byte, so that no note is added to it)
+ANY_OUTPUT_CASES = [
+    ("any output: a verdict with status 1 is not started again",
+     ["verdict-different", "pass"], 1, 1, 0, "result: different\n"),
+    ("any output: an error on standard error alone is not started again",
+     ["error-on-stderr", "pass"], 2, 1, 0, "capture.txt: cannot open\n"),
+    ("any output: no byte and status 1, then a good start: started again, counted, output untouched",
+     ["silent-fail", "verdict-different"], 1, 2, 1, "result: different\n"),
+    ("any output: three silent starts: no fourth, the status of the last",
+     ["silent-fail", "crash", "crash", "pass"], 5, 3, 2, ""),
+]
+
 
 def stand_in(root, behaviours):
     lines = ["#!/bin/sh", f'count=$(cat "{root}/starts" 2>/dev/null || echo 0)', "count=$((count + 1))",
@@ -59,10 +76,10 @@ def stand_in(root, behaviours):
     return path
 
 
-def run_case(behaviours):
+def run_case(behaviours, rule=(f"--first-output={FIRST}", "--status=0", "--status=1")):
     with tempfile.TemporaryDirectory(prefix="wine_run.") as root:
         log = os.path.join(root, "retries.log")
-        proc = subprocess.run([sys.executable, LAUNCHER, f"--first-output={FIRST}", "--status=0", "--status=1",
+        proc = subprocess.run([sys.executable, LAUNCHER, *rule,
                                f"--retry-log={log}", "--", stand_in(root, behaviours), "program.exe"],
                               input=b"from the test's input\n", capture_output=True, timeout=60)
         with open(os.path.join(root, "starts")) as f:
@@ -85,6 +102,14 @@ def main():
         problems += [f"no {text!r} in the output" for text in texts if text not in output]
         if problems:
             problems.append("output:\n       " + output.replace("\n", "\n       "))
+        failures += bool(problems)
+        print(f"{'FAIL' if problems else 'ok  '} {what}" + "".join(f"\n     {p}" for p in problems))
+    for what, behaviours, status, starts, retries, whole in ANY_OUTPUT_CASES:
+        got = run_case(behaviours, ("--any-output",))
+        problems = []
+        if got != (status, starts, retries, whole):
+            problems.append(f"status {got[0]}, {got[1]} starts, {got[2]} retries logged, output {got[3]!r}; "
+                            f"want {status}, {starts}, {retries}, {whole!r}")
         failures += bool(problems)
         print(f"{'FAIL' if problems else 'ok  '} {what}" + "".join(f"\n     {p}" for p in problems))
     return 1 if failures else 0
