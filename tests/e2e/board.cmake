@@ -18,7 +18,9 @@ if("fault" IN_LIST ANALYSER_E2E_CASES)
   # A RISC-V trap raised while a trap is being reported (its console write
   # faults) stops the board once: nothing more on the console, and the
   # emulation ends or the core sleeps, within the time limit.
-  if(BOARD_FAMILY STREQUAL "riscv")
+  # The image locks the UART away, so the case needs the UART console: a
+  # semihosting console's report does not go through the UART at all.
+  if(BOARD_FAMILY STREQUAL "riscv" AND ANALYSER_CONSOLE STREQUAL "uart")
     add_executable(board_fault_again board_fault_again.cpp)
     target_include_directories(board_fault_again PRIVATE ${PROJECT_SOURCE_DIR}/boards/${ANALYSER_BOARD})
     target_link_libraries(board_fault_again PRIVATE analyser_platform analyser_board analyser_warnings)
