@@ -153,6 +153,18 @@ class Rows(unittest.TestCase):
         with self.subTest("no committed rows"):
             self.assertTrue(bc.rows_differ([], committed))
 
+    def test_a_build_without_preset_takes_the_rows_of_its_board_and_compiler(self):
+        block = rows(measurement()) + [rows(dict(measurement(), preset="clang-cortex-m3", compiler="Clang 14.0.6"))[0]]
+        cases = [
+            ("GCC on the AN385", measurement(), "cortex-m3"),
+            ("Clang on the AN385", dict(measurement(), compiler="Clang 14.0.6"), "clang-cortex-m3"),
+            ("a board without rows", dict(measurement(), board="netduinoplus2"), None),
+            ("a compiler without rows", dict(measurement(), compiler="GCC 13.1.0"), None),
+        ]
+        for what, m, preset in cases:
+            with self.subTest(what):
+                self.assertEqual(bc.same_board_preset(block, dict(m, preset="m3")), preset)
+
 
 class Merge(unittest.TestCase):
     def block(self, boards):

@@ -355,13 +355,31 @@ def rows_differ(committed, counted):
     return [version_key(l) for l in committed] != [version_key(l) for l in counted]
 
 
+def same_board_preset(block, m):
+    """The preset whose row names the board and compiler of measurement M: a
+    build made without a preset (its folder is no preset's name) is compared
+    with it."""
+    found = [preset_of(l) for l in block if l.startswith("| ") and len(l.split("|")) == len(TOTALS_HEAD[0].split("|"))
+             and l.split("|")[2].strip() == f"`{m['board']}`" and l.split("|")[4].strip() == m["compiler"]]
+    return found[0] if len(found) == 1 else None
+
+
 def check(info, plugin, table):
     lines, begin, end = table_lines(table)
-    committed = rows_of(lines[begin:end], info["preset"])
-    totals, listings = rows(measure(info, plugin))
+    block = lines[begin:end]
+    committed = rows_of(block, info["preset"])
+    m = measure(info, plugin)
+    if not committed:
+        preset = same_board_preset(block, m)
+        if preset:
+            print(f"no rows of a preset {info['preset']}: compared with those of {preset}, "
+                  f"the same board and compiler")
+            m["preset"] = preset
+            committed = rows_of(block, preset)
+    totals, listings = rows(m)
     counted = totals + listings
     if rows_differ(committed, counted):
-        print(f"{table}: the rows of {info['preset']} differ from what its images count now.", file=sys.stderr)
+        print(f"{table}: the rows of {m['preset']} differ from what its images count now.", file=sys.stderr)
         print("committed:", *committed or ["(none)"], sep="\n  ", file=sys.stderr)
         print("counted:", *counted, sep="\n  ", file=sys.stderr)
         print("If the change is meant, run tools/instruction_count/board_counts.py fill", file=sys.stderr)
