@@ -177,8 +177,8 @@ def ci_packages(root):
     return found
 
 
-# Installed on any machine that builds at all: the documents need not name them.
-BASE_PACKAGES = {"cmake", "make", "g++", "gcc"}
+# On any machine that builds a clone at all: the documents need not name them.
+BASE_PACKAGES = {"cmake", "make", "g++", "gcc", "git"}
 
 
 def check_package_lists(root, commands):
