@@ -208,7 +208,8 @@ def git(*args, cwd, capture=True):
 
 
 def make_clone(source, scratch):
-    """A clone of SOURCE's commit, with SOURCE's uncommitted changes on it."""
+    """A clone of SOURCE's commit, with SOURCE's uncommitted changes on it
+    committed."""
     if os.path.exists(scratch):
         shutil.rmtree(scratch)
     os.makedirs(os.path.dirname(scratch), exist_ok=True)
@@ -225,6 +226,10 @@ def make_clone(source, scratch):
     for name in filter(None, deleted):
         if os.path.lexists(os.path.join(scratch, name)):
             os.remove(os.path.join(scratch, name))
+    # Committed in the clone, so that whatever the commands change shows.
+    git("add", "-A", cwd=scratch)
+    git("-c", "user.name=doc_commands", "-c", "user.email=doc_commands@localhost", "commit", "--quiet",
+        "--allow-empty", "-m", "the checkout's uncommitted changes", cwd=scratch)
 
 
 def make_stand_ins(scratch):
