@@ -93,7 +93,9 @@ function(newlib_nano_for prefix)
     elseif(step STREQUAL "build")
       set(command make -j${jobs} all-target-newlib)
     else()
-      set(command make install-target-newlib)
+      # Into the build tree itself, whatever DESTDIR the environment has
+      # for an install of the project.
+      set(command make install-target-newlib DESTDIR=)
     endif()
     execute_process(COMMAND ${command} WORKING_DIRECTORY "${work}/build"
       OUTPUT_FILE "${log}.${step}" ERROR_FILE "${log}.${step}" RESULT_VARIABLE status)

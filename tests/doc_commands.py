@@ -34,7 +34,9 @@ Fast commands are those that build nothing: no cmake or ctest, nothing under
 build/ but build/default/, no tool that builds (BUILDERS). The rest are
 slow and run only with --all (CI's docs step). `apt-get install` lines are
 not run: each package they name must be installed (slow), and every
-package CI installs must be named by one of them (fast).
+package CI installs must be named by one of them (fast). `cmake --install`
+runs with DESTDIR in the clone. `cmake --install`
+runs with DESTDIR in the clone.
 
 Stand-ins for a reader's own files, made before the commands run: capture.txt
 (a console log: a boot line and analyse_signal_2's report in CR LF) and
@@ -327,6 +329,7 @@ def run_command(command, scratch, env, limit, log):
                                   f"seen (log: {log})")
         finally:
             end_group(proc)
+            proc.stdout.close()
     if proc.returncode != 0:
         tail = "\n    ".join(output.decode(errors="replace").splitlines()[-15:])
         raise Failure(f"{command.place}: exit status {proc.returncode}: {command.text}\n    {tail}\n  (log: {log})")
@@ -335,31 +338,30 @@ def run_command(command, scratch, env, limit, log):
 
 # --------------------------------------------------------------------------
 
-def run_all(args):
-    source = os.path.abspath(args.source)
-    commands = all_commands(source)
-    selected = [c for c in commands if c.not_run is None and (c.is_fast() or not args.fast)]
+def prepare(args, source):
+    """The scratch clone, its stand-ins and, for the fast commands, the host
+    build as its build/default; returns the clone and the stand-ins."""
     default_scratch = os.path.join(source, "build", "doc-commands" + ("-fast" if args.fast else ""))
     scratch = os.path.abspath(args.scratch or default_scratch)
-    logs = scratch + "-logs"
     make_clone(source, scratch)
-    shutil.rmtree(logs, ignore_errors=True)
-    os.makedirs(logs)
     if args.fast:
         build_default = os.path.abspath(args.build_default)
         if not os.path.exists(os.path.join(build_default, "report_check")):
             raise Failure(f"{build_default} is no host build: it has no report_check")
         os.makedirs(os.path.join(scratch, "build"), exist_ok=True)
         os.symlink(build_default, os.path.join(scratch, "build", "default"))
-    stand_ins = make_stand_ins(scratch)
-    before = status(scratch)
-    print(f"{len(commands)} commands in {len(documents(source))} documents: {len(selected)} to run here, "
-          f"{sum(c.not_run is not None for c in commands)} marked not run; clone in {scratch}", flush=True)
-    check_package_lists(source, commands)
+    return scratch, make_stand_ins(scratch)
 
+
+def run_each(selected, scratch, limit):
+    """Runs each command once (a command given twice, the second time not);
+    returns the places of those that failed."""
+    logs = scratch + "-logs"
+    shutil.rmtree(logs, ignore_errors=True)
+    os.makedirs(logs)
     env = dict(os.environ)
     # An install goes into the clone, not into the machine's /usr/local.
-    env["DESTDIR"] = os.path.join(scratch, "build", "installed")
+    install_env = dict(env, DESTDIR=os.path.join(scratch, "build", "installed"))
     failures, seen = [], set()
     for n, command in enumerate(selected, 1):
         if command.text in seen:
@@ -372,26 +374,45 @@ def run_all(args):
                 print(f"ok   {command.place}  packages installed", flush=True)
                 continue
             log = os.path.join(logs, f"{n:03d}_{os.path.basename(command.document)}_{command.line}.log")
-            how, seconds = run_command(command, scratch, env, FAST_LIMIT if args.fast else SLOW_LIMIT, log)
+            how, seconds = run_command(command, scratch, install_env if "cmake --install" in command.text else env,
+                                       limit, log)
             note = "  (idled after its report: ended)" if how == "idles" else ""
             print(f"ok   {command.place}  {seconds:6.1f} s  {command.text.splitlines()[0][:90]}{note}", flush=True)
         except Failure as e:
             print(f"FAIL {e}", flush=True)
             failures.append(command.place)
+    return failures
 
+
+def left_behind(scratch, allowed):
+    """Files the commands changed, or made where .gitignore does not cover
+    them, but the ALLOWED ones."""
     after = status(scratch)
-    allowed = stand_ins | written_files(selected)
-    changed = sorted(f for f, s in after.items() if before.get(f) != s and os.path.normpath(f) not in allowed)
+    changed = sorted(f for f in after if os.path.normpath(f) not in allowed)
     if changed:
-        diff = git("diff", "--stat", cwd=scratch)
         print("FAIL the commands left files changed or not covered by .gitignore (a figure or picture in the "
-              "documents is stale, or a command writes where it should not):\n  " + "\n  ".join(
-                  f"{after[f]} {f}" for f in changed) + ("\n" + diff if diff else ""), flush=True)
+              "documents is stale, or a command writes where it should not):\n  "
+              + "\n  ".join(f"{after[f]} {f}" for f in changed) + "\n" + git("diff", "--stat", cwd=scratch),
+              flush=True)
+    return changed
+
+
+def run_all(args):
+    source = os.path.abspath(args.source)
+    commands = all_commands(source)
+    selected = [c for c in commands if c.not_run is None and (c.is_fast() or not args.fast)]
+    scratch, stand_ins = prepare(args, source)
+    print(f"{len(commands)} commands in {len(documents(source))} documents: {len(selected)} to run here, "
+          f"{sum(c.not_run is not None for c in commands)} marked not run; clone in {scratch}", flush=True)
+    check_package_lists(source, commands)
+    began = time.monotonic()
+    failures = run_each(selected, scratch, FAST_LIMIT if args.fast else SLOW_LIMIT)
+    if left_behind(scratch, stand_ins | written_files(selected)):
         failures.append("files")
     if failures:
         print(f"{len(failures)} failed: {' '.join(failures)}")
         return 1
-    print(f"all {len(seen)} commands passed")
+    print(f"all commands passed ({time.monotonic() - began:.0f} s)")
     return 0
 
 

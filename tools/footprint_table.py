@@ -11,8 +11,8 @@ Usage:
       differs from what the images measure now
   footprint_table.py check --build-info FILE
       check one board build as it is (its instruction_count.json), built
-      by its workflow; exit 77 (skipped) if its folder names no preset that
-      has a row
+      by its workflow; exit 77 (skipped) if its folder names no board
+      preset
 
 Measured: text, data and bss with the toolchain's `size` on analyse_signal_2
 (analyse_signal_3 must have the same sizes, as the tables say), the stack
@@ -156,7 +156,10 @@ def check_build(info_path):
     preset = json.load(open(info_path))["preset"]
     documents = {d: open(os.path.join(ROOT, d)).read().split("\n") for d in DOCUMENTS}
     if not any(preset in rows_named(lines) for lines in documents.values()):
-        print(f"no footprint row of a preset {preset}: not checked (only presets have rows)")
+        if preset in board_presets():
+            raise Failure(f"the board preset {preset} has no row in the footprint tables of {', '.join(DOCUMENTS)}: "
+                          "add one, then run tools/footprint_table.py fill " + preset)
+        print(f"no board preset {preset} (a build made without one): not checked, only presets have rows")
         return 77
     measured = {preset: measure(preset, info_path)}
     print(f"--- {preset}: {measured[preset]}")
