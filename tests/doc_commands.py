@@ -137,7 +137,7 @@ def commands_of(root, document):
             number, text = start + i, lines[i]
             while text.endswith("\\") and i + 1 < len(lines):
                 i += 1
-                text = text[:-1] + "\n" + lines[i]
+                text = text + "\n" + lines[i]
             i += 1
             if not text.strip() or text.strip().startswith("#"):
                 continue

@@ -48,16 +48,17 @@ def write(folder, name, text):
 
 
 class Finding(unittest.TestCase):
-    def commands(self, text):
+    @staticmethod
+    def commands(text):
         with tempfile.TemporaryDirectory() as root:
             write(root, "README.md", text)
             return dc.commands_of(root, "README.md")
 
     def test_commands_marks_and_kinds(self):
-        found = [(c.line, c.text, c.kind(), c.not_run) for c in self.commands(DOCUMENT)]
+        found = [(c.line, c.text, c.kind(), c.not_run) for c in Finding.commands(DOCUMENT)]
         self.assertEqual(found, [
             (4, "./build/default/report_check capture.txt", "fast", None),
-            (5, "cmake --preset x && \n  cmake --build --preset x", "slow", None),
+            (5, "cmake --preset x && \\\n  cmake --build --preset x", "slow", None),
             (8, "./build/default/report_check /dev/ttyUSB0   # not run: needs a board", "not run", "needs a board"),
             (9, "make_thing   # a comment, and then: not run: no such program", "not run", "no such program"),
             (18, "first /dev/ttyACM0", "not run", "the whole block needs a board"),
@@ -69,19 +70,19 @@ class Finding(unittest.TestCase):
     def test_a_mark_without_its_reason_is_refused(self):
         for text in ("```sh\nrun_it   # not run:\n```\n", "```sh\n# not run:  \nrun_it\n```\n"):
             with self.subTest(text=text), self.assertRaisesRegex(dc.Failure, "without the reason"):
-                self.commands(text)
+                Finding.commands(text)
 
     def test_an_unclosed_block_is_refused(self):
         with self.assertRaisesRegex(dc.Failure, "not closed"):
-            self.commands("```sh\nrun_it\n")
+            Finding.commands("```sh\nrun_it\n")
 
     def test_package_lines(self):
-        commands = self.commands("```sh\napt-get install a b\nsudo apt-get install -y c\n```\n")
+        commands = Finding.commands("```sh\napt-get install a b\nsudo apt-get install -y c\n```\n")
         self.assertEqual([c.kind() for c in commands], ["slow", "slow"])
         self.assertEqual(dc.documented_packages(commands), {"a", "b", "c"})
 
     def test_what_commands_write(self):
-        commands = self.commands("```sh\nprog > out.txt 2>&1\nprog 2>/dev/null >sub/x.txt & wait\n```\n")
+        commands = Finding.commands("```sh\nprog > out.txt 2>&1\nprog 2>/dev/null >sub/x.txt & wait\n```\n")
         self.assertEqual(dc.written_files(commands), {"out.txt", "sub/x.txt"})
 
 
@@ -93,6 +94,10 @@ class Running(unittest.TestCase):
 
     def test_ended_with_status_0(self):
         self.assertEqual(self.run_one("true && echo done"), "ended")
+
+    def test_continued_lines_are_one_command(self):
+        commands = Finding.commands("```sh\necho one \\\n  two | grep -qx 'one two'\n```\n")
+        self.assertEqual(self.run_one(commands[0].text), "ended")
 
     def test_failed(self):
         with self.assertRaisesRegex(dc.Failure, "exit status 3"):
