@@ -49,7 +49,7 @@ int usage(std::FILE* to)
                  "  --reference FILE  compare with the report in FILE instead of the computed one\n"
                  "  --samples FILE  compare with the report computed for the 128 samples in FILE, and\n"
                  "           the capture's sample listing with them: integers separated by spaces,\n"
-                 "           commas or line ends, '#' and '//' comments, or a C source with one\n"
+                 "           commas or line ends, '#', '//' and '/* */' comments, or a C source with one\n"
                  "           { ... } initialiser. Without --samples or --table, a capture whose samples\n"
                  "           are not one of the four tables is compared with the report computed for\n"
                  "           the samples it lists\n"
