@@ -59,7 +59,7 @@ NOT_RUN = re.compile(r"(?:^|\s)#.*?\bnot run:(.*)$")
 # Programs that configure or build, whatever their arguments.
 BUILDERS = ("cmake", "ctest", ".ci/run", "board_counts.py", "footprint_table.py")
 FAST_LIMIT = 120.0
-SLOW_LIMIT = 3600.0
+SLOW_LIMIT = 1800.0
 # How long a command must stay quiet after a report's last line to count as
 # idling (the analysers and a board's QEMU never end by themselves).
 IDLE_QUIET = 2.0
