@@ -197,6 +197,11 @@ class Merge(unittest.TestCase):
         listed = {bc.preset_of(line) for line in block if line.startswith("| ") and not line.startswith("| Preset")}
         self.assertEqual(listed - set(bc.board_presets()), set())
 
+    def test_the_comparison_with_clang_says_what_the_table_says(self):
+        lines, _, _ = bc.table_lines(bc.DEFAULT_TABLE)
+        self.assertEqual(bc.with_comparison(lines), lines)
+        self.assertIn("| `cortex-m3` | 2,951,190 / 3,037,941 (+2.9 %) | 522,006 / 525,104 |", bc.comparison_rows(lines))
+
     def test_the_committed_table_reads_back_unchanged(self):
         lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
         presets = []
