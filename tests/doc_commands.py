@@ -162,8 +162,8 @@ def documented_packages(commands):
     named = set()
     for c in commands:
         if c.is_apt():
-            named.update(w for w in c.text.split()[2 if not c.text.startswith("sudo") else 3:]
-                         if not w.startswith("-"))
+            words = c.text.split()
+            named.update(w for w in words[words.index("install") + 1:] if not w.startswith("-"))
     return named
 
 
@@ -192,8 +192,7 @@ def check_package_lists(root, commands):
 
 
 def check_installed(command):
-    words = [w for w in command.text.split()[2:] if w != "install" and not w.startswith("-")]
-    missing = [w for w in words if subprocess.run(
+    missing = [w for w in sorted(documented_packages([command])) if subprocess.run(
         ["dpkg-query", "-W", "-f=${Status}", w], capture_output=True, text=True).stdout != "install ok installed"]
     if missing:
         raise Failure(f"{command.place}: not installed: {' '.join(missing)}")
