@@ -16,9 +16,10 @@ A command is a line of a ```sh block (with its backslash-continued lines);
 lines that are only a comment are not commands. The commands run in a
 scratch clone of the checkout (with the checkout's uncommitted changes
 copied over), each with bash from the clone's root. A command passes when it
-ends with status 0, or when it stays running idle after a report's last line
-(`TDH : ...`) as the analysers and the boards' consoles do; the test then
-ends it and everything it started. After the last command no tracked file
+ends with status 0 (or with N, where its comment says `exit status N`: a
+command shown failing on purpose), or when it stays running idle after a
+report's last line (`TDH : ...`) as the analysers and the boards' consoles
+do; the test then ends it and everything it started. After the last command no tracked file
 of the clone may have changed (a figure that a documented tool writes, or a
 picture, came out different) and no new file may be left that .gitignore
 does not cover, but what a command writes with `>` and the stand-ins below.
@@ -56,6 +57,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHELL_LANGUAGES = {"sh", "bash", "shell"}
 NOT_RUN = re.compile(r"(?:^|\s)#.*?\bnot run:(.*)$")
+# A command shown failing on purpose says so: `# ... exit status 1`.
+EXIT_STATUS = re.compile(r"(?:^|\s)#.*?\bexit status (\d+)\b")
 # Programs that configure or build, whatever their arguments.
 BUILDERS = ("cmake", "ctest", ".ci/run", "board_counts.py", "footprint_table.py")
 FAST_LIMIT = 120.0
@@ -76,6 +79,12 @@ class Failure(Exception):
 class Command:
     def __init__(self, document, line, text, not_run):
         self.document, self.line, self.text, self.not_run = document, line, text, not_run
+
+    @property
+    def expected_status(self):
+        """0, or the status the command's comment says it ends with."""
+        said = EXIT_STATUS.search(self.text.split("\n")[-1])
+        return int(said.group(1)) if said else 0
 
     @property
     def place(self):
@@ -329,9 +338,11 @@ def run_command(command, scratch, env, limit, log):
         finally:
             end_group(proc)
             proc.stdout.close()
-    if proc.returncode != 0:
+    if proc.returncode != command.expected_status:
         tail = "\n    ".join(output.decode(errors="replace").splitlines()[-15:])
-        raise Failure(f"{command.place}: exit status {proc.returncode}: {command.text}\n    {tail}\n  (log: {log})")
+        expected = f" (not {command.expected_status})" if command.expected_status else ""
+        raise Failure(f"{command.place}: exit status {proc.returncode}{expected}: {command.text}\n    {tail}\n"
+                      f"  (log: {log})")
     return "ended", time.monotonic() - began
 
 

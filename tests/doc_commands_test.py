@@ -103,6 +103,13 @@ class Running(unittest.TestCase):
         with self.assertRaisesRegex(dc.Failure, "exit status 3"):
             self.run_one("echo trying; exit 3")
 
+    def test_failed_as_its_comment_says(self):
+        self.assertEqual(self.run_one("echo trying; exit 3   # a different report: exit status 3"), "ended")
+        for text, why in (("exit 1   # different: exit status 3", "exit status 1 \\(not 3\\)"),
+                          ("true   # different: exit status 3", "exit status 0 \\(not 3\\)")):
+            with self.subTest(text), self.assertRaisesRegex(dc.Failure, why):
+                self.run_one(text)
+
     def test_idles_after_a_report_and_is_ended_with_what_it_started(self):
         with tempfile.TemporaryDirectory() as folder:
             pid_file = os.path.join(folder, "pid")
