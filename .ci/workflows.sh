@@ -34,9 +34,9 @@ run_workflows() {
     status=missing seconds=0
     [[ -e $logs/$preset.result ]] && read -r status seconds < "$logs/$preset.result"
     if [[ $status == 0 ]]; then
-      summary+=("$(printf '%-18s %4ds  ok' "$preset" "$seconds")")
+      summary+=("$(printf '%-26s %4ds  ok' "$preset" "$seconds")")
     else
-      summary+=("$(printf '%-18s %4ds  FAILED (%s)' "$preset" "$seconds" "$logs/$preset.log")")
+      summary+=("$(printf '%-26s %4ds  FAILED (%s)' "$preset" "$seconds" "$logs/$preset.log")")
       failed=1
       echo "--- $preset failed; the end of its log:"
       tail -n 60 "$logs/$preset.log"

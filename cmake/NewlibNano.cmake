@@ -26,7 +26,7 @@ set(ANALYSER_NEWLIB_CACHE "${CMAKE_BINARY_DIR}/newlib-nano" CACHE PATH
 
 # The nano configuration: the small printf (with %f only where the link pulls
 # in _printf_float), the small malloc and re-entrancy structure, no system
-# calls of its own (the board brings them: boards/cortex-m/syscalls.cpp).
+# calls of its own (the board brings them: boards/common/syscalls.cpp).
 set(newlib_nano_options
   --disable-multilib --disable-nls
   --enable-newlib-nano-formatted-io --enable-newlib-nano-malloc --enable-newlib-reent-small

@@ -2,7 +2,8 @@
 """The whole analysis run computed again in Python, as an oracle for the
 reference reports and for the exact floats that the unit tests pin.
 
-Usage: float32_oracle.py REFERENCE_DIR [--values]
+Usage: float32_oracle.py [--case NAME]... REFERENCE_DIR [--values]
+       float32_oracle.py --list
        float32_oracle.py --report SAMPLES_FILE
 
 Every float operation of the run is rounded to single precision on its own
@@ -27,6 +28,9 @@ from run_program import rule_table  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from samples_table import SamplesError, read_samples  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 PROGRAMS = {
     "analyse_signal_2": [(1, 1), (3, 1 / 6), (5, 1 / 10)],
@@ -125,6 +129,30 @@ def twiddle(n2, j):
     return x[j], y[j]
 
 
+def reference_case(reference_dir, program, values):
+    """The spectrum, amplitude and TDH lines of PROGRAM's reference report,
+    exactly the lines this computation prints."""
+    x, y, amplitude, tdh = run(PROGRAMS[program])
+    with open(os.path.join(reference_dir, program + ".txt"), encoding="ascii") as f:
+        reference = f.read().split("\n")[264:525]  # from the first spectrum line to the TDH line
+    ours = computed_lines(x, y, amplitude, tdh)
+    if values:
+        print(f"  bin 1 {x[1]:.9g} {y[1]:.9g}, stored TDH {tdh:.9g}")
+    differing = [k for k in range(len(ours)) if k >= len(reference) or ours[k] != reference[k]]
+    if differing:
+        k = differing[0]
+        raise Failure(f"{len(differing)} lines differ, first line {265 + k}: "
+                      f"{ours[k]!r}, the reference has {reference[k] if k < len(reference) else None!r}")
+    print(f"  all {len(ours)} lines from the first spectrum line to TDH")
+
+
+def reference_cases(reference_dir, values):
+    cases = Cases()
+    for program in PROGRAMS:
+        cases.add(program, lambda program=program: reference_case(reference_dir, program, values))
+    return cases
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--report":
         try:
@@ -134,26 +162,13 @@ def main():
             return 2
         sys.stdout.write("".join(line + "\n" for line in report_lines(table)))
         return 0
-    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--values"):
+    listing, chosen, rest = case_options(sys.argv[1:])
+    if listing:
+        return list_cases(reference_cases(None, False))
+    if len(rest) not in (1, 2) or (len(rest) == 2 and rest[1] != "--values"):
         sys.exit(__doc__)
-    failed = False
-    for program, harmonics in PROGRAMS.items():
-        x, y, amplitude, tdh = run(harmonics)
-        with open(os.path.join(sys.argv[1], program + ".txt"), encoding="ascii") as f:
-            reference = f.read().split("\n")[264:525]  # from the first spectrum line to the TDH line
-        ours = computed_lines(x, y, amplitude, tdh)
-        differing = [k for k in range(len(ours)) if k >= len(reference) or ours[k] != reference[k]]
-        if differing:
-            failed = True
-            k = differing[0]
-            print(f"FAIL {program}: {len(differing)} lines differ, first line {265 + k}: "
-                  f"{ours[k]!r}, the reference has {reference[k] if k < len(reference) else None!r}",
-                  file=sys.stderr)
-        else:
-            print(f"ok {program}: all {len(ours)} lines from the first spectrum line to TDH")
-        if len(sys.argv) == 3:
-            print(f"  bin 1 {x[1]:.9g} {y[1]:.9g}, stored TDH {tdh:.9g}")
-    if len(sys.argv) == 3:
+    failed = run_cases(reference_cases(rest[0], len(rest) == 2), chosen)
+    if len(rest) == 2:
         for n2, j in [(4, 1), (8, 2), (16, 4), (32, 8), (64, 16), (128, 32), (128, 63),
                       (64, 3), (128, 11), (128, 33), (128, 37)]:
             c, s = twiddle(n2, j)

@@ -24,11 +24,14 @@ import argparse
 import os
 import re
 import select
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+# QEMU's monitor client, shared with the tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from harness import Monitor, end_process  # noqa: E402
 
 PAINT = 0x5A17C0DE
 REPORT_LINES = 525
@@ -41,27 +44,6 @@ def symbols(nm, image):
         if len(parts) == 3:
             table[parts[2]] = int(parts[0], 16)
     return table
-
-
-def monitor(sock, command=None):
-    """Sends a command (none: reads the greeting) and returns the answer up to the next prompt."""
-    if command is not None:
-        sock.sendall(command.encode() + b"\n")
-    data = b""
-    while not data.endswith(b"(qemu) "):
-        ready, _, _ = select.select([sock], [], [], 5)
-        if not ready:
-            raise RuntimeError(f"monitor did not answer {command!r}")
-        data += sock.recv(65536)
-    return data.decode(errors="replace")
-
-
-def words(text):
-    values = []
-    for line in text.splitlines():
-        if re.match(r"^[0-9a-f]+:", line):
-            values += [int(v, 16) for v in line.split(":", 1)[1].split()]
-    return values
 
 
 def main():
@@ -96,24 +78,21 @@ def main():
                     data += chunk
             elapsed = time.monotonic() - began
             time.sleep(0.5)
-            sock = socket.socket(socket.AF_UNIX)
-            sock.connect(path)
-            monitor(sock)
+            monitor = Monitor(path)
             bottom, top = sym["__stack_bottom"], sym["__stack_top"]
-            reserve = words(monitor(sock, f"xp /{(top - bottom) // 4}wx {bottom:#x}"))
+            reserve = monitor.words(bottom, (top - bottom) // 4)
             untouched = next((i for i, w in enumerate(reserve) if w != PAINT), len(reserve))
             stack = top - (bottom + 4 * untouched)
-            heap_end = words(monitor(sock, f"xp /1wx {sym['heap_end']:#x}"))[0]
+            heap_end = monitor.words(sym["heap_end"], 1)[0]
             heap = heap_end - sym["__heap_start"]
             # Arm's register dump names the program counter R15, RISC-V's pc.
-            registers = re.search(r"R15=([0-9a-f]{8})|\bpc\s+([0-9a-f]{8})", monitor(sock, "info registers"))
+            registers = re.search(r"R15=([0-9a-f]{8})|\bpc\s+([0-9a-f]{8})", monitor.answer("info registers"))
             pc = int(registers.group(1) or registers.group(2), 16)
             idle = sym["idle_forever()"]
             in_idle = idle <= pc < idle + 16
-            sock.close()
+            monitor.close()
         finally:
-            proc.terminate()
-            proc.wait()
+            end_process(proc)
     print(f"{args.image}: TDH line after {elapsed * 1000:.0f} ms; stack {stack} bytes "
           f"(of {top - bottom}); heap {heap} bytes; pc {pc:#010x}{' in idle_forever' if in_idle else ' NOT in idle_forever'}")
     if untouched == 0:

@@ -15,7 +15,10 @@ three other presets, names a folder without the three files of a board
 (board.cmake, memory.ld, analyser_board.h), or has no row in the board
 tables of README.md and of its core family's page, docs/<family>.md
 (docs/cortex-m.md, docs/riscv.md: the BOARD_FAMILY of its board.cmake);
-and on a board folder that no preset names.
+on a board folder that no preset names; and on a board.cmake that leaves
+out an end-to-end case (board_leaves_out) that is not one of the boards'
+(BOARD_DEFAULT_E2E_CASES in cmake/BoardSettings.cmake), or without saying
+why. It prints, on standard error, each case a board leaves out and why.
 """
 import json
 import os
@@ -37,6 +40,94 @@ def tables_of(root, board):
     except FileNotFoundError:
         pass
     return ["README.md", os.path.join("docs", f"{family}.md")]
+
+
+def cmake_arguments(text, start):
+    """The arguments of the CMake command whose "(" is at text[start - 1],
+    as CMake reads them: "quoted" (with \\ escapes) or unquoted, comments
+    left out; and where the command ends."""
+    arguments, at = [], start
+    while at < len(text):
+        char = text[at]
+        if char == ")":
+            return arguments, at + 1
+        if char.isspace():
+            at += 1
+        elif char == "#":
+            at = text.find("\n", at)
+            at = len(text) if at == -1 else at
+        elif char == '"':
+            value, at = "", at + 1
+            while at < len(text) and text[at] != '"':
+                if text[at] == "\\" and at + 1 < len(text):
+                    at += 1
+                value += text[at]
+                at += 1
+            arguments.append(value)
+            at += 1
+        else:
+            end = at
+            while end < len(text) and not text[end].isspace() and text[end] not in '()#"':
+                end += 1
+            arguments.append(text[at:end])
+            at = end
+    raise ValueError("no closing parenthesis")
+
+
+def default_cases(root):
+    """BOARD_DEFAULT_E2E_CASES as cmake/BoardSettings.cmake sets it, or None."""
+    try:
+        with open(os.path.join(root, "cmake", "BoardSettings.cmake")) as f:
+            found = re.search(r"^set\(BOARD_DEFAULT_E2E_CASES\s+([^)]*)\)", f.read(), re.M)
+    except FileNotFoundError:
+        return None
+    return found.group(1).split() if found else None
+
+
+def left_out(root, board):
+    """The cases boards/BOARD/board.cmake leaves out, each with why (None
+    where it gives no reason), and what is wrong with its calls."""
+    try:
+        with open(os.path.join(root, "boards", board, "board.cmake")) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return {}, []
+    cases, wrong = {}, []
+    for call in re.finditer(r"^\s*board_leaves_out\s*\(", text, re.M):
+        try:
+            arguments, _ = cmake_arguments(text, call.end())
+        except ValueError as e:
+            wrong.append(f"board_leaves_out: {e}")
+            continue
+        named = arguments[:arguments.index("BECAUSE")] if "BECAUSE" in arguments else arguments
+        why = arguments[len(named) + 1:]
+        if not named or len(why) != 1 or not why[0].strip():
+            wrong.append(f"board_leaves_out({' '.join(arguments)}) gives no cases, or not one reason after BECAUSE")
+        for case in named:
+            cases[case] = why[0] if len(why) == 1 and why[0].strip() else None
+    return cases, wrong
+
+
+def case_problems(root, boards):
+    """What is wrong with the cases the boards leave out; and, for each one
+    left out, the line that says why."""
+    found, notes = [], []
+    defaults = default_cases(root)
+    for board in sorted({board for _, board in boards}):
+        cases, wrong = left_out(root, board)
+        found += [f"boards/{board}/board.cmake: {w}" for w in wrong]
+        for case, why in cases.items():
+            if defaults is None:
+                found.append(f"boards/{board}/board.cmake leaves out {case}, but cmake/BoardSettings.cmake "
+                             "sets no BOARD_DEFAULT_E2E_CASES")
+            elif case not in defaults:
+                found.append(f"boards/{board}/board.cmake leaves out {case}, which is not a case of the boards "
+                             f"({' '.join(defaults)})")
+            if why is None:
+                found.append(f"boards/{board}/board.cmake leaves out {case} without saying why")
+            else:
+                notes.append(f"boards/{board} leaves out {case}: {why}")
+    return found, notes
 
 
 def load(path, seen=None):
@@ -113,9 +204,14 @@ def main():
     kinds = load(path)
     boards = board_presets(kinds)
     if check:
-        found = problems(kinds, boards, os.path.dirname(os.path.abspath(path)))
+        root = os.path.dirname(os.path.abspath(path))
+        found = problems(kinds, boards, root)
         if not boards:
             found.append(f"no board preset in {path}")
+        wrong, notes = case_problems(root, boards)
+        found += wrong
+        for note in notes:
+            print(note, file=sys.stderr)
         for problem in found:
             print(problem, file=sys.stderr)
         if found:

@@ -11,7 +11,7 @@
 #
 # picolibc brings its own start-up (crt0-semihost) and linker script; the
 # defsyms put its flash and RAM where the MPS2 map has code and data RAM.
-# The board's idle loop comes from boards/cortex-m/platform.cpp, as in the
+# The board's idle loop comes from boards/common/platform.cpp, as in the
 # project's own board builds. picolibc's semihosting console writes through
 # QEMU's semihosting console, which the chardev sends to QEMU's stdout.
 set -euo pipefail
@@ -25,7 +25,7 @@ for table in 2 3; do
     -Wl,--defsym=__flash=0 -Wl,--defsym=__flash_size=0x400000 \
     -Wl,--defsym=__ram=0x20000000 -Wl,--defsym=__ram_size=0x400000 \
     -DANALYSED_SIGNAL=signal_$table -I"$root/src" \
-    "$root"/src/{main,analysis,bit_reverse,fft,Signaux}.cpp "$root/boards/cortex-m/platform.cpp" \
+    "$root"/src/{main,analysis,bit_reverse,fft,Signaux}.cpp "$root/boards/common/platform.cpp" \
     -o "$out/analyse_signal_$table.elf"
   # The program idles after its report; timeout ends QEMU, which then says so
   # on its own standard error.

@@ -11,9 +11,11 @@ cd "$(dirname "$0")/../.."
 # compiler package only recommends it. The RISC-V boards' build makes
 # newlib-nano from newlib-source (with gcc and make) and checks Debian's
 # picolibc against it. clang: the clang-* presets, which use the same GNU
-# libraries and link.
+# libraries and link. gdb-multiarch: the semihosting presets read their
+# console through GDB too.
 ensure_packages cmake make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
-  qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc clang
+  qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc clang \
+  gdb-multiarch
 
 source .ci/workflows.sh
 

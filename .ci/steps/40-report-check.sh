@@ -8,7 +8,10 @@
 set -euo pipefail
 
 ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
-  gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
+  gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm \
+  chromium chromium-driver python3-selenium
+# The verdict's JSON and JUnit files, read by real consumers.
+ensure_packages python3-jsonschema python3-junitparser libxml2-utils
 
 jobs=$(nproc)
 build=build/ci-report-check
@@ -26,7 +29,7 @@ cmake --build --preset report-check-fuzz -j"$jobs"
 seconds=${REPORT_CHECK_FUZZ_SECONDS:-60}
 work=build/report-check-fuzz/run
 rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
-cp tests/reference/*.txt tests/report_check/captures/*.txt "$work/corpus/"
+cp tests/reference/*.txt tests/report_check/captures/*.txt tests/report_check/captures/lava/*.log "$work/corpus/"
 seeds=$(ls "$work/corpus" | wc -l)
 
 status=0

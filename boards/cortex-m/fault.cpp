@@ -17,10 +17,28 @@ namespace {
 // On exception entry the core has pushed r0-r3, r12, lr, pc and xPSR onto
 // the stack in use, which is always the main stack here. The frame is
 // taken before any compiled code could push more onto it.
+//
+// In a semihosting build, a fault whose pc is the semihosting call's bkpt
+// is no fault of the program's but a call that no debugger answered
+// (analyser_semihosting.h): the handler returns to the program with the pc
+// moved on to semihosting_unanswered, which makes the call fail. Only a
+// call made outside a handler can be caught so: one made in a handler would
+// lock the core up, which is why the console stops calling once a call has
+// gone unanswered.
 extern "C" __attribute__((naked)) void fault_entry()
 {
     __asm__ __volatile__(
         "mrs r0, msp\n\t"
+#ifdef ANALYSER_SEMIHOSTING_CONSOLE
+        "ldr r1, [r0, #24]\n\t"
+        "ldr r2, =semihosting_trap_point\n\t"
+        "cmp r1, r2\n\t"
+        "bne 1f\n\t"
+        "ldr r2, =semihosting_unanswered\n\t"
+        "str r2, [r0, #24]\n\t"
+        "bx lr\n"
+        "1:\n\t"
+#endif
         "ldr r1, =%c0\n\t"
         "bx r1\n\t"
         ".ltorg"

@@ -1,7 +1,7 @@
 /* The sections of every Cortex-M board. A board's memory.ld defines the
    regions CODE (where the image is loaded: flash, or RAM that the loader
    fills) and DATA (RAM) and the symbol __stack_size, then includes this
-   file. The link adds __heap_needed (boards/cortex-m/CMakeLists.txt): the
+   file. The link adds __heap_needed (cmake/BoardLink.cmake): the
    heap the C library takes for standard output's buffer and printf.
 
    DATA holds, from the bottom: .data, .bss, the heap growing up, and at the

@@ -5,7 +5,6 @@ set(BOARD_FAMILY riscv)
 set(BOARD_CPU_FLAGS -march=rv32imac -mabi=ilp32)
 set(BOARD_EMULATOR qemu-system-riscv32 -M sifive_e)
 set(BOARD_UART sifive)
-set(BOARD_E2E_CASES report file dev-full broken-pipe fault startup)
 set(BOARD_PTY_TEST ON)
 # The board resets through the watchdog of its always-on domain, which
 # QEMU's sifive_e does not model: a trap is reported, then the core sleeps.

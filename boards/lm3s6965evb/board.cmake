@@ -5,7 +5,6 @@ set(BOARD_FAMILY cortex-m)
 set(BOARD_CPU_FLAGS -mcpu=cortex-m3 -mfloat-abi=soft)
 set(BOARD_EMULATOR qemu-system-arm -M lm3s6965evb)
 set(BOARD_UART pl011)
-set(BOARD_E2E_CASES report file dev-full broken-pipe fault startup)
 set(BOARD_PTY_TEST ON)
 # QEMU 7.2's model of the board's timers says so as it starts, before the
 # first instruction.

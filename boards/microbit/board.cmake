@@ -5,9 +5,8 @@ set(BOARD_FAMILY cortex-m)
 set(BOARD_CPU_FLAGS -mcpu=cortex-m0 -mfloat-abi=soft)
 set(BOARD_EMULATOR qemu-system-arm -M microbit)
 set(BOARD_UART nrf51)
-# QEMU's nRF51 UART keeps retrying a byte it could not write, whatever the
-# program does, so dev-full and broken-pipe would measure QEMU's model.
-set(BOARD_E2E_CASES report file fault startup)
+board_leaves_out(dev-full broken-pipe BECAUSE
+  "QEMU's nRF51 UART keeps retrying a byte it could not write, whatever the program does: the cases would measure QEMU's model, not the program")
 set(BOARD_PTY_TEST ON)
 # QEMU's own reset reads the vector table before the board's memory is in
 # place, and logs it; both reads come before the first guest instruction.

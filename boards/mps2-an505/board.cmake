@@ -4,7 +4,6 @@ set(BOARD_FAMILY cortex-m)
 set(BOARD_CPU_FLAGS -mcpu=cortex-m33 -mfpu=fpv5-sp-d16 -mfloat-abi=hard)
 set(BOARD_EMULATOR qemu-system-arm -M mps2-an505)
 set(BOARD_UART cmsdk_apb)
-set(BOARD_E2E_CASES report file dev-full broken-pipe fault startup)
 set(BOARD_PTY_TEST OFF)
 # QEMU's own reset reads the vector table before the board's memory is in
 # place, and logs it; both reads come before the first guest instruction.

@@ -4,7 +4,6 @@ set(BOARD_FAMILY cortex-m)
 set(BOARD_CPU_FLAGS -mcpu=cortex-m3 -mfloat-abi=soft)
 set(BOARD_EMULATOR qemu-system-arm -M netduino2)
 set(BOARD_UART stm32_usart)
-set(BOARD_E2E_CASES report file dev-full broken-pipe fault startup)
 # QEMU 7.2's STM32F205 has no reset and clock control and no GPIO ports: the
 # driver's accesses to them, which a real part needs, are logged by
 # -d guest_errors and otherwise ignored.

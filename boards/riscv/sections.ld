@@ -1,7 +1,7 @@
 /* The sections of every RISC-V board. A board's memory.ld defines the
    regions CODE (where the image is loaded: flash, or RAM that the loader
    fills) and DATA (RAM) and the symbol __stack_size, then includes this
-   file. The link adds __heap_needed (boards/riscv/CMakeLists.txt): the heap
+   file. The link adds __heap_needed (cmake/BoardLink.cmake): the heap
    the C library takes for standard output's buffer and printf.
 
    DATA holds, from the bottom: .data, the thread-local block, .bss, the

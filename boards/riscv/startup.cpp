@@ -1,6 +1,6 @@
 // Start-up of every RISC-V board. The core starts at _start with nothing set
 // up; _start gives it the registers compiled code relies on, then jumps to
-// the reset handler (boards/cortex-m/analyser_c_runtime.h).
+// the reset handler (boards/common/analyser_c_runtime.h).
 #include "analyser_c_runtime.h"
 
 extern "C" [[noreturn]] void reset_handler();

@@ -17,9 +17,27 @@ extern "C" [[noreturn]] void report_trap();
 // a 4-byte boundary as mtvec requires. The trap is never returned from, so
 // nothing is saved; the stack starts again from the top, since the one in
 // use may be the cause.
+//
+// In a semihosting build, a trap at the semihosting call's ebreak is a call
+// that no debugger answered (analyser_semihosting.h): the trap returns to
+// the program at semihosting_unanswered, which makes the call fail. t0 and
+// t1 are free to use there: the call is a function call, across which they
+// are not kept.
 extern "C" __attribute__((naked, aligned(4))) void trap_entry()
 {
     __asm__ __volatile__(
+#ifdef ANALYSER_SEMIHOSTING_CONSOLE
+        ".option push\n\t"
+        ".option arch, +zicsr\n\t"
+        "csrr t0, mepc\n\t"
+        "la t1, semihosting_trap_point\n\t"
+        "bne t0, t1, 1f\n\t"
+        "la t0, semihosting_unanswered\n\t"
+        "csrw mepc, t0\n\t"
+        "mret\n"
+        "1:\n\t"
+        ".option pop\n\t"
+#endif
         "la sp, __stack_top\n\t"
         "j report_trap");
 }

@@ -1,5 +1,5 @@
 // What a UART driver brings: the four operations that the console
-// (boards/cortex-m/console.cpp) builds its writes on. Each driver in
+// (boards/common/console.cpp) builds its writes on. Each driver in
 // boards/uart/ implements them for one kind of UART, from the address, clock
 // and pin settings in the board's analyser_board.h.
 #ifndef ANALYSER_UART_H

@@ -30,6 +30,19 @@ if("startup" IN_LIST ANALYSER_E2E_CASES)
   set_tests_properties(e2e.board_startup.startup PROPERTIES TIMEOUT 60 LABELS e2e)
 endif()
 
+# The build runs the cases of the board's list and none of those that its
+# board.cmake leaves out (cmake/BoardSettings.cmake), and says why not.
+set(left_out_cases "")
+foreach(case IN LISTS BOARD_E2E_LEFT_OUT)
+  list(APPEND left_out_cases "--left-out=${case}" "--why=${BOARD_E2E_LEFT_OUT_WHY_${case}}")
+endforeach()
+set(run_cases ${BOARD_E2E_CASES})
+list(TRANSFORM run_cases PREPEND "--runs=")
+add_test(NAME board.e2e_cases
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/board_cases.py --ctest ${CMAKE_CTEST_COMMAND}
+    --build-dir ${CMAKE_BINARY_DIR} --board ${ANALYSER_BOARD} ${run_cases} ${left_out_cases})
+set_tests_properties(board.e2e_cases PROPERTIES TIMEOUT 60)
+
 # A CMAKE_CXX_FLAGS that drops the board's core flags stops the configuration.
 add_test(NAME board.core_flags_kept
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}/core-flags-probe
@@ -89,3 +102,28 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
       --timeout ${ANALYSER_E2E_TIMEOUT} "--emulator=${qemu} -d guest_errors ${qemu_options}" ${allowed_guest_errors})
   set_tests_properties(e2e.${program}.guest-errors PROPERTIES TIMEOUT 60 LABELS e2e)
 endforeach()
+
+# A semihosting image on a board started with no debugger attached (QEMU
+# without -semihosting-config): the first semihosting call traps, the
+# console falls back to the UART, and the board does what a UART build does
+# (docs/porting.md): the whole report on the UART, then idle; the fault
+# image's line on the UART, then the reset that ends the emulation, or the
+# idle after it. Neither may lock the core up, which would end QEMU with no
+# output or leave it hanging past the time limit.
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  list(JOIN BOARD_EMULATOR_WITHOUT_DEBUGGER " " without_debugger)
+  foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
+    add_test(NAME e2e.${program}.no-debugger
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py report $<TARGET_FILE:${program}>
+        --reference ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt --tdh "${tdh_${program}}"
+        --timeout ${ANALYSER_E2E_TIMEOUT} "--emulator=${without_debugger}" ${allowed_stderr})
+    set_tests_properties(e2e.${program}.no-debugger PROPERTIES TIMEOUT 60 LABELS e2e)
+  endforeach()
+  if(TARGET board_fault)
+    add_test(NAME e2e.board_fault.no-debugger
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault $<TARGET_FILE:board_fault>
+        --after-fault ${BOARD_AFTER_FAULT} --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT}
+        "--emulator=${without_debugger}" ${allowed_stderr})
+    set_tests_properties(e2e.board_fault.no-debugger PROPERTIES TIMEOUT 60 LABELS e2e)
+  endif()
+endif()

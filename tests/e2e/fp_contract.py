@@ -2,11 +2,12 @@
 """The build's -ffp-contract=off, shown in effect on a core that has fused
 multiply-add instructions.
 
-Usage: fp_contract.py BUILD_DIR --source-dir DIR --report-check PROGRAM
+Usage: fp_contract.py [--case NAME]... BUILD_DIR --source-dir DIR --report-check PROGRAM
                       --emulator CMD [--objdump OBJDUMP] [--cmake CMAKE]
                       [-- CONFIGURE_ARGS...]
+       fp_contract.py --list
 
-Three checks, each against the compiler or the images themselves:
+Three cases, each against the compiler or the images themselves:
 
   flags      every compile command of BUILD_DIR (its compile_commands.json),
              as the compiler driver resolves it (-###), ends in
@@ -34,12 +35,11 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+
 FUSED = re.compile(r"\bv(fma|fms|fnma|fnms)\.f(32|64)\b")
 FLOAT_MULTIPLY = re.compile(r"\bvmul\.f32\b")
-
-
-class Failure(Exception):
-    pass
 
 
 def resolved_command(entry):
@@ -149,11 +149,17 @@ def forced(args, configure):
 
 
 def main():
-    argv = sys.argv[1:]
+    listing, chosen, argv = case_options(sys.argv[1:])
     configure = []
     if "--" in argv:
         configure = argv[argv.index("--") + 1:]
         argv = argv[:argv.index("--")]
+    cases = Cases()
+    cases.add("flags", lambda: check_flags(args.build_dir, args.objdump))
+    cases.add("user fast", lambda: user_fast(args, settings))
+    cases.add("forced", lambda: forced(args, settings))
+    if listing:
+        return list_cases(cases)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
     parser.add_argument("--source-dir", required=True)
@@ -163,14 +169,13 @@ def main():
     parser.add_argument("--cmake", default="cmake", help="the cmake that configures and builds the rebuilds")
     args = parser.parse_args(argv)
     settings = {"source": args.source_dir, "args": configure, "cmake": args.cmake}
-    try:
-        check_flags(args.build_dir, args.objdump)
-        user_fast(args, settings)
-        forced(args, settings)
-    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-    return 0
+
+    def call(function):
+        try:
+            function()
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+            raise Failure(str(e))
+    return 1 if run_cases(cases, chosen, call) else 0
 
 
 if __name__ == "__main__":

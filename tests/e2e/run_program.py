@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of one analyser, run as a real process.
 
-Usage: run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
+Usage: run_program.py --list
+       run_program.py CASE PROGRAM --reference FILE --tdh "TDH : 0.194376"
                       [--emulator CMD ...] [--timeout S] [--crlf] [--locale-dir DIR]
                       [--locale-probe PROBE]
        run_program.py CASE PROGRAM --samples FILE [--emulator CMD ...] ...
@@ -62,19 +63,17 @@ import os
 import re
 import select
 import shlex
-import signal
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, case_options, end_process  # noqa: E402
+
 REPORT_LINES = 525
 IDLE_SECONDS = 1.0
-
-
-class Failure(Exception):
-    pass
 
 
 def cpu_seconds(pid):
@@ -87,16 +86,6 @@ def cpu_seconds(pid):
 
 def still_running(proc):
     return proc.poll() is None
-
-
-def end(proc):
-    if still_running(proc):
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def where_it_stopped(data):
@@ -334,7 +323,7 @@ def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
         check_stderr(proc.stderr, args)
         compare(normalise(report, args), args)
     finally:
-        end(proc)
+        end_process(proc)
 
 
 def file_contents(out):
@@ -359,7 +348,7 @@ def case_file(args):
             check_stderr(proc.stderr, args)
             compare(normalise(file_contents(out), args), args)
         finally:
-            end(proc)
+            end_process(proc)
 
 
 # Locales whose decimal separator is a comma. They exist only where they have
@@ -450,7 +439,7 @@ def case_nonblocking_stdout(args):
         compare(normalise(report, args), args)
     finally:
         if proc is not None:
-            end(proc)
+            end_process(proc)
         os.close(write_end)
         if read_end is not None:
             os.close(read_end)
@@ -532,7 +521,7 @@ def case_shared_stdout(args):
                 writer.kill()
                 writer.wait()
             if proc is not None:
-                end(proc)
+                end_process(proc)
             os.close(write_end)
             if read_end is not None:
                 os.close(read_end)
@@ -546,7 +535,7 @@ def check_unwritten(args, proc):
         check_settles(proc, args.idle_cpu, args.timeout)
         check_stderr(proc.stderr, args)
     finally:
-        end(proc)
+        end_process(proc)
 
 
 def case_closed_stdout(args):
@@ -622,7 +611,7 @@ def case_fault(args):
     try:
         out, err = read_fault_output(proc, args)
     finally:
-        end(proc)
+        end_process(proc)
     lines = out.split(b"\n")
     fault_line = FAULT_LINE.fullmatch(lines[1]) if len(lines) == 3 else None
     if len(lines) != 3 or lines[0] != b"about to fault" or not fault_line or lines[2]:
@@ -679,7 +668,7 @@ def case_startup(args):
         check_nothing_more(proc.stdout, "stdout after the two lines")
         check_stderr(proc.stderr, args)
     finally:
-        end(proc)
+        end_process(proc)
     if bytes(data) != expected:
         raise Failure(f"printed {bytes(data)!r}, expected {expected!r}")
     print(data.decode(), end="")
@@ -700,6 +689,12 @@ CASES = {
 
 
 def main():
+    listing, chosen, argv = case_options(sys.argv[1:])
+    if listing:
+        print("\n".join(CASES))
+        return 0
+    # A case given as --case NAME is the first argument.
+    argv = chosen + argv
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("program")
@@ -724,7 +719,7 @@ def main():
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     if args.case not in ("fault", "startup") and not (args.reference and args.tdh) and not args.samples:
         parser.error(f"{args.case} needs --reference and --tdh, or --samples")
     if args.case == "environment" and not args.locale_probe:

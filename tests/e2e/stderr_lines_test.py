@@ -8,7 +8,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_program import Failure, check_stderr_data  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Cases, Failure  # noqa: E402
+from run_program import check_stderr_data  # noqa: E402
 
 TIMER = "Timer with period zero, disabling"
 READ = "Invalid read at addr 0x4, size 4, region '(null)', reason: rejected"
@@ -31,21 +34,21 @@ CASES = [
 ]
 
 
-def main():
-    failures = 0
-    for what, data, allowed, expected, passes in CASES:
-        args = argparse.Namespace(allow_stderr=allowed, expect_stderr=expected)
-        try:
-            check_stderr_data(data, args)
-            passed = True
-        except Failure:
-            passed = False
-        ok = passed == passes
-        failures += not ok
-        print(f"{'ok  ' if ok else 'FAIL'} {what}: {'passed' if passed else 'failed'}, "
-              f"{'as it must' if ok else 'which it must not'}")
-    return 1 if failures else 0
+def stderr_case(data, allowed, expected, passes):
+    args = argparse.Namespace(allow_stderr=allowed, expect_stderr=expected)
+    try:
+        check_stderr_data(data, args)
+        passed = True
+    except Failure:
+        passed = False
+    if passed != passes:
+        raise Failure(f"{'passed' if passed else 'failed'}, which it must not")
+
+
+cases = Cases()
+for what, data, allowed, expected, passes in CASES:
+    cases.add(what, lambda row=(data, allowed, expected, passes): stderr_case(*row))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.main(cases, sys.argv[1:]))

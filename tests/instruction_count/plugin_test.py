@@ -5,7 +5,8 @@ under the real QEMU. The whole count is also checked against a second,
 independent method: QEMU's own trace of every executed instruction
 (-singlestep -d exec,nochain), counted up to the first wfi.
 
-Usage: plugin_test.py CASE --plugin SO --work DIR
+Usage: plugin_test.py [--case] CASE --plugin SO --work DIR
+       plugin_test.py --list
   thumb        Cortex-M3, 16-bit wfi
   thumb-wide   Cortex-M3, 32-bit wfi.w
   riscv        RV32I on QEMU's virt board
@@ -24,6 +25,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                                 "instruction_count"))
 import board_counts  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, case_options  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -52,10 +56,6 @@ GUESTS = {
         "entry": "_start",
     },
 }
-
-
-class Failure(Exception):
-    pass
 
 
 def require(program):
@@ -180,28 +180,36 @@ def arguments_case(plugin, work):
             raise Failure(f"{what}: QEMU went on or the plugin did not say '{message}'")
 
 
+CASES = {
+    "thumb": lambda plugin, work: counting_case("arm", plugin, work, {"WIDE": 0}),
+    "thumb-wide": lambda plugin, work: counting_case("arm", plugin, work, {"WIDE": 1}),
+    "riscv": lambda plugin, work: counting_case("riscv", plugin, work, {}),
+    "no-wfi": no_wfi_case,
+    "arguments": arguments_case,
+}
+
+
 def main():
+    listing, chosen, argv = case_options(sys.argv[1:])
+    if listing:
+        print("\n".join(CASES))
+        return 0
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=("thumb", "thumb-wide", "riscv", "no-wfi", "arguments"))
+    parser.add_argument("case", nargs="?", choices=tuple(CASES), help="the case (or --case NAME)")
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    work = os.path.join(os.path.abspath(args.work), args.case)
+    args = parser.parse_args(argv)
+    chosen += [args.case] if args.case else []
+    if len(chosen) != 1 or chosen[0] not in CASES:
+        parser.error(f"name one case of {', '.join(CASES)}")
+    case = chosen[0]
+    work = os.path.join(os.path.abspath(args.work), case)
     os.makedirs(work, exist_ok=True)
     plugin = os.path.abspath(args.plugin)
     try:
         if not os.path.exists(plugin):
             raise Failure(f"no plugin at {plugin}")
-        if args.case == "thumb":
-            counting_case("arm", plugin, work, {"WIDE": 0})
-        elif args.case == "thumb-wide":
-            counting_case("arm", plugin, work, {"WIDE": 1})
-        elif args.case == "riscv":
-            counting_case("riscv", plugin, work, {})
-        elif args.case == "no-wfi":
-            no_wfi_case(plugin, work)
-        else:
-            arguments_case(plugin, work)
+        CASES[case](plugin, work)
     except (Failure, board_counts.Failure) as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1

@@ -11,9 +11,6 @@ foreach(program IN ITEMS qemu-system-arm qemu-system-riscv32 arm-none-eabi-as ar
   endif()
 endforeach()
 
-foreach(case IN ITEMS thumb thumb-wide riscv no-wfi arguments)
-  add_test(NAME instructions.plugin.${case}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/plugin_test.py ${case}
-      --plugin $<TARGET_FILE:instruction_count> --work ${CMAKE_CURRENT_BINARY_DIR}/plugin-test)
-  set_tests_properties(instructions.plugin.${case} PROPERTIES TIMEOUT 120 LABELS instructions)
-endforeach()
+add_python_cases(instructions.plugin ${CMAKE_CURRENT_LIST_DIR}/plugin_test.py
+  ARGUMENTS --plugin $<TARGET_FILE:instruction_count> --work ${CMAKE_CURRENT_BINARY_DIR}/plugin-test
+  PROPERTIES TIMEOUT 120 LABELS instructions)

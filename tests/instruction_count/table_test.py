@@ -14,6 +14,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "instruction_count"))
 import board_counts as bc  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+
 THUMB = """
 00000040 <_Z12run_analysisv>:
       40:	stmdb	sp!, {r4, lr}
@@ -166,6 +169,43 @@ class Rows(unittest.TestCase):
                 self.assertEqual(bc.same_board_preset(block, dict(m, preset="m3")), preset)
 
 
+class CompilerGap(unittest.TestCase):
+    """Clang's whole run against GCC's on the same board: at most 2 % more."""
+
+    def totals(self, clang_whole, board="mps2-an385", c_library="newlib-nano 3.3.0"):
+        gcc = rows(measurement())[0]
+        clang = dict(measurement(whole=clang_whole), preset="clang-cortex-m3", compiler="Clang 14.0.6",
+                     board=board, c_library=c_library)
+        return [gcc, rows(clang)[0]]
+
+    def test_judged(self):
+        limit = 2951190 * 102 // 100  # 3,010,213: 2 % over GCC's 2,951,190
+        cases = [
+            ("as fast as GCC", self.totals(2951190), 0),
+            ("faster than GCC", self.totals(2700000), 0),
+            ("just 2 % over", self.totals(limit), 0),
+            ("one more than 2 % over", self.totals(limit + 1), 1),
+            ("9 % over on another board: no GCC row to judge by", self.totals(3216797, board="microbit"), 0),
+            ("9 % over with another C library", self.totals(3216797, c_library="newlib 3.3.0"), 0),
+        ]
+        for what, block, gaps in cases:
+            with self.subTest(what):
+                self.assertEqual(len(bc.compiler_gaps(block)), gaps, bc.compiler_gaps(block))
+        (clang, gcc, what), = bc.compiler_gaps(self.totals(limit + 1))
+        self.assertEqual((clang, gcc), ("clang-cortex-m3", "cortex-m3"))
+        self.assertIn("3,010,214, 2.0 % over cortex-m3's 2,951,190", what)
+
+    def test_the_committed_table_has_clang_within_2_percent_of_gcc_on_every_core(self):
+        lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
+        block = lines[begin:end]
+        pairs = bc.compiler_pairs(block)
+        self.assertGreater(len(pairs), 0)
+        for clang, gcc in pairs:
+            with self.subTest(preset=clang["Preset"]):
+                self.assertIsNotNone(gcc, "no GCC row of the same board, core and C library to judge it by")
+        self.assertEqual([what for _, _, what in bc.compiler_gaps(block)], [])
+
+
 class Merge(unittest.TestCase):
     def block(self, boards):
         totals = [f"| {b} | `x` | total |" for b in boards]
@@ -213,4 +253,4 @@ class Merge(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    sys.exit(harness.main(harness.unittest_cases(ReturnPoints, Rows, Merge), sys.argv[1:]))

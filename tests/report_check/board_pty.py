@@ -18,21 +18,17 @@ is ended by its PID and must be gone.
 import os
 import re
 import select
-import socket
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
-from live_helpers import raw_8n1_at_115200, read_back, running
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, Monitor, end_process, raw_8n1_at_115200, read_back, running  # noqa: E402
 
 STARTUP = 10.0   # seconds QEMU may take to name its pseudo-terminal
 CHECK_LIMIT = 20  # report_check's --timeout; a report takes well under 1 s
-
-
-class Failure(Exception):
-    pass
 
 
 def replace_option(command, option, old, new):
@@ -75,58 +71,66 @@ def has_open(pid, device):
     return False
 
 
-class Monitor:
-    def __init__(self, path):
-        self.sock = socket.socket(socket.AF_UNIX)
-        deadline = time.monotonic() + STARTUP
-        while True:
-            try:
-                self.sock.connect(path)
-                break
-            except (FileNotFoundError, ConnectionRefusedError):
-                if time.monotonic() > deadline:
-                    raise Failure(f"QEMU's monitor socket {path} never accepted a connection")
-                time.sleep(0.01)
-        self.answer()
-
-    def answer(self, command=None):
-        """Sends a command (none: reads the greeting); the answer up to the next prompt."""
-        if command is not None:
-            self.sock.sendall(command.encode() + b"\n")
-        data = b""
-        deadline = time.monotonic() + 5
-        while not data.endswith(b"(qemu) "):
-            ready, _, _ = select.select([self.sock], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                raise Failure(f"QEMU's monitor did not answer {command!r}; so far {data!r}")
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise Failure(f"QEMU's monitor closed while answering {command!r}")
-            data += chunk
-        return data.decode(errors="replace")
-
-    def status(self):
-        found = re.search(r"VM status: (\w+)", self.answer("info status"))
-        if not found:
-            raise Failure("QEMU's monitor gave no VM status")
-        return found.group(1)
-
-    def close(self):
-        self.sock.close()
+def board_device(qemu, qemu_err):
+    """The pseudo-terminal that QEMU names on its standard output as it
+    starts; it must be a terminal."""
+    said = b""
+    deadline = time.monotonic() + STARTUP
+    while b"\n" not in said:
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([qemu.stdout], [], [], max(0.0, left))
+        chunk = os.read(qemu.stdout.fileno(), 4096) if ready else b""
+        if not chunk:
+            raise Failure(f"QEMU never named its pseudo-terminal ({'ended' if ready else 'time limit'}); "
+                          f"output {said!r}, errors {read_back(qemu_err)!r}")
+        said += chunk
+    found = re.match(rb"char device redirected to (/dev/pts/\d+) \(label serial0\)\n", said)
+    if not found:
+        raise Failure(f"unexpected first line from QEMU: {said!r}")
+    device = found.group(1).decode()
+    fd = os.open(device, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    is_terminal = os.isatty(fd)
+    os.close(fd)
+    if not is_terminal:
+        raise Failure(f"{device} is not a terminal")
+    return device
 
 
-def end_qemu(qemu):
-    """SIGTERM, which QEMU obeys; SIGKILL only if it did not, and then a failure."""
-    if qemu.poll() is not None:
-        return None
-    qemu.terminate()
-    try:
-        qemu.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        qemu.kill()
-        qemu.wait()
-        return f"QEMU (pid {qemu.pid}) ignored SIGTERM for 5 s and was killed"
-    return None
+def halted_with_line_to_set(monitor, device):
+    """The board halted, and the line not yet as report_check sets it; its
+    settings then."""
+    if monitor.status() != "paused":
+        raise Failure("the board is not halted: what it writes before the device is open would be lost")
+    found = line_settings(device)
+    if raw_8n1_at_115200(found):
+        raise Failure(f"{device} is already raw 8N1 at 115200 baud: the case would not show report_check "
+                      "setting the line up")
+    return found
+
+
+def wait_for_line_set_up(checker, device, out_file, err_file):
+    deadline = time.monotonic() + 10
+    while not (has_open(checker.pid, device) and raw_8n1_at_115200(line_settings(device))):
+        if time.monotonic() > deadline or checker.poll() is not None:
+            seen = line_settings(device)
+            end_process(checker, grace=10)
+            raise Failure(f"report_check never had {device} open and set up (raw 8N1, 115200 baud); "
+                          f"settings {seen[:6]}:\n{read_back(out_file)}{read_back(err_file)}")
+        time.sleep(0.005)
+
+
+def check_verdict(status, out, err, tdh, device):
+    problems = []
+    if status != 0:
+        problems.append(f"report_check's exit status {status}, want 0")
+    for text in ("result: identical", f"TDH line              identical: {tdh}",
+                 f"capture: {device} (read live, up to the TDH line)"):
+        if text not in out:
+            problems.append(f"missing {text!r}")
+    if err:
+        problems.append("report_check wrote to standard error")
+    if problems:
+        raise Failure("; ".join(problems) + "\n" + "".join("     | " + l + "\n" for l in (out + err).splitlines()))
 
 
 def check(report_check, expected, emulator_and_image, work):
@@ -140,47 +144,14 @@ def check(report_check, expected, emulator_and_image, work):
     monitor = None
     passed = False
     try:
-        # QEMU names the device on its standard output as it starts.
-        said = b""
-        deadline = time.monotonic() + STARTUP
-        while b"\n" not in said:
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([qemu.stdout], [], [], max(0.0, left))
-            chunk = os.read(qemu.stdout.fileno(), 4096) if ready else b""
-            if not chunk:
-                raise Failure(f"QEMU never named its pseudo-terminal ({'ended' if ready else 'time limit'}); "
-                              f"output {said!r}, errors {read_back(qemu_err)!r}")
-            said += chunk
-        found = re.match(rb"char device redirected to (/dev/pts/\d+) \(label serial0\)\n", said)
-        if not found:
-            raise Failure(f"unexpected first line from QEMU: {said!r}")
-        device = found.group(1).decode()
-        fd = os.open(device, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
-        is_terminal = os.isatty(fd)
-        os.close(fd)
-        if not is_terminal:
-            raise Failure(f"{device} is not a terminal")
-
-        monitor = Monitor(monitor_path)
-        if monitor.status() != "paused":
-            raise Failure("the board is not halted: what it writes before the device is open would be lost")
-        found_settings = line_settings(device)
-        if raw_8n1_at_115200(found_settings):
-            raise Failure(f"{device} is already raw 8N1 at 115200 baud: the case would not show report_check "
-                          "setting the line up")
+        device = board_device(qemu, qemu_err)
+        monitor = Monitor(monitor_path, limit=STARTUP)
+        found_settings = halted_with_line_to_set(monitor, device)
 
         out_file, err_file = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         checker = subprocess.Popen([report_check, device, "--baud", "115200", "--timeout", str(CHECK_LIMIT)],
                                    stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file)
-        deadline = time.monotonic() + 10
-        while not (has_open(checker.pid, device) and raw_8n1_at_115200(line_settings(device))):
-            if time.monotonic() > deadline or checker.poll() is not None:
-                seen = line_settings(device)
-                checker.terminate()
-                checker.wait(timeout=10)
-                raise Failure(f"report_check never had {device} open and set up (raw 8N1, 115200 baud); "
-                              f"settings {seen[:6]}:\n{read_back(out_file)}{read_back(err_file)}")
-            time.sleep(0.005)
+        wait_for_line_set_up(checker, device, out_file, err_file)
 
         monitor.answer("cont")
         started = time.monotonic()
@@ -191,18 +162,8 @@ def check(report_check, expected, emulator_and_image, work):
         except subprocess.TimeoutExpired:
             raise Failure(f"report_check still running {CHECK_LIMIT + 10} s after the board started")
         verdict_after = time.monotonic() - started
-        out, err = read_back(out_file), read_back(err_file)
-        problems = []
-        if checker.returncode != 0:
-            problems.append(f"report_check's exit status {checker.returncode}, want 0")
-        for text in ("result: identical", f"TDH line              identical: {tdh}",
-                     f"capture: {device} (read live, up to the TDH line)"):
-            if text not in out:
-                problems.append(f"missing {text!r}")
-        if err:
-            problems.append("report_check wrote to standard error")
-        if problems:
-            raise Failure("; ".join(problems) + "\n" + "".join("     | " + l + "\n" for l in (out + err).splitlines()))
+        out = read_back(out_file)
+        check_verdict(checker.returncode, out, read_back(err_file), tdh, device)
         if line_settings(device) != found_settings:
             raise Failure(f"report_check did not give {device} its settings back: "
                           f"{line_settings(device)}, found {found_settings}")
@@ -217,12 +178,11 @@ def check(report_check, expected, emulator_and_image, work):
             checker.wait()
         if monitor is not None:
             monitor.close()
-        problems = [end_qemu(qemu)]
+        problems = [] if end_process(qemu) else [f"QEMU (pid {qemu.pid}) ignored SIGTERM for 5 s and was killed"]
         qemu.stdout.close()
         for pid, what in ((qemu.pid, "QEMU"), (checker.pid if checker else None, "report_check")):
             if pid is not None and running(pid):
                 problems.append(f"{what} (pid {pid}) is still running")
-        problems = [p for p in problems if p]
         if problems:
             # Reported even when the case failed before, which it then names first.
             print("FAIL " + "; ".join(problems))

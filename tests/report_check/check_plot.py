@@ -8,7 +8,8 @@ A report whose bin 1 is zero (samples whose period is 64, TDH inf) has no
 fundamental to refer to: the levels are then relative to the largest bin,
 as the title says, and nothing is divided by zero.
 
-Usage: check_plot.py PLOT_SCRIPT REFERENCE_REPORT [NO_FUNDAMENTAL_SAMPLES]
+Usage: check_plot.py [--case NAME]... PLOT_SCRIPT REFERENCE_REPORT NO_FUNDAMENTAL_SAMPLES
+       check_plot.py --list
 Exits 77 (skipped) when gnuplot is missing, unless REPORT_CHECK_REQUIRE_GNUPLOT
 is set, as CI sets it.
 """
@@ -20,6 +21,9 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 SKIPPED = 77
 
@@ -38,7 +42,47 @@ def svg_texts(path):
     return "  ".join("".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text"))
 
 
-def check_zero_bin_1(script, samples, work):
+def capture_drawn(script, reference, samples, work):
+    """A console capture of a report (CR LF, text around it) drawn: the PNG
+    of the stated size, the SVG titled with the report's TDH, the harmonics
+    labelled."""
+    with open(reference, "rb") as f:
+        report = f.read()
+    tdh = report.rstrip(b"\n").rsplit(b"\n", 1)[1].decode().split(" : ")[1]
+    capture = os.path.join(work, "capture.txt")
+    with open(capture, "wb") as f:
+        f.write(b"boot: ok\r\n" + report.replace(b"\n", b"\r\n") + b"$ \r\n")
+    out = os.path.join(work, "out", "spectrum")
+    subprocess.run(["bash", script, capture, out, "board A"], check=True, timeout=60)
+    width, height = png_size(out + ".png")
+    assert (width, height) == (1000, 560), (width, height)
+    assert os.path.getsize(out + ".png") > 10000, "PNG too small to hold the plot"
+    texts = svg_texts(out + ".svg")
+    title = f"Amplitude spectrum of board A:  TDH {tdh}"
+    assert title in texts, f"title {title!r} not among the SVG's texts"
+    # signal_3 holds harmonics 5 and 7 at 1/5 and 1/7 of the fundamental;
+    # these two, and no other bin of 2 to 25, are labelled.
+    labels = sorted(t for t in texts.split("  ") if t.startswith("h") and t.endswith("dB"))
+    wanted = [f"h5 {20 * math.log10(1 / 5):.1f} dB", f"h7 {20 * math.log10(1 / 7):.1f} dB"]
+    assert labels == wanted, f"harmonic labels {labels}, expected {wanted}"
+    print(f"PNG {width}x{height}, SVG titled with TDH {tdh}, labels {labels}")
+
+
+def cut_report_refused(script, reference, samples, work):
+    """A report without its whole amplitude listing: a failure, and nothing
+    written."""
+    with open(reference, "rb") as f:
+        report = f.read()
+    cut = os.path.join(work, "cut.txt")
+    with open(cut, "wb") as f:
+        f.write(report[: report.index(b" indice 100\t amplitude")])
+    failed = subprocess.run(["bash", script, cut, os.path.join(work, "cut")], capture_output=True, timeout=60)
+    assert failed.returncode != 0, "a report without its whole amplitude listing was drawn"
+    assert b"amplitude line for bin 100 missing" in failed.stderr, failed.stderr
+    assert not os.path.exists(os.path.join(work, "cut.png"))
+
+
+def zero_bin_1_drawn(script, reference, samples, work):
     """The oracle's report of samples with no fundamental, drawn."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     from float32_oracle import report_lines  # noqa: E402
@@ -57,49 +101,35 @@ def check_zero_bin_1(script, samples, work):
     assert "fundamental" not in texts.replace("harmonic", ""), "a zero bin 1 labelled as the fundamental"
     labels = sorted(t for t in texts.split("  ") if t.startswith("h") and t.endswith("dB"))
     assert labels[0] == "h2 0.0 dB", labels
-    return title
+    print(f"zero bin 1 drawn, titled {title!r}")
+
+
+cases = Cases()
+for function in (capture_drawn, cut_report_refused, zero_bin_1_drawn):
+    cases(function)
 
 
 def main():
-    script, reference = sys.argv[1], sys.argv[2]
+    listing, chosen, rest = case_options(sys.argv[1:])
+    if listing:
+        return list_cases(cases)
+    if len(rest) != 3:
+        sys.exit(__doc__)
+    script, reference, samples = rest
     if shutil.which("gnuplot") is None:
         if os.environ.get("REPORT_CHECK_REQUIRE_GNUPLOT"):
             print("gnuplot is required here but not installed")
             return 1
         print("skipped: gnuplot is not installed (Debian: gnuplot-nox)")
         return SKIPPED
-    with open(reference, "rb") as f:
-        report = f.read()
-    tdh = report.rstrip(b"\n").rsplit(b"\n", 1)[1].decode().split(" : ")[1]
-    with tempfile.TemporaryDirectory() as work:
-        capture = os.path.join(work, "capture.txt")
-        with open(capture, "wb") as f:
-            f.write(b"boot: ok\r\n" + report.replace(b"\n", b"\r\n") + b"$ \r\n")
-        out = os.path.join(work, "out", "spectrum")
-        subprocess.run(["bash", script, capture, out, "board A"], check=True, timeout=60)
-        width, height = png_size(out + ".png")
-        assert (width, height) == (1000, 560), (width, height)
-        assert os.path.getsize(out + ".png") > 10000, "PNG too small to hold the plot"
-        texts = svg_texts(out + ".svg")
-        title = f"Amplitude spectrum of board A:  TDH {tdh}"
-        assert title in texts, f"title {title!r} not among the SVG's texts"
-        # signal_3 holds harmonics 5 and 7 at 1/5 and 1/7 of the fundamental;
-        # these two, and no other bin of 2 to 25, are labelled.
-        labels = sorted(t for t in texts.split("  ") if t.startswith("h") and t.endswith("dB"))
-        wanted = [f"h5 {20 * math.log10(1 / 5):.1f} dB", f"h7 {20 * math.log10(1 / 7):.1f} dB"]
-        assert labels == wanted, f"harmonic labels {labels}, expected {wanted}"
 
-        cut = os.path.join(work, "cut.txt")
-        with open(cut, "wb") as f:
-            f.write(report[: report.index(b" indice 100\t amplitude")])
-        failed = subprocess.run(["bash", script, cut, os.path.join(work, "cut")], capture_output=True, timeout=60)
-        assert failed.returncode != 0, "a report without its whole amplitude listing was drawn"
-        assert b"amplitude line for bin 100 missing" in failed.stderr, failed.stderr
-        assert not os.path.exists(os.path.join(work, "cut.png"))
-        if len(sys.argv) > 3:
-            print(f"ok: zero bin 1 drawn, titled {check_zero_bin_1(script, sys.argv[3], work)!r}")
-    print(f"ok: PNG {width}x{height}, SVG titled with TDH {tdh}, labels {labels}")
-    return 0
+    def in_own_folder(function):
+        with tempfile.TemporaryDirectory() as work:
+            try:
+                function(script, reference, samples, work)
+            except (AssertionError, subprocess.CalledProcessError) as error:
+                raise Failure(f"{type(error).__name__}: {error}")
+    return 1 if run_cases(cases, chosen, in_own_folder) else 0
 
 
 if __name__ == "__main__":

@@ -25,6 +25,44 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
     LABELS report_check)
 endforeach()
 
+# A semihosting console that loses one write, the report's line 300 (index
+# 35 of the spectrum listing), made by hand (dropped_write.cpp): the same
+# --run must find the report different and name the line.
+if(ANALYSER_CONSOLE STREQUAL "semihosting")
+  add_executable(dropped_write_analyse_signal_2 ${PROJECT_SOURCE_DIR}/src/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dropped_write.cpp)
+  target_compile_definitions(dropped_write_analyse_signal_2 PRIVATE ANALYSED_SIGNAL=signal_2 DROPPED_WRITE=300)
+  target_link_libraries(dropped_write_analyse_signal_2 PRIVATE analyser_core analyser_platform analyser_board
+    analyser_warnings)
+  target_link_options(dropped_write_analyse_signal_2 PRIVATE -Wl,--wrap=_Z13console_writePKcj)
+  add_test(NAME report_check.run.dropped_write
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
+      --expect-different "spectrum listing      1 of 128 lines differ (1 missing), first at index 35"
+      --expect-different ":300: index 36 where 35 was expected in the spectrum listing"
+      -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dropped_write_analyse_signal_2>)
+  set_tests_properties(report_check.run.dropped_write PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
+    LABELS report_check)
+
+  # The console read through GDB, as with a probe's GDB server: QEMU hands
+  # the calls to GDB (gdb_semihosting.sh). Skipped, and shown so, without
+  # gdb-multiarch (CI installs it).
+  find_program(ANALYSER_GDB gdb-multiarch)
+  if(ANALYSER_GDB)
+    add_test(NAME report_check.run.gdb_semihosting
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+        ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
+        -- ${CMAKE_CURRENT_LIST_DIR}/gdb_semihosting.sh ${ANALYSER_GDB} $<TARGET_FILE:analyse_signal_2>
+        ${BOARD_EMULATOR_UNDER_GDB})
+    set_tests_properties(report_check.run.gdb_semihosting PROPERTIES TIMEOUT 120
+      FIXTURES_REQUIRED host_report_check LABELS report_check)
+  else()
+    add_test(NAME report_check.run.gdb_semihosting
+      COMMAND ${CMAKE_COMMAND} -E echo "gdb-multiarch not found: the console through GDB is not checked")
+    set_tests_properties(report_check.run.gdb_semihosting PROPERTIES SKIP_REGULAR_EXPRESSION "not found")
+  endif()
+endif()
+
 # A board's console read as a serial device, as on a real board: QEMU's UART
 # on a pseudo-terminal instead of its standard output, report_check on that
 # device with --baud. For the boards whose settings ask for it (BOARD_PTY_TEST
@@ -67,6 +105,7 @@ if(ANALYSER_PICOLIBC_PITFALL_TEST)
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_3.txt ${CMAKE_BINARY_DIR}/picolibc
       --source ${PROJECT_SOURCE_DIR} --nm ${CMAKE_NM} --cmake ${CMAKE_COMMAND}
       --cmake-arg=-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} --cmake-arg=-DANALYSER_BOARD=${ANALYSER_BOARD}
+      --cmake-arg=-DANALYSER_CONSOLE=${ANALYSER_CONSOLE}
       "--cmake-arg=-DANALYSER_PLATFORM_SOURCES=${ANALYSER_PLATFORM_SOURCES}"
       --cmake-arg=-DANALYSER_WARNINGS_AS_ERRORS=${ANALYSER_WARNINGS_AS_ERRORS}
       -- ${CMAKE_CROSSCOMPILING_EMULATOR})

@@ -2,8 +2,10 @@
 // and how a command that the checker started behaved. The read itself runs
 // in real processes (run_live.py); here its outcome is fixed, so that each
 // figure and each sentence of the verdict is checked exactly.
-#include "check.h"
+#include "capture/report_reader.h"
 #include "file_text.h"
+#include "judge/judge.h"
+#include "render/text.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +126,7 @@ TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
         c.saw(read.live);
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
-        const int status = judge("capture", read, nullptr, out, err);
+        const int status = write_text(judge("capture", read, nullptr), out, err);
         const std::string both = slurp(out) + slurp(err);
         EXPECT_EQ(status, c.status) << both;
         for (const std::string& text : c.present) {

@@ -26,7 +26,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_program import REPORT_LINES, Failure, StallWatch, end, read_report  # noqa: E402
+from run_program import REPORT_LINES, Failure, StallWatch, end_process, read_report  # noqa: E402
 
 SPECTRUM_START = 264  # the line of spectrum index 0, counted from 0
 ROUNDED_TWICE = {10, 18, 102}
@@ -76,7 +76,7 @@ def check_lines(args, image):
     try:
         console = read_report(proc.stdout, 60, StallWatch(proc, 0.05)).decode("ascii").split("\n")
     finally:
-        end(proc)
+        end_process(proc)
     with open(args.reference) as f:
         reference = f.read().split("\n")
     if len(console) != REPORT_LINES + 1:

@@ -6,9 +6,11 @@
 // prints wrongly (indices 10, 18 and 102 of the spectrum, result_i); the
 // values used below were printed with %.7e from the host build, and are
 // checked here against the engine's floats before they are relied on.
-#include "check.h"
-#include "expected_report.h"
+#include "capture/report_reader.h"
+#include "expected/expected_report.h"
 #include "file_text.h"
+#include "judge/judge.h"
+#include "render/text.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +57,7 @@ Outcome check(const std::string& capture, const Report* reference = nullptr)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const ReadResult read = read_report(capture.data(), capture.size());
-    const int status = judge("capture", read, reference, out, err);
+    const int status = write_text(judge("capture", read, reference), out, err);
     std::fclose(err);
     return {status, slurp(out)};
 }

@@ -8,14 +8,16 @@
 // expected side of every comparison here, given to the checker as reference
 // reports, so that a fault in the engine fails only the one test that ties
 // the checker to it, ExpectedReport.IsTheCommittedReferenceByteForByte.
-#include "check.h"
-#include "comparison.h"
-#include "expected_report.h"
+#include "capture/line_cleaner.h"
+#include "capture/line_format.h"
+#include "capture/line_splitter.h"
+#include "capture/report_parser.h"
+#include "capture/report_reader.h"
+#include "expected/expected_report.h"
 #include "file_text.h"
-#include "line_cleaner.h"
-#include "line_format.h"
-#include "line_splitter.h"
-#include "report_parser.h"
+#include "judge/compare.h"
+#include "judge/judge.h"
+#include "render/text.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ Outcome check(const std::string& capture, const Report* reference = nullptr)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const ReadResult read = read_report(capture.data(), capture.size());
-    const int status = judge("capture", read, reference, out, err);
+    const int status = write_text(judge("capture", read, reference), out, err);
     return {status, slurp(out), slurp(err), read.report};
 }
 
@@ -313,6 +315,18 @@ TEST_P(BothPrograms, ChangedDigitIsFoundInEachListing)
             EXPECT_DOUBLE_EQ(diff.listings[listing].largest, change);
             EXPECT_TRUE(has(outcome.out, "1 of 128 lines differ, first at index 37, largest difference")) << outcome.out;
         }
+        // The summary shows the line with the word that changed and the word
+        // it replaced, and names no cause for one line.
+        const std::size_t start = line.find_last_of(" \t", digit) + 1;
+        const std::size_t end = line.find_first_of(" \t", digit);
+        const std::string shown = "  line " + std::to_string(line_of(listing, index) + 1) + ", index 37: " +
+                                  line.substr(start, end - start) + ", expected " + before.substr(start, end - start) +
+                                  "\n";
+        EXPECT_TRUE(has(outcome.out, shown)) << shown << outcome.out;
+        EXPECT_EQ(count_of(outcome.out, "hint:"), 1) << outcome.out;
+        EXPECT_TRUE(has(outcome.out, "hint: only one line differs, line " + std::to_string(line_of(listing, index) + 1) +
+                                         " (" + listing_name(listing) + " index 37)"))
+            << outcome.out;
     }
 }
 
@@ -337,6 +351,9 @@ TEST_P(BothPrograms, MalformedLineIsReportedInEachListing)
         const Comparison diff = compared(outcome, GetParam());
         EXPECT_EQ(diff.listings[listing].differing, 1);
         EXPECT_EQ(diff.listings[listing].first, index);
+        // A line that matches no format is shown whole, both sides quoted.
+        EXPECT_TRUE(has(outcome.out, "  line " + std::to_string(line_of(listing, index) + 1) + ", index 50: '"))
+            << outcome.out;
     }
 }
 
@@ -598,7 +615,10 @@ TEST(Hints, FamiliarPatternsAreNamed)
         {"comma decimal separator", replaced_in_listing(two, amplitude_listing, ".", ","), 2,
          "comma as decimal separator"},
         {"unsigned samples", unsigned_samples(three), 3, "listed as large positive numbers"},
-        {"table rounded", changed_sample(two, 64, 2047), 2, "off by one"},
+        // The spectrum is right, so the program had the right sample: its
+        // line changed on the way.
+        {"one sample off by one", changed_sample(two, 64, 2047), 2,
+         "only one line differs, line 69 (sample listing index 64), and no fault of the computation"},
         // Without a reference: this hint belongs to the comparison with the
         // computed report, here of signal_4 on both sides.
         {"wrong table", computed_report_text(4), 0, "the samples are signal_4's"},
@@ -607,7 +627,7 @@ TEST(Hints, FamiliarPatternsAreNamed)
          nullptr},
         {"flawless", three, 3, nullptr},
         {"amplitudes printed before they are narrowed", unnarrowed_amplitudes(two, 2), 2,
-         "the root is taken in single precision (sqrtf) or printed before it is narrowed"},
+         "the root is printed as the double it is computed in, before it is narrowed to float"},
         {"CR LF line ends on a different spectrum",
          with_crlf(replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0")), 2, nullptr},
         {"cut after three 512-byte buffers", two.substr(0, 1536), 2,
@@ -654,6 +674,35 @@ TEST(Hints, FusedMultiplyAddCaptureDiffersWhereItShould)
     EXPECT_EQ(diff.listings[spectrum_listing].differing + diff.listings[amplitude_listing].differing, 123);
     EXPECT_TRUE(diff.tdh_identical);
     EXPECT_NEAR(diff.listings[spectrum_listing].largest, 0.003906, 1e-9);
+    // The first five differing lines with both values (diff shows lines 266
+    // and 268 of the capture first: result_r -0.006884 for -0.007735, and
+    // -0.000272 for 0.000411), then how many more.
+    EXPECT_TRUE(has(outcome.out, "spectrum listing      64 of 128 lines differ, first at index 1, largest difference "
+                                 "0.003906 at index 63\n"
+                                 "  line 266, index 1: result_r:-0.006884, expected result_r:-0.007735\n"
+                                 "  line 268, index 3: result_r:-0.000272, expected result_r:0.000411\n"))
+        << outcome.out;
+    EXPECT_EQ(count_of(outcome.out, "\n  line 2"), 5) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "  and 59 more differing lines\namplitude listing     59 of 128")) << outcome.out;
+}
+
+// A program that started again after its report: the second report's
+// differing lines are shown as the first one's are.
+TEST(SecondReport, DifferingLinesAreShown)
+{
+    const std::string two = reference_text(2);
+    std::vector<std::string> again = split(two);
+    again[line_of(spectrum_listing, 5)] = " indice 5\t result_r:-0.001205\t result_i:-13103.667970 ";
+    const Outcome outcome = check_against(two + join(again), 2);
+    EXPECT_EQ(outcome.status, status_different);
+    // The second report's banner is line 526, its spectrum index 5 line
+    // 526 + 264 + 5.
+    EXPECT_TRUE(has(outcome.out, "second report: different, 1 listing line(s) differ, 0 layout problem(s)\n"
+                                 "second report: spectrum listing      1 of 128 lines differ, first at index 5, "
+                                 "largest difference 0.000001 at index 5\n"
+                                 "  line 795, index 5: result_i:-13103.667970, expected result_i:-13103.667969\n"
+                                 "result: different\n"))
+        << outcome.out;
 }
 
 } // namespace

@@ -2,21 +2,28 @@
 """report_check as a command: arguments, standard input, files that cannot
 be read, and the exit status of each outcome.
 
-Usage: run_cli.py REPORT_CHECK REFERENCE_DIR
+Usage: run_cli.py [--case NAME]... REPORT_CHECK REFERENCE_DIR
+       run_cli.py --list
 """
 import os
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
-def main():
-    program, reference_dir = sys.argv[1], sys.argv[2]
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def cli_cases(program, reference_dir, work):
+    """A case for each row of the table; the files it reads are written
+    into `work` first."""
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     with open(ref2, "rb") as f:
         report2 = f.read()
-    work = tempfile.mkdtemp(prefix="report_check_cli.")
     files = {
         "crlf": b"boot: ok\r\n" + report2.replace(b"\n", b"\r\n") + b"$ ",
         "empty": b"",
@@ -30,7 +37,7 @@ def main():
             f.write(data)
 
     # (name, arguments, standard input, status, text expected on stdout or stderr)
-    cases = [
+    table = [
         ("identical file", [ref3], None, 0, "result: identical"),
         ("CR LF capture on stdin", ["-"], files["crlf"], 0, "capture: <stdin>"),
         ("other program's reference", ["--reference", ref2, ref3], None, 1, "the reference those of signal_2"),
@@ -46,24 +53,40 @@ def main():
         ("directory as command", ["--run", "--", work], None, 2, f"cannot start {work}: it is a directory"),
         ("cut-short reference", ["--reference", paths["truncated"], ref2], None, 2, "cannot serve as reference"),
         ("no capture", [], None, 2, "usage:"),
-        ("two captures", [ref2, ref3], None, 2, "usage:"),
+        ("two captures", [ref2, ref3], None, 0, "result: identical\nchecked 2 captures: 2 identical, 0 different, 0 not a report\n"),
+        ("three captures, the worst status", [ref2, paths["truncated"], paths["empty"]], None, 2,
+         "checked 3 captures: 1 identical, 1 different, 1 not a report\n"),
+        ("the worst status first", [paths["truncated"], ref2], None, 1,
+         "checked 2 captures: 1 identical, 1 different, 0 not a report\n"),
+        ("two captures and --run", [ref2, "--run", ref3], None, 2, "--run reads the command's output, not"),
+        ("two forms on standard output", ["--json", "-", "--junit", "-", ref2], None, 2,
+         "only one form of the verdict can go to standard output"),
+        ("--print and a verdict file", ["--table", "signal_2", "--print", "--json", "v.json"], None, 2,
+         "--print writes the expected report, not --json"),
         ("unknown option", ["--quiet", ref2], None, 2, "unknown option --quiet"),
         ("help", ["--help"], None, 0, "exit status: 0 identical"),
     ]
-    failures = 0
-    for name, args, stdin, status, text in cases:
-        run = subprocess.run([program] + args, input=stdin if stdin is not None else b"",
-                             capture_output=True, timeout=30)
-        out = run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
-        ok = run.returncode == status and text in out
-        print(f"{'ok  ' if ok else 'FAIL'} {name}: status {run.returncode} (want {status})")
-        if not ok:
-            print(f"     wanted text: {text!r}\n" + "".join("     | " + l + "\n" for l in out.splitlines()))
-            failures += 1
-    for path in paths.values():
-        os.remove(path)
-    os.rmdir(work)
-    return 1 if failures else 0
+    cases = Cases()
+    for name, args, stdin, status, text in table:
+        def cli_case(args=args, stdin=stdin, status=status, text=text):
+            run = subprocess.run([program] + args, input=stdin if stdin is not None else b"",
+                                 capture_output=True, timeout=30)
+            out = run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
+            if run.returncode != status or text not in out:
+                raise Failure(f"status {run.returncode} (want {status}), wanted text: {text!r}\n" +
+                              "".join("     | " + line + "\n" for line in out.splitlines()))
+        cases.add(name, cli_case)
+    return cases
+
+
+def main():
+    listing, chosen, rest = case_options(sys.argv[1:])
+    with tempfile.TemporaryDirectory(prefix="report_check_cli.") as work:
+        if listing:
+            return list_cases(cli_cases("report_check", os.path.join(HERE, "..", "reference"), work))
+        if len(rest) != 2:
+            sys.exit(__doc__)
+        return 1 if run_cases(cli_cases(rest[0], rest[1], work), chosen) else 0
 
 
 if __name__ == "__main__":

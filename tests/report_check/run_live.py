@@ -5,14 +5,18 @@ half of one, and a regular file for contrast. Real processes throughout;
 every process that a case starts must be gone when it ends.
 
 Usage:
-  run_live.py host REPORT_CHECK REFERENCE_DIR ANALYSER_DIR
-      every case, with the host's two analysers under --run (only those
-      whose names match the regular expression $RUN_LIVE_CASES, if set)
-  run_live.py command REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
+  run_live.py host [--case NAME]... REPORT_CHECK REFERENCE_DIR ANALYSER_DIR
+      every case (or those named), with the host's two analysers under --run
+  run_live.py host --list
+      the names of the cases, one a line
+  run_live.py command REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--expect-different TEXT]...
+                     [--] COMMAND...
       report_check --run -- COMMAND... must find PROGRAM's report identical
       (a cross build under its emulator, a board image under QEMU); each
       LINE, one the emulator writes to stderr by itself, is passed on as
-      report_check's --allow-stderr
+      report_check's --allow-stderr. With --expect-different, the report
+      must be found different instead, and each TEXT be in the verdict
+      (a program made to lose a line)
   run_live.py feed REFERENCE [options]
       the stand-in program that the host cases start: prints the report or
       part of it, then idles, stalls, exits or dies as told
@@ -28,16 +32,16 @@ import tempfile
 import termios
 import time
 
-from live_helpers import adopt_orphans, children_left, end_descendants, line_faults, read_back, running
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import (Cases, Failure, adopt_orphans, case_options, children_left, end_descendants,  # noqa: E402
+                     end_process, line_faults, list_cases, read_back, read_pid_file, require_gone, run_cases,
+                     running, with_pid_file)
 
 # Seconds a finished report may take to give its verdict; the analysers
 # themselves deliver theirs in about a millisecond.
 PROMPT = 2.0
 HALF = 270  # lines of a report cut in its spectrum listing
-
-
-class Failure(Exception):
-    pass
+REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference")
 
 
 # --------------------------------------------------------------------------
@@ -157,15 +161,6 @@ def write_file(path, text):
 # --------------------------------------------------------------------------
 # Helpers of the cases.
 
-def require_gone(pid, what):
-    deadline = time.monotonic() + 1.0
-    while running(pid):
-        if time.monotonic() > deadline:
-            os.kill(pid, signal.SIGKILL)
-            raise Failure(f"{what} (pid {pid}) still running after report_check ended")
-        time.sleep(0.01)
-
-
 def run_pid(out):
     found = re.search(r"^run: pid (\d+) ", out, re.M)
     if not found:
@@ -173,26 +168,10 @@ def run_pid(out):
     return int(found.group(1))
 
 
-def with_pid_file(path, *command):
-    """COMMAND as its own process, which first writes its PID to `path`: the
-    shell execs it, so the PID stays the command's."""
-    return ["sh", "-c", 'echo $$ > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"', path] + list(command)
-
-
 def pid_file(work, name):
     path = os.path.join(work, name)
     Checker.pid_files.append(path)
     return path
-
-
-def read_pid_file(path):
-    deadline = time.monotonic() + 10
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            raise Failure(f"{path} never written")
-        time.sleep(0.01)
-    with open(path) as f:
-        return int(f.read())
 
 
 class Checker:
@@ -210,13 +189,7 @@ class Checker:
 
     def stop(self):
         """SIGTERM first, so that the checker still ends what it started."""
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
 
     @classmethod
     def end_all(cls):
@@ -337,17 +310,15 @@ def write_in_chunks(fd, data, size=64, pause=0.002):
 # --------------------------------------------------------------------------
 # The cases.
 
-def run_cases(program, reference_dir, analyser_dir, work):
+def host_cases(program, reference_dir, analyser_dir, work):
+    """The cases, each a function of no arguments; the names they are
+    listed and run by do not depend on these arguments."""
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     stand_in = [sys.executable, os.path.abspath(__file__), "feed", ref2]
-    cases = []
+    cases = Cases()
 
-    def case(function):
-        cases.append(function)
-        return function
-
-    @case
+    @cases
     def analysers_under_run():
         for name in ("analyse_signal_2", "analyse_signal_3"):
             pid_path = pid_file(work, "analyser.pid")
@@ -407,8 +378,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
                 raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of {limit} s")
             if limit > 2 and c.seconds() > 3 * PROMPT:
                 raise Failure(f"verdict after {c.seconds():.2f} s, though nothing more was coming")
-        run_case.__name__ = name
-        cases.append(run_case)
+        cases.add(name, run_case)
 
     # Lines an emulator writes by itself, allowed with --allow-stderr:
     # (name, checker options, stand-in options, status, texts, absent texts).
@@ -437,10 +407,9 @@ def run_cases(program, reference_dir, analyser_dir, work):
                         ["--pid-file", pid_path]).finish()
             expect(c, status, texts, absent)
             require_gone(read_pid_file(pid_path), "the stand-in")
-        allow_case.__name__ = "stderr: " + name
-        cases.append(allow_case)
+        cases.add("stderr: " + name, allow_case)
 
-    @case
+    @cases
     def live_times_follow_the_output():
         pause = 1.0
         pid_path = pid_file(work, "feeder.pid")
@@ -458,7 +427,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
             raise Failure(f"banner after {banner:.4f} s and TDH line after {tdh:.4f} s, with {pause} s between "
                           f"them and the verdict after {c.seconds():.2f} s")
 
-    @case
+    @cases
     def wrapper_child_ended_too():
         parent_file = pid_file(work, "feeder.pid")
         child_file = pid_file(work, "child.pid")
@@ -509,10 +478,9 @@ def run_cases(program, reference_dir, analyser_dir, work):
                 require_gone(read_pid_file(pid_path), "the stand-in")
             if c.seconds() > 3 * PROMPT:
                 raise Failure(f"verdict after {c.seconds():.2f} s")
-        escape_case.__name__ = "run: " + name
-        cases.append(escape_case)
+        cases.add("run: " + name, escape_case)
 
-    @case
+    @cases
     def wrapper_child_asked_to_end():
         # Asked by SIGTERM, the wrapper waits for its child: only a request
         # to the whole group ends both within the grace time.
@@ -530,7 +498,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
         if not os.path.exists(os.path.join(child_dir, "asked")):
             raise Failure("the stand-in's child was never sent SIGTERM")
 
-    @case
+    @cases
     def output_still_in_the_pipe_when_the_command_ends():
         # The checker is stopped while the command writes its whole report
         # and exits; resumed, it finds the end and all the output at once.
@@ -579,11 +547,10 @@ def run_cases(program, reference_dir, analyser_dir, work):
             finally:
                 os.close(master)
                 os.close(slave)
-        interrupted_while_running.__name__ = f"interrupted by {number.name} while running a command"
-        interrupted_while_reading_a_device.__name__ = f"interrupted by {number.name} while reading a device"
-        cases += [interrupted_while_running, interrupted_while_reading_a_device]
+        cases.add(f"interrupted by {number.name} while running a command", interrupted_while_running)
+        cases.add(f"interrupted by {number.name} while reading a device", interrupted_while_reading_a_device)
 
-    @case
+    @cases
     def interrupted_checker_ends_what_left_the_session():
         pid_path = pid_file(work, "feeder.pid")
         c = Checker([program, "--run", "--", "setsid", "-f"] + stand_in + ["--lines", str(HALF), "--pid-file",
@@ -595,12 +562,12 @@ def run_cases(program, reference_dir, analyser_dir, work):
         expect(c, 2, ["interrupted by signal 15 before the report was complete; the command was ended"])
         require_gone(pid, "the stand-in in its own session")
 
-    @case
+    @cases
     def command_that_cannot_start():
         c = Checker([program, "--run", "--", os.path.join(work, "no-such-program")]).finish()
         expect(c, 2, ["cannot start", "No such file or directory"])
 
-    @case
+    @cases
     def live_options_in_help_and_refused_when_wrong():
         c = Checker([program, "--help"]).finish()
         expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
@@ -658,13 +625,13 @@ def run_cases(program, reference_dir, analyser_dir, work):
             os.close(master)
             os.close(slave)
 
-    @case
+    @cases
     def pseudo_terminal_fed_a_whole_report():
         c, after = pseudo_terminal(report, 20, 0, ["result: identical", "(read live, up to the TDH line)"])
         if after > PROMPT:
             raise Failure(f"verdict {after:.2f} s after the TDH line was written")
 
-    @case
+    @cases
     def pseudo_terminal_fed_half_a_report():
         c, after = pseudo_terminal(half, 2, 1, [f"cut short: it stops at line {HALF}, in the spectrum listing",
                                                 "time limit of 2 s"])
@@ -691,10 +658,9 @@ def run_cases(program, reference_dir, analyser_dir, work):
     for name, baud, speed, prior in line_table:
         def line_case(baud=baud, speed=speed, prior=prior):
             pseudo_terminal(crlf_report, 20, 0, ["result: identical", "CR LF line ends"], baud, speed, prior)
-        line_case.__name__ = f"pseudo-terminal: {name}"
-        cases.append(line_case)
+        cases.add(f"pseudo-terminal: {name}", line_case)
 
-    @case
+    @cases
     def pseudo_terminal_at_an_unknown_speed():
         master, slave = os.openpty()
         try:
@@ -707,7 +673,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
             os.close(master)
             os.close(slave)
 
-    @case
+    @cases
     def fifo_that_stays_open():
         path = os.path.join(work, "console.fifo")
         os.mkfifo(path)
@@ -726,7 +692,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
         finally:
             os.remove(path)
 
-    @case
+    @cases
     def fifo_without_a_writer():
         path = os.path.join(work, "silent.fifo")
         os.mkfifo(path)
@@ -740,7 +706,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
         finally:
             os.remove(path)
 
-    @case
+    @cases
     def pipe_that_stays_open():
         c = Checker([program, "--timeout", "20", "-"], stdin=subprocess.PIPE)
         write_in_chunks(c.proc.stdin.fileno(), report)
@@ -753,7 +719,7 @@ def run_cases(program, reference_dir, analyser_dir, work):
         if c.ended - last_write > PROMPT:
             raise Failure(f"verdict {c.ended - last_write:.2f} s after the TDH line was written")
 
-    @case
+    @cases
     def regular_file_is_read_to_its_end():
         path = os.path.join(work, "capture.txt")
         with open(path, "wb") as f:
@@ -762,32 +728,20 @@ def run_cases(program, reference_dir, analyser_dir, work):
         expect(c, 0, ["result: identical", "100 line(s) after the TDH line ignored"], ["live:", "read live"])
         os.remove(path)
 
-    only = os.environ.get("RUN_LIVE_CASES")
-    if only:
-        cases = [function for function in cases if re.search(only, function.__name__)]
-        if not cases:
-            print(f"FAIL no case matches RUN_LIVE_CASES={only!r}")
-            return 1
-    failures = 0
-    for function in cases:
-        try:
-            function()
-            print(f"ok   {function.__name__}")
-        except Failure as failure:
-            print(f"FAIL {function.__name__}: {failure}")
-            failures += 1
-        finally:
-            Checker.end_all()
-            left = end_descendants()
-            if left:
-                print(f"FAIL {function.__name__}: left {len(left)} process(es) running: {left}")
-                failures += 1
-    return failures
+    return cases
 
 
-def run_command(program, expected, allowed, command, work):
+def after_case():
+    """Whatever a case leaves running is ended, and fails it."""
+    Checker.end_all()
+    left = end_descendants()
+    return [f"left {len(left)} process(es) running: {left}"] if left else []
+
+
+def run_command(program, expected, allowed, command, work, different=()):
     """allowed: the lines the command's emulator writes to stderr by itself,
-    passed on as --allow-stderr; without them nothing may come there."""
+    passed on as --allow-stderr; without them nothing may come there.
+    different: texts of the verdict on a report that must differ."""
     options = [option for line in allowed for option in ("--allow-stderr", line)]
     pid_path = pid_file(work, "command.pid")
     try:
@@ -803,8 +757,13 @@ def run_command(program, expected, allowed, command, work):
         raise Failure(f"left {len(left)} process(es) running: {left}")
     with open(expected, "rb") as f:
         tdh = f.read().splitlines()[-1].decode()
-    expect(c, 0, ["result: identical", f"TDH line              identical: {tdh}", "live: TDH line ",
-                  "was still running and was ended with SIGTERM"], [] if allowed else ["standard error"])
+    if different:
+        expect(c, 1, ["result: different", *different, "was still running and was ended with SIGTERM"],
+               # The layout problems are listed on report_check's own standard error.
+               ["result: identical"] + ([] if allowed else ["byte(s) on standard error"]))
+    else:
+        expect(c, 0, ["result: identical", f"TDH line              identical: {tdh}", "live: TDH line ",
+                      "was still running and was ended with SIGTERM"], [] if allowed else ["standard error"])
     if run_pid(c.out) != pid:
         raise Failure(f"the verdict names pid {run_pid(c.out)}, the command was {pid}")
     print(c.out, end="")
@@ -814,20 +773,25 @@ def run_command(program, expected, allowed, command, work):
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "feed":
         return feed(sys.argv[2:])
-    adopt_orphans()
-    if len(sys.argv) == 5 and sys.argv[1] == "host":
-        with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
-            return 1 if run_cases(sys.argv[2], sys.argv[3], sys.argv[4], work) else 0
+    if len(sys.argv) > 1 and sys.argv[1] == "host":
+        listing, chosen, rest = case_options(sys.argv[2:])
+        if listing:
+            return list_cases(host_cases("report_check", REFERENCE_DIR, "analysers", "work"))
+        if len(rest) == 3:
+            adopt_orphans()
+            with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
+                return 1 if run_cases(host_cases(*rest, work), chosen, after_each=after_case) else 0
     if len(sys.argv) > 4 and sys.argv[1] == "command":
-        command, allowed = sys.argv[4:], []
-        while len(command) > 1 and command[0] == "--allow-stderr":
-            allowed.append(command[1])
+        adopt_orphans()
+        command, allowed, different = sys.argv[4:], [], []
+        while len(command) > 1 and command[0] in ("--allow-stderr", "--expect-different"):
+            (allowed if command[0] == "--allow-stderr" else different).append(command[1])
             command = command[2:]
         if command and command[0] == "--":
             command = command[1:]
         try:
             with tempfile.TemporaryDirectory(prefix="report_check_run.") as work:
-                run_command(sys.argv[2], sys.argv[3], allowed, command, work)
+                run_command(sys.argv[2], sys.argv[3], allowed, command, work, different)
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1

@@ -4,7 +4,9 @@ expected report from the listed samples, --samples, --table, --print, and the
 samples-file reader's messages (report_check's and tools/samples_table.py's,
 which must agree).
 
-Usage: run_samples.py REPORT_CHECK REFERENCE_DIR SAMPLES_DIR
+Usage: run_samples.py [--case NAME]... REPORT_CHECK REFERENCE_DIR SAMPLES_DIR
+       run_samples.py --list
+           (a case for each sample set of tests/samples, and the others)
 
 The expected reports are the oracle's (tests/float32_oracle.py --report),
 computed in Python with every float operation rounded on its own: no code in
@@ -15,20 +17,32 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
 TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
+SAMPLES_DIR = os.path.join(HERE, "..", "samples")
 
-failures = 0
+# The checks of the case under way that failed; a case fails if one did.
+failed_checks = []
 
 
 def check(ok, name, detail=""):
-    global failures
-    print(f"{'ok  ' if ok else 'FAIL'} {name}")
+    print(f"  {'ok  ' if ok else 'FAIL'} {name}")
     if not ok:
-        failures += 1
+        failed_checks.append(name)
         if detail:
             print("".join("     | " + line + "\n" for line in detail.splitlines()))
+
+
+def run_checks(function):
+    """A case: its checks each print their verdict; any that failed fail it."""
+    failed_checks.clear()
+    function()
+    if failed_checks:
+        raise Failure(f"{len(failed_checks)} check(s) failed: " + "; ".join(failed_checks))
 
 
 def run(args, stdin=b""):
@@ -43,25 +57,43 @@ def oracle_report(path):
     return out
 
 
-def reports_of_sample_sets(program, samples_dir, work):
-    """Each sample set's --print output, checked against the oracle; and the
-    checks of a correct report of those samples."""
-    for entry in sorted(os.listdir(samples_dir)):
-        path = os.path.join(samples_dir, entry)
-        expected = oracle_report(path)
-        status, printed, err = run([program, "--samples", path, "--print"])
-        check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
-              f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
-        report = os.path.join(work, entry + ".report")
-        with open(report, "w", encoding="ascii") as f:
-            f.write(expected)
-        status, out, _ = run([program, report])
-        check(status == 0 and "result: identical" in out and "the samples the capture lists" in out,
-              f"{entry}: its report is identical without options, compared with the listed samples", out)
-        status, out, _ = run([program, "--samples", path, report])
-        check(status == 0 and "result: identical" in out and f"the samples in {path}" in out,
-              f"{entry}: identical with --samples", out)
-        yield entry, path, expected
+class SampleSets:
+    """The sample sets and the oracle's report of each, computed when a case
+    first asks for it."""
+
+    def __init__(self, samples_dir):
+        self.dir = samples_dir
+        self.reports = {}
+
+    def entries(self):
+        return sorted(os.listdir(self.dir))
+
+    def __getitem__(self, entry):
+        """(path, the oracle's report) of one set."""
+        path = os.path.join(self.dir, entry)
+        if entry not in self.reports:
+            self.reports[entry] = oracle_report(path)
+        return path, self.reports[entry]
+
+
+def sample_set_case(program, sets, entry, work):
+    """A set's --print output, checked against the oracle; and the checks of
+    a correct report of those samples."""
+    if not os.path.exists(os.path.join(sets.dir, entry)):
+        raise Failure(f"no sample set {entry} in {sets.dir}")
+    path, expected = sets[entry]
+    status, printed, err = run([program, "--samples", path, "--print"])
+    check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
+          f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
+    report = os.path.join(work, entry + ".report")
+    with open(report, "w", encoding="ascii") as f:
+        f.write(expected)
+    status, out, _ = run([program, report])
+    check(status == 0 and "result: identical" in out and "the samples the capture lists" in out,
+          f"{entry}: its report is identical without options, compared with the listed samples", out)
+    status, out, _ = run([program, "--samples", path, report])
+    check(status == 0 and "result: identical" in out and f"the samples in {path}" in out,
+          f"{entry}: identical with --samples", out)
 
 
 def changed_digit(expected, line_number):
@@ -72,9 +104,8 @@ def changed_digit(expected, line_number):
     return "\n".join(lines)
 
 
-def faults_found(program, sets, work):
-    noisy = sets["noisy_capture.csv"]
-    path, expected = noisy
+def changed_spectrum_digit_is_named(program, sets, work):
+    path, expected = sets["noisy_capture.csv"]
     wrong = os.path.join(work, "wrong_digit.txt")
     with open(wrong, "w", encoding="ascii") as f:
         f.write(changed_digit(expected, 300))  # spectrum line of index 35
@@ -84,8 +115,11 @@ def faults_found(program, sets, work):
               "result: different",
               f"one changed spectrum digit is named ({' '.join(args[:-1]) or 'no options'})", out)
 
+
+def misread_sample_is_named(program, sets, work):
     # A port that read one of its samples wrong: its report is that of other
     # samples, right for what it lists, wrong for the file.
+    path, expected = sets["noisy_capture.csv"]
     lines = expected.split("\n")
     lines[4 + 17] = lines[4 + 17].replace("samples_r:", "samples_r:1", 1)
     misread = os.path.join(work, "misread.txt")
@@ -95,6 +129,9 @@ def faults_found(program, sets, work):
     check(status == 1 and "sample listing        1 of 128 lines differ, first at index 17" in out,
           "--samples names the index of a sample the port read wrong", out)
 
+
+def fma_build_gets_its_hint(program, sets, work):
+    path, _ = sets["noisy_capture.csv"]
     # A real build with fused multiply-adds (captures/README.md) is told so,
     # whether its expected report comes from its listing or from the file.
     fma = os.path.join(HERE, "captures", "fma_analyse_samples_noisy_capture.txt")
@@ -103,6 +140,8 @@ def faults_found(program, sets, work):
         check(status == 1 and "sample listing        identical" in out and "fused multiply-add" in out,
               f"the FMA build of the noisy capture gets the FMA hint ({' '.join(args[:-1]) or 'no options'})", out)
 
+
+def negated_imaginary_parts_get_their_hint(program, sets, work):
     # A transform with the positive exponent: every imaginary part negated.
     _, audio = sets["audio_centred.c"]
     lines = audio.split("\n")
@@ -118,6 +157,8 @@ def faults_found(program, sets, work):
     check(status == 1 and "every imaginary part of the spectrum has the opposite sign" in out,
           "negated imaginary parts of the listed samples' report get their hint", out)
 
+
+def constant_signal_every_spelling_of_nan(program, sets, work):
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
     for spelling in ("nan", "-nan", "-nan(ind)", "NaN", "-1.#IND00", "1.#QNAN0"):
@@ -132,6 +173,10 @@ def faults_found(program, sets, work):
                   "amplitude of bin 1 is zero" in out and
                   (same_text or "the same value as the expected" in out),
                   f"constant signal with TDH {spelling} is identical", out)
+
+
+def constant_signal_with_a_number_for_tdh(program, sets, work):
+    _, constant = sets["constant.txt"]
     text = constant.replace("TDH : -nan", "TDH : 0.000000").replace("TDH : nan", "TDH : 0.000000")
     capture = os.path.join(work, "constant_zero.txt")
     with open(capture, "w", encoding="ascii") as f:
@@ -140,6 +185,8 @@ def faults_found(program, sets, work):
     check(status == 1 and "TDH line              differs" in out, "constant signal with a number for TDH differs",
           out)
 
+
+def no_fundamental_is_infinite(program, sets, work):
     # No fundamental: a non-zero sum over zero is an infinity, printed as such.
     _, no_fundamental = sets["no_fundamental.txt"]
     check(no_fundamental.endswith("TDH : inf\n"), "no fundamental: TDH is inf")
@@ -151,18 +198,26 @@ def faults_found(program, sets, work):
           out)
 
 
-def tables_and_options(program, reference_dir, samples_dir):
+def table_chosen(program, reference_dir):
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
-    with open(ref2, encoding="ascii") as f:
-        report2 = f.read()
     for table, want in (("signal_2", 0), ("signal_3", 1)):
         status, out, _ = run([program, "--table", table, ref2])
         check(status == want, f"--table {table} on analyse_signal_2's report: status {want}", out)
+
+
+def table_printed(program, reference_dir):
+    ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
+    with open(ref2, encoding="ascii") as f:
+        report2 = f.read()
     status, printed, _ = run([program, "--table", "signal_2", "--print"])
     check(status == 0 and printed == report2, "--table signal_2 --print is analyse_signal_2's report")
+
+
+def refused_options(reference_dir, samples_dir):
+    """(name, arguments, status, text on standard error)"""
+    ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     noisy = os.path.join(samples_dir, "noisy_capture.csv")
-    # (name, arguments, status, text on standard error)
-    cases = [
+    return [
         ("--print alone", ["--print"], 2, "--print wants --samples FILE or --table NAME"),
         ("--print with a capture", ["--table", "signal_2", "--print", ref2], 2, "checks no capture"),
         ("--table and --samples", ["--table", "signal_2", "--samples", noisy, ref2], 2, "give one"),
@@ -170,78 +225,93 @@ def tables_and_options(program, reference_dir, samples_dir):
         ("unknown table", ["--table", "signal_5", ref2], 2, "--table wants signal_1"),
         ("--samples without a value", [ref2, "--samples"], 2, "--samples wants a value"),
     ]
-    for name, args, want, text in cases:
-        status, out, err = run([program] + args)
-        check(status == want and text in err and out == "", f"{name}: status {want}, {text!r}",
-              f"status {status}\n{out}{err}")
+
+
+def refused_option_case(program, name, args, want, text):
+    status, out, err = run([program] + args)
+    check(status == want and text in err and out == "", f"{name}: status {want}, {text!r}",
+          f"status {status}\n{out}{err}")
+
+
+def help_lists_the_options(program):
     status, out, _ = run([program, "--help"])
     check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print")),
           "--help lists --samples, --table and --print", out)
 
 
-def reader_cases(program, work):
-    """The samples-file reader of report_check and of samples_table.py: the
-    same shapes accepted, the same message for each error."""
-    ramp = list(range(-64, 64))
-    body = ", ".join(str(v) for v in ramp)
-    accepted = {
-        "one a line": "\n".join(str(v) for v in ramp) + "\n",
-        "CSV rows with CR LF": "\r\n".join(",".join(str(v) for v in ramp[r:r + 16]) for r in range(0, 128, 16)),
-        "tabs, no final line end": "\t".join(str(v) for v in ramp),
-        "comments": "# header\n" + "\n".join(f"{v} // sample {n}" for n, v in enumerate(ramp)),
-        "numpy.savetxt default": "".join(f"{float(v):.18e}\n" for v in ramp),
-        "C initialiser": "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + body +
-                         ",\n};  // end\nint unused = 7;\n",
-        "C++ initialiser, one line": "constexpr std::int16_t adc[] {" + body + "};",
-        "plus signs and extremes": "-32768 +32767 " + " ".join(str(v) for v in ramp[2:]),
-    }
-    for name, text in accepted.items():
-        path = os.path.join(work, "accepted.txt")
-        with open(path, "w", encoding="ascii", newline="") as f:
-            f.write(text)
-        want = ramp if name != "plus signs and extremes" else [-32768, 32767] + ramp[2:]
-        status, out, err = run([sys.executable, TABLE_TOOL, path])
-        check(status == 0 and out.split() == [str(v) for v in want], f"samples_table.py accepts {name}", err)
-        status, printed, err = run([program, "--samples", path, "--print"])
-        listed = [int(line.split("samples_r:")[1].split("\t")[0]) for line in printed.split("\n")[4:132]] \
-            if status == 0 else None
-        check(listed == want, f"report_check accepts {name}", err)
+RAMP = list(range(-64, 64))
+BODY = ", ".join(str(v) for v in RAMP)
+# The shapes both readers accept: (name, text).
+ACCEPTED = [
+    ("one a line", "\n".join(str(v) for v in RAMP) + "\n"),
+    ("CSV rows with CR LF", "\r\n".join(",".join(str(v) for v in RAMP[r:r + 16]) for r in range(0, 128, 16))),
+    ("tabs, no final line end", "\t".join(str(v) for v in RAMP)),
+    ("comments", "# header\n" + "\n".join(f"{v} // sample {n}" for n, v in enumerate(RAMP))),
+    ("numpy.savetxt default", "".join(f"{float(v):.18e}\n" for v in RAMP)),
+    ("C initialiser", "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + BODY +
+     ",\n};  // end\nint unused = 7;\n"),
+    ("C++ initialiser, one line", "constexpr std::int16_t adc[] {" + BODY + "};"),
+    ("plus signs and extremes", "-32768 +32767 " + " ".join(str(v) for v in RAMP[2:])),
+]
+# What both refuse with the same message: (name, text, message).
+REJECTED = [
+    ("not a number", "1 2 3\n4 5\n6 7\n" * 3 + "\n\n\n1 12a 3\n", "line 13: '12a' is not an integer"),
+    ("a fraction", "2048.5" + " 0" * 127, "line 1: '2048.5' is not an integer"),
+    ("out of range", "1\n2\n40000\n" + "0\n" * 125, "value 40000 at line 3 is outside -32768 to 32767"),
+    ("below range", "-32769" + " 0" * 127, "value -32769 at line 1 is outside -32768 to 32767"),
+    ("too few", " ".join(["5"] * 127), "127 samples, 128 needed"),
+    ("too many", " ".join(["1"] * 129), "129 samples, 128 needed"),
+    ("an empty file", "", "no samples, 128 needed"),
+    ("only comments", "# nothing\n// here\n", "no samples, 128 needed"),
+    ("two initialisers", "int a[] = {" + BODY + "};\nint b[] = {1};\n",
+     "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
+    ("an unclosed initialiser", "\nint a[] = {" + BODY, "line 2: '{' is never closed"),
+    ("an unclosed comment", "1 2 /* 3\n4", "line 1: '/*' comment is never closed"),
+    ("a closing brace alone", "1 2\n} 3", "line 2: '}' without its '{'"),
+    ("a binary byte", "7\x01 " + "0 " * 127, "line 1: '7\\x01' is not an integer"),
+]
 
-    many = " ".join(["1"] * 129)
-    rejected = [
-        ("not a number", "1 2 3\n4 5\n6 7\n" * 3 + "\n\n\n1 12a 3\n", "line 13: '12a' is not an integer"),
-        ("a fraction", "2048.5" + " 0" * 127, "line 1: '2048.5' is not an integer"),
-        ("out of range", "1\n2\n40000\n" + "0\n" * 125, "value 40000 at line 3 is outside -32768 to 32767"),
-        ("below range", "-32769" + " 0" * 127, "value -32769 at line 1 is outside -32768 to 32767"),
-        ("too few", " ".join(["5"] * 127), "127 samples, 128 needed"),
-        ("too many", many, "129 samples, 128 needed"),
-        ("an empty file", "", "no samples, 128 needed"),
-        ("only comments", "# nothing\n// here\n", "no samples, 128 needed"),
-        ("two initialisers", "int a[] = {" + body + "};\nint b[] = {1};\n",
-         "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
-        ("an unclosed initialiser", "\nint a[] = {" + body, "line 2: '{' is never closed"),
-        ("an unclosed comment", "1 2 /* 3\n4", "line 1: '/*' comment is never closed"),
-        ("a closing brace alone", "1 2\n} 3", "line 2: '}' without its '{'"),
-        ("a binary byte", "7\x01 " + "0 " * 127, "line 1: '7\\x01' is not an integer"),
-    ]
-    for name, text, message in rejected:
-        path = os.path.join(work, "rejected.txt")
-        with open(path, "w", encoding="latin-1", newline="") as f:
-            f.write(text)
-        want = f"{path}: {message}\n"
-        for tool, args in (("report_check", [program, "--samples", path, "--print"]),
-                           ("report_check --samples CAPTURE", [program, "--samples", path, path]),
-                           ("samples_table.py", [sys.executable, TABLE_TOOL, path, os.path.join(work, "t.cpp"), "t"])):
-            status, out, err = run(args)
-            check(status == 2 and err == want and out == "", f"{tool}: {name}",
-                  f"status {status}, stdout {out[:200]!r}, stderr {err!r}, wanted {want!r}")
-        check(not os.path.exists(os.path.join(work, "t.cpp")), f"samples_table.py writes nothing: {name}")
+
+def accepted_case(program, work, name, text):
+    """The samples-file reader of report_check and of samples_table.py: the
+    same shapes accepted..."""
+    path = os.path.join(work, "accepted.txt")
+    with open(path, "w", encoding="ascii", newline="") as f:
+        f.write(text)
+    want = RAMP if name != "plus signs and extremes" else [-32768, 32767] + RAMP[2:]
+    status, out, err = run([sys.executable, TABLE_TOOL, path])
+    check(status == 0 and out.split() == [str(v) for v in want], f"samples_table.py accepts {name}", err)
+    status, printed, err = run([program, "--samples", path, "--print"])
+    listed = [int(line.split("samples_r:")[1].split("\t")[0]) for line in printed.split("\n")[4:132]] \
+        if status == 0 else None
+    check(listed == want, f"report_check accepts {name}", err)
+
+
+def rejected_case(program, work, name, text, message):
+    """... and the same message for each error."""
+    path = os.path.join(work, "rejected.txt")
+    with open(path, "w", encoding="latin-1", newline="") as f:
+        f.write(text)
+    want = f"{path}: {message}\n"
+    for tool, args in (("report_check", [program, "--samples", path, "--print"]),
+                       ("report_check --samples CAPTURE", [program, "--samples", path, path]),
+                       ("samples_table.py", [sys.executable, TABLE_TOOL, path, os.path.join(work, "t.cpp"), "t"])):
+        status, out, err = run(args)
+        check(status == 2 and err == want and out == "", f"{tool}: {name}",
+              f"status {status}, stdout {out[:200]!r}, stderr {err!r}, wanted {want!r}")
+    check(not os.path.exists(os.path.join(work, "t.cpp")), f"samples_table.py writes nothing: {name}")
+
+
+def file_that_does_not_exist(program, work):
     absent = os.path.join(work, "absent.txt")
     for tool, args in (("report_check", [program, "--samples", absent, "--print"]),
                        ("samples_table.py", [sys.executable, TABLE_TOOL, absent])):
         status, out, err = run(args)
         check(status == 2 and err == f"{absent}: cannot open: No such file or directory\n" and out == "",
               f"{tool}: a file that does not exist", err)
+
+
+def directory_as_samples_file(program, work):
     for tool, args in (("report_check", [program, "--samples", work, "--print"]),
                        ("samples_table.py", [sys.executable, TABLE_TOOL, work])):
         status, out, err = run(args)
@@ -249,17 +319,40 @@ def reader_cases(program, work):
               f"{tool}: a directory", err)
 
 
+def all_cases(program, reference_dir, samples_dir, work):
+    sets = SampleSets(samples_dir)
+    cases = Cases()
+    cases.add("six sample sets", lambda: check(len(sets.entries()) == 6, f"six sample sets in {samples_dir}"))
+    # Named after the sets of tests/samples, whatever directory is given.
+    for entry in SampleSets(SAMPLES_DIR).entries():
+        cases.add(f"set: {entry}", lambda entry=entry: sample_set_case(program, sets, entry, work))
+    for function in (changed_spectrum_digit_is_named, misread_sample_is_named, fma_build_gets_its_hint,
+                     negated_imaginary_parts_get_their_hint, constant_signal_every_spelling_of_nan,
+                     constant_signal_with_a_number_for_tdh, no_fundamental_is_infinite):
+        cases.add(function.__name__.replace("_", " "), lambda function=function: function(program, sets, work))
+    cases.add("table chosen", lambda: table_chosen(program, reference_dir))
+    cases.add("table printed", lambda: table_printed(program, reference_dir))
+    for name, args, want, text in refused_options(reference_dir, samples_dir):
+        cases.add(f"refused: {name}", lambda a=(name, args, want, text): refused_option_case(program, *a))
+    cases.add("help lists the options", lambda: help_lists_the_options(program))
+    for name, text in ACCEPTED:
+        cases.add(f"accepted: {name}", lambda a=(name, text): accepted_case(program, work, *a))
+    for name, text, message in REJECTED:
+        cases.add(f"rejected: {name}", lambda a=(name, text, message): rejected_case(program, work, *a))
+    cases.add("a file that does not exist", lambda: file_that_does_not_exist(program, work))
+    cases.add("a directory as samples file", lambda: directory_as_samples_file(program, work))
+    return cases
+
+
 def main():
-    if len(sys.argv) != 4:
+    listing, chosen, rest = case_options(sys.argv[1:])
+    if listing:
+        return list_cases(all_cases("report_check", "reference", SAMPLES_DIR, "work"))
+    if len(rest) != 3:
         sys.exit(__doc__)
-    program, reference_dir, samples_dir = sys.argv[1:]
+    program, reference_dir, samples_dir = rest
     with tempfile.TemporaryDirectory(prefix="report_check_samples.") as work:
-        sets = {entry: (path, expected) for entry, path, expected in reports_of_sample_sets(program, samples_dir, work)}
-        check(len(sets) == 6, f"six sample sets in {samples_dir}")
-        faults_found(program, sets, work)
-        tables_and_options(program, reference_dir, samples_dir)
-        reader_cases(program, work)
-    return 1 if failures else 0
+        return 1 if run_cases(all_cases(program, reference_dir, samples_dir, work), chosen, run_checks) else 0
 
 
 if __name__ == "__main__":

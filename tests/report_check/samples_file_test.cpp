@@ -2,9 +2,9 @@
 // given samples: a new set replaces the last one, and samples equal to a
 // table's give that table's report, whose text the committed reference
 // files pin.
-#include "expected_report.h"
+#include "expected/expected_report.h"
 #include "file_text.h"
-#include "samples_file.h"
+#include "expected/samples_file.h"
 
 #include <gtest/gtest.h>
 

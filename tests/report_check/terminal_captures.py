@@ -11,7 +11,8 @@ Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
 them leaves behind is found and fails the test.
 
-Usage: terminal_captures.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+Usage: terminal_captures.py [--case NAME]... REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+       terminal_captures.py --list
 """
 import os
 import pty
@@ -25,13 +26,11 @@ import tempfile
 import termios
 import time
 
-from live_helpers import become_subreaper, children_left
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import (Cases, Failure, become_subreaper, case_name, case_options, end_children_left,  # noqa: E402
+                     list_cases, run_cases)
 
 TERMINAL_PROGRAMS = ["tio", "picocom", "minicom", "socat", "screen"]
-
-
-class Failure(Exception):
-    pass
 
 
 def holders(device):
@@ -184,152 +183,6 @@ def shared_device(program, data):
         os.close(slave)
 
 
-def main():
-    program, reference_dir, capture_dir = sys.argv[1:4]
-    missing = [name for name in TERMINAL_PROGRAMS if shutil.which(name) is None]
-    if missing:
-        print(f"FAIL the terminal programs {missing} are not installed: the captures cannot be made")
-        return 1
-    become_subreaper()
-    with open(os.path.join(reference_dir, "analyse_signal_2.txt"), "rb") as f:
-        report = f.read()
-    with open(os.path.join(capture_dir, "fma_analyse_signal_2.txt"), "rb") as f:
-        fma_report = f.read()
-    fixtures = os.path.join(capture_dir, "terminals")
-    work = tempfile.mkdtemp(prefix="terminal_captures.")
-    made = {}
-
-    def made_with(name, command, data=report, snapshot=False, close=None):
-        log = os.path.join(work, name + ".log")
-        copy = os.path.join(work, name + ".open.log") if snapshot else None
-        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, close)
-        made[name] = copy or log
-        with open(os.path.join(work, name + ".screen"), "wb") as f:
-            f.write(shown)
-        made[name + " screen"] = os.path.join(work, name + ".screen")
-
-    made_with("tio", ["tio", "--log", "--log-file", "@LOG@", "@DEV@"])
-    made_with("tio -t", ["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"])
-    made_with("tio -t fma", ["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], data=fma_report)
-    made_with("picocom", ["picocom", "-q", "-b", "115200", "--logfile", "@LOG@", "@DEV@"])
-    made_with("minicom", ["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"])
-    made_with("socat", ["socat", "-u", "@DEV@,rawer", "OPEN:@LOG@,creat,trunc"])
-    # screen writes its log every 10 s, and all of it when it quits.
-    session = f"report_check_test_{os.getpid()}"
-    made_with("screen", ["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
-              close=["screen", "-S", session, "-X", "quit"])
-    made_with("screen open", ["screen", "-S", session + "_open", "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
-              snapshot=True, close=["screen", "-S", session + "_open", "-X", "quit"])
-
-    def derived(name, data):
-        path = os.path.join(work, name + ".txt")
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    with open(made["tio -t"], "rb") as f:
-        stamped = f.read().split(b"\n")
-    with open(made["picocom"], "rb") as f:
-        plain = f.read()
-    # A clock without leading zero that passes 10 h at line 301: from there
-    # on the prefix has another shape.
-    reshaped = [re.sub(rb"^\[\d\d:", b"[10:" if n >= 300 else b"[9:", line) for n, line in enumerate(stamped)]
-    second = plain[:9000].replace(b"samples_r:2248", b"samples_r:2249")
-    shapes = {
-        "prefix that changes shape": derived("reshaped", b"\n".join(reshaped)),
-        "fault after the report": derived("fault", plain + b"hard fault at pc 0x00001234\n"),
-        "exit after the report": derived("exit", plain + b"program exited\r\n"),
-        "started again, cut short": derived("again", plain + plain[:9000]),
-        "started again, whole": derived("again_whole", plain + b"boot\n" + plain),
-        "started again, wrong": derived("again_wrong", plain + second),
-        "colours around each line": derived("colours", b"".join(b"\x1b[32m" + line + b"\x1b[0m\n" for line in
-                                                                plain.split(b"\n")[:-1])),
-    }
-
-    identical = ["result: identical", "TDH line              identical: TDH : 0.194376"]
-    prefix = "before each line, as a terminal program's timestamp, removed from"
-    # (name, capture, status, texts, absent texts)
-    cases = [
-        ("tio --log", made["tio"], 0, identical, ["prefix:", "escapes:"]),
-        ("tio -t --log", made["tio -t"], 0, identical + ["prefix: '[", prefix + " 513 line(s)"], []),
-        ("tio -t on its terminal", made["tio -t screen"], 0, identical + ["prefix: '", "escapes: terminal escape"], []),
-        ("tio on its terminal", made["tio screen"], 0, identical + ["escapes: terminal escape"], []),
-        ("picocom --logfile", made["picocom"], 0, identical, ["prefix:", "escapes:"]),
-        ("minicom -C", made["minicom"], 0, identical, []),
-        ("socat", made["socat"], 0, identical, []),
-        ("screen -L, closed", made["screen"], 0, identical, []),
-        ("screen -L, still open", made["screen open"], 1,
-         ["result: different", "a whole number of buffers", "never flushed",
-          "has not written its own log buffer yet (screen -L", "'logfile flush'"], []),
-        ("tio -t of an FMA build", made["tio -t fma"], 1,
-         ["prefix: '[", "result: different", "fused multiply-add"], ["not identified"]),
-        ("Arduino serial monitor", os.path.join(fixtures, "arduino_monitor_analyse_signal_3.txt"), 0,
-         ["result: identical", "prefix: '", "CR LF"], []),
-        ("moreutils ts", os.path.join(fixtures, "moreutils_ts_analyse_signal_3.txt"), 0,
-         ["result: identical", prefix + " 524 line(s)"], []),
-        ("ISO 8601 timestamps", os.path.join(fixtures, "iso8601_analyse_signal_3.txt"), 0,
-         ["result: identical", "prefix: '2026-12-22T"], []),
-        ("tio -t on a QEMU board", os.path.join(fixtures, "tio_timestamps_mps2_an385_analyse_signal_2.txt"), 0,
-         identical + ["prefix: '[", prefix + " 513 line(s)"], []),
-        ("copy from a terminal window", os.path.join(fixtures, "window_copy_analyse_signal_3.txt"), 1,
-         ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
-          "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
-         ["not identified", "nothing to compare with", "malformed"]),
-        ("prefix that changes shape", shapes["prefix that changes shape"], 1,
-         ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
-          "TDH line              missing"], [":300: malformed"]),
-        ("fault after the report", shapes["fault after the report"], 1,
-         ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
-        ("exit after the report", shapes["exit after the report"], 1,
-         ["result: different", "after the report: line 526, 'program exited'"], []),
-        ("started again, cut short", shapes["started again, cut short"], 0,
-         ["result: identical", "the program started again at line 526",
-          "second report: identical as far as it goes, cut short by the end of the capture"], []),
-        ("started again, whole", shapes["started again, whole"], 0,
-         ["result: identical", "the program started again at line 527", "second report: identical"], []),
-        ("started again, wrong", shapes["started again, wrong"], 1,
-         ["result: different", "the program started again at line 526", "second report: different"], []),
-        ("colours around each line", shapes["colours around each line"], 0,
-         identical + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
-    ]
-    failures = 0
-
-    def verdict(name, status, out, want, texts, absent):
-        problems = [f"exit status {status}, want {want}"] if status != want else []
-        problems += [f"missing {t!r}" for t in texts if t not in out]
-        problems += [f"unexpected {t!r}" for t in absent if t in out]
-        print(f"{'FAIL' if problems else 'ok  '} {name}" + (": " + "; ".join(problems) if problems else ""))
-        if problems:
-            print("".join("     | " + line + "\n" for line in out.splitlines()[:40]))
-        return 1 if problems else 0
-
-    for name, path, want, texts, absent in cases:
-        status, out = run_checker(program, [path])
-        failures += verdict(name, status, out, want, texts, absent)
-
-    # Which reader gets which bytes is up to the scheduler: a few tries.
-    for attempt in range(3):
-        status, out = shared_device(program, report)
-        if "same device" in out:
-            break
-    failures += verdict("a second program reads the device", status, out, 1,
-                        ["result: different", "as when another program reads the same device"], [])
-    # A line of noise in a report read live is no second reader.
-    noisy = report.replace(b" indice 40\t samples_r", b" ind\xff\x00e 40\t samples_r")
-    status, out = shared_device_alone(program, noisy)
-    failures += verdict("noise on a device read alone", status, out, 1,
-                        ["result: different", "malformed line"], ["same device"])
-
-    left = children_left()
-    for pid in left:
-        os.kill(pid, signal.SIGKILL)
-    if left:
-        print(f"FAIL processes left running: {left}")
-        failures += 1
-    shutil.rmtree(work)
-    return 1 if failures else 0
-
-
 def shared_device_alone(program, data):
     """The same device read by the checker alone."""
     master, slave = os.openpty()
@@ -348,6 +201,203 @@ def shared_device_alone(program, data):
             checker.wait()
         os.close(master)
         os.close(slave)
+
+
+
+
+class Captures:
+    """The captures the cases read, each made the first time a case asks for
+    it: by a terminal program on a pseudo-terminal, derived from such a
+    capture, or committed (captures/terminals/)."""
+
+    def __init__(self, reference_dir, capture_dir, work):
+        with open(os.path.join(reference_dir, "analyse_signal_2.txt"), "rb") as f:
+            self.report = f.read()
+        with open(os.path.join(capture_dir, "fma_analyse_signal_2.txt"), "rb") as f:
+            self.fma_report = f.read()
+        self.fixtures = os.path.join(capture_dir, "terminals")
+        self.work = work
+        self.made = {}
+
+    def made_with(self, name):
+        """The log of terminal program `name` (its screen: "NAME screen")."""
+        program = name[:-len(" screen")] if name.endswith(" screen") else name
+        if program not in self.made:
+            self.make(program)
+        return self.made[name]
+
+    def make(self, name):
+        # screen writes its log every 10 s, and all of it when it quits.
+        session = f"report_check_test_{os.getpid()}"
+        commands = {
+            "tio": (["tio", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
+            "tio -t": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
+            "tio -t fma": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {"data": self.fma_report}),
+            "picocom": (["picocom", "-q", "-b", "115200", "--logfile", "@LOG@", "@DEV@"], {}),
+            "minicom": (["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"], {}),
+            "socat": (["socat", "-u", "@DEV@,rawer", "OPEN:@LOG@,creat,trunc"], {}),
+            "screen": (["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
+                       {"close": ["screen", "-S", session, "-X", "quit"]}),
+            "screen open": (["screen", "-S", session + "_open", "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
+                            {"snapshot": True, "close": ["screen", "-S", session + "_open", "-X", "quit"]}),
+        }
+        command, options = commands[name]
+        data = options.get("data", self.report)
+        log = os.path.join(self.work, name + ".log")
+        copy = os.path.join(self.work, name + ".open.log") if options.get("snapshot") else None
+        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, options.get("close"))
+        self.made[name] = copy or log
+        with open(os.path.join(self.work, name + ".screen"), "wb") as f:
+            f.write(shown)
+        self.made[name + " screen"] = os.path.join(self.work, name + ".screen")
+
+    def fixture(self, name):
+        return os.path.join(self.fixtures, name)
+
+    def derived(self, name):
+        """A shape made from the capture of tio -t (the prefix) or of picocom
+        (the others)."""
+        if name == "prefix that changes shape":
+            with open(self.made_with("tio -t"), "rb") as f:
+                stamped = f.read().split(b"\n")
+            # A clock without leading zero that passes 10 h at line 301: from
+            # there on the prefix has another shape.
+            data = b"\n".join(re.sub(rb"^\[\d\d:", b"[10:" if n >= 300 else b"[9:", line)
+                              for n, line in enumerate(stamped))
+            return self.written(name, data)
+        with open(self.made_with("picocom"), "rb") as f:
+            plain = f.read()
+        if name == "colours around each line":
+            data = b"".join(b"\x1b[32m" + line + b"\x1b[0m\n" for line in plain.split(b"\n")[:-1])
+        else:
+            second = plain[:9000].replace(b"samples_r:2248", b"samples_r:2249")
+            data = {
+                "fault after the report": plain + b"hard fault at pc 0x00001234\n",
+                "exit after the report": plain + b"program exited\r\n",
+                "started again, cut short": plain + plain[:9000],
+                "started again, whole": plain + b"boot\n" + plain,
+                "started again, wrong": plain + second,
+            }[name]
+        return self.written(name, data)
+
+    def written(self, name, data):
+        path = os.path.join(self.work, case_name(name) + ".txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+IDENTICAL = ["result: identical", "TDH line              identical: TDH : 0.194376"]
+PREFIX = "before each line, as a terminal program's timestamp, removed from"
+
+
+def made(name):
+    return lambda captures: captures.made_with(name)
+
+
+def fixture(name):
+    return lambda captures: captures.fixture(name)
+
+
+def derived(name):
+    return lambda captures: captures.derived(name)
+
+
+# (name, the capture, status, texts, absent texts)
+CAPTURE_CASES = [
+    ("tio --log", made("tio"), 0, IDENTICAL, ["prefix:", "escapes:"]),
+    ("tio -t --log", made("tio -t"), 0, IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], []),
+    ("tio -t on its terminal", made("tio -t screen"), 0, IDENTICAL + ["prefix: '", "escapes: terminal escape"], []),
+    ("tio on its terminal", made("tio screen"), 0, IDENTICAL + ["escapes: terminal escape"], []),
+    ("picocom --logfile", made("picocom"), 0, IDENTICAL, ["prefix:", "escapes:"]),
+    ("minicom -C", made("minicom"), 0, IDENTICAL, []),
+    ("socat", made("socat"), 0, IDENTICAL, []),
+    ("screen -L, closed", made("screen"), 0, IDENTICAL, []),
+    ("screen -L, still open", made("screen open"), 1,
+     ["result: different", "a whole number of buffers", "never flushed",
+      "has not written its own log buffer yet (screen -L", "'logfile flush'"], []),
+    ("tio -t of an FMA build", made("tio -t fma"), 1,
+     ["prefix: '[", "result: different", "fused multiply-add"], ["not identified"]),
+    ("Arduino serial monitor", fixture("arduino_monitor_analyse_signal_3.txt"), 0,
+     ["result: identical", "prefix: '", "CR LF"], []),
+    ("moreutils ts", fixture("moreutils_ts_analyse_signal_3.txt"), 0,
+     ["result: identical", PREFIX + " 524 line(s)"], []),
+    ("ISO 8601 timestamps", fixture("iso8601_analyse_signal_3.txt"), 0,
+     ["result: identical", "prefix: '2026-12-22T"], []),
+    ("tio -t on a QEMU board", fixture("tio_timestamps_mps2_an385_analyse_signal_2.txt"), 0,
+     IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], []),
+    ("copy from a terminal window", fixture("window_copy_analyse_signal_3.txt"), 1,
+     ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
+      "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
+     ["not identified", "nothing to compare with", "malformed"]),
+    ("prefix that changes shape", derived("prefix that changes shape"), 1,
+     ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
+      "TDH line              missing"], [":300: malformed"]),
+    ("fault after the report", derived("fault after the report"), 1,
+     ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
+    ("exit after the report", derived("exit after the report"), 1,
+     ["result: different", "after the report: line 526, 'program exited'"], []),
+    ("started again, cut short", derived("started again, cut short"), 0,
+     ["result: identical", "the program started again at line 526",
+      "second report: identical as far as it goes, cut short by the end of the capture"], []),
+    ("started again, whole", derived("started again, whole"), 0,
+     ["result: identical", "the program started again at line 527", "second report: identical"], []),
+    ("started again, wrong", derived("started again, wrong"), 1,
+     ["result: different", "the program started again at line 526", "second report: different"], []),
+    ("colours around each line", derived("colours around each line"), 0,
+     IDENTICAL + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
+]
+
+
+def verdict(status, out, want, texts, absent):
+    problems = [f"exit status {status}, want {want}"] if status != want else []
+    problems += [f"missing {t!r}" for t in texts if t not in out]
+    problems += [f"unexpected {t!r}" for t in absent if t in out]
+    if problems:
+        raise Failure("; ".join(problems) + "\n" + "".join("     | " + line + "\n" for line in out.splitlines()[:40]))
+
+
+def all_cases(program, captures):
+    cases = Cases()
+    for name, capture, want, texts, absent in CAPTURE_CASES:
+        def capture_case(capture=capture, want=want, texts=texts, absent=absent):
+            status, out = run_checker(program, [capture(captures)])
+            verdict(status, out, want, texts, absent)
+        cases.add(name, capture_case)
+
+    def a_second_program_reads_the_device():
+        # Which reader gets which bytes is up to the scheduler: a few tries.
+        for attempt in range(3):
+            status, out = shared_device(program, captures.report)
+            if "same device" in out:
+                break
+        verdict(status, out, 1, ["result: different", "as when another program reads the same device"], [])
+    cases.add("a second program reads the device", a_second_program_reads_the_device)
+
+    def noise_on_a_device_read_alone():
+        # A line of noise in a report read live is no second reader.
+        noisy = captures.report.replace(b" indice 40\t samples_r", b" ind\xff\x00e 40\t samples_r")
+        status, out = shared_device_alone(program, noisy)
+        verdict(status, out, 1, ["result: different", "malformed line"], ["same device"])
+    cases.add("noise on a device read alone", noise_on_a_device_read_alone)
+    return cases
+
+
+def main():
+    listing, chosen, rest = case_options(sys.argv[1:])
+    if listing:
+        return list_cases(all_cases("report_check", None))
+    if len(rest) != 3:
+        sys.exit(__doc__)
+    program, reference_dir, capture_dir = rest
+    missing = [name for name in TERMINAL_PROGRAMS if shutil.which(name) is None]
+    if missing:
+        print(f"FAIL the terminal programs {missing} are not installed: the captures cannot be made")
+        return 1
+    become_subreaper()
+    with tempfile.TemporaryDirectory(prefix="terminal_captures.") as work:
+        cases = all_cases(program, Captures(reference_dir, capture_dir, work))
+        return 1 if run_cases(cases, chosen, after_each=end_children_left) else 0
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ Usage:
       count both images of one board build and print the counts
   board_counts.py check BUILD_INFO [--plugin SO] [--table FILE]
       count them and compare with the board's rows of the table: exit 1 and
-      show both when they differ
+      show both when they differ, or when a Clang board's whole run costs
+      more than 2 % over the same board's with GCC
   board_counts.py fill [--table FILE] [--plugin SO] [PRESET...]
       configure and build every board preset (or those named), count each
       and write both tables
@@ -399,6 +400,44 @@ def same_board_preset(block, m):
     return found[0] if len(found) == 1 else None
 
 
+# The most that Clang's whole run may cost over GCC's on the same board and
+# C library: Clang's code for a board is as fast as GCC's, so a gap is a
+# fault of the code's shape that one compiler hides (such as a small
+# function on the path of every byte that Clang keeps out of line).
+CLANG_OVER_GCC = 0.02
+
+
+def compiler_pairs(block):
+    """Each Clang row of the totals among the table's lines with the GCC row
+    of the same board, core and C library, as dicts by column; a Clang row
+    without one has None."""
+    head = [c.strip() for c in TOTALS_HEAD[0].split("|")]
+    totals = [dict(zip(head, (c.strip() for c in l.split("|")))) for l in block
+              if l.startswith("| ") and not l.startswith("| Preset") and len(l.split("|")) == len(head)]
+    pairs = []
+    for clang in (r for r in totals if r["Compiler"].startswith("Clang ")):
+        twins = [r for r in totals if r["Compiler"].startswith("GCC ") and
+                 all(r[k] == clang[k] for k in ("Board", "Core", "C library"))]
+        pairs.append((clang, twins[0] if twins else None))
+    return pairs
+
+
+def compiler_gaps(block):
+    """Each Clang row whose whole run costs more than CLANG_OVER_GCC over
+    its GCC row's: (Clang's preset, GCC's preset, what is wrong)."""
+    gaps = []
+    for clang, gcc in compiler_pairs(block):
+        for column in ("whole run, `signal_2`", "whole run, `signal_3`"):
+            if gcc is None:
+                continue
+            ours, theirs = (int(r[column].replace(",", "")) for r in (clang, gcc))
+            if ours > theirs * (1 + CLANG_OVER_GCC):
+                gaps.append((clang["Preset"], gcc["Preset"],
+                             f"{clang['Preset']}: {column} {figure(ours)}, {100 * (ours / theirs - 1):.1f} % "
+                             f"over {gcc['Preset']}'s {figure(theirs)} (at most {100 * CLANG_OVER_GCC:.0f} %)"))
+    return gaps
+
+
 def check(info, plugin, table):
     lines, begin, end = table_lines(table)
     block = lines[begin:end]
@@ -420,7 +459,10 @@ def check(info, plugin, table):
         print("If the change is meant, run tools/instruction_count/board_counts.py fill", file=sys.stderr)
         return 1
     print("\n".join(counted))
-    return 0
+    gaps = [what for clang, gcc, what in compiler_gaps(lines[begin:end]) if info["preset"] in (clang, gcc)]
+    for what in gaps:
+        print(f"{table}: {what}", file=sys.stderr)
+    return 1 if gaps else 0
 
 
 def board_presets():
@@ -466,7 +508,10 @@ def fill(table, plugin, names):
     lines = with_comparison(lines)
     with open(table, "w") as f:
         f.write("\n".join(lines) + "\n")
-    return 0
+    gaps = compiler_gaps(lines)
+    for _, _, what in gaps:
+        print(f"{table}: {what}", file=sys.stderr)
+    return 1 if gaps else 0
 
 
 def load_info(path):

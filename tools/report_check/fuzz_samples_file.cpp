@@ -2,7 +2,7 @@
 // crash or trip a sanitizer; what it accepts it must accept again, with the
 // same samples, when they are written out one a line; what it refuses gets
 // one message naming the file.
-#include "samples_file.h"
+#include "expected/samples_file.h"
 
 #include <cstdint>
 #include <cstdlib>

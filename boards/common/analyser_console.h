@@ -1,0 +1,20 @@
+// The board's console: the UART as the program's standard output, on the
+// boards of both core families (boards/cortex-m/, boards/riscv/).
+#ifndef ANALYSER_CONSOLE_H
+#define ANALYSER_CONSOLE_H
+
+#include <cstddef>
+
+// Starts the UART. Called once by the reset handler, before main.
+void console_start();
+
+// Writes the bytes out; false when they were not all taken. When the UART
+// stops taking bytes, the console is given up: this and every later write
+// lose their text and return at once.
+bool console_write(const char* text, std::size_t length);
+
+// Waits until the UART has taken the last byte, so that a reset that
+// follows does not cut it off.
+void console_drain();
+
+#endif

@@ -1,0 +1,38 @@
+# One test for each case of a Python test script, as gtest_discover_tests
+# makes one for each GoogleTest: PREFIX.NAME runs `SCRIPT [SUBCOMMAND]
+# --case NAME ARGUMENTS...`, so that `ctest -R` runs one behaviour and a
+# failure names it. The names come from `SCRIPT [SUBCOMMAND] --list
+# [LIST_ARGUMENTS...]`, run when the
+# build is configured; the script and tests/harness.py, which makes the
+# names, are configure dependencies, so that a case added or renamed is
+# picked up by the next build. PROPERTIES are set on every one of the tests.
+#
+#   add_python_cases(PREFIX SCRIPT [SUBCOMMAND WORD] [LIST_ARGUMENTS ...] [ARGUMENTS ...]
+#     [PROPERTIES ...])
+#
+# Python is named by its path: CTest would put a cross build's emulator in
+# front of an executable target.
+function(add_python_cases prefix script)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SUBCOMMAND" "LIST_ARGUMENTS;ARGUMENTS;PROPERTIES")
+  if(NOT Python3_EXECUTABLE)
+    message(FATAL_ERROR "add_python_cases needs find_package(Python3 COMPONENTS Interpreter) first")
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} ${arg_SUBCOMMAND} --list ${arg_LIST_ARGUMENTS}
+    OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(STRIP "${listed}" listed)
+  if(NOT status EQUAL 0 OR listed STREQUAL "")
+    message(FATAL_ERROR "${script} --list named no cases (status ${status}): ${errors}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${PROJECT_SOURCE_DIR}/tests/harness.py)
+  string(REPLACE "\n" ";" names "${listed}")
+  foreach(name IN LISTS names)
+    if(NOT name MATCHES "^[a-z0-9][a-z0-9.-]*$")
+      message(FATAL_ERROR "${script} --list gave '${name}', not a case name")
+    endif()
+    add_test(NAME ${prefix}.${name} COMMAND ${Python3_EXECUTABLE} ${script} ${arg_SUBCOMMAND} --case ${name}
+      ${arg_ARGUMENTS})
+    if(arg_PROPERTIES)
+      set_tests_properties(${prefix}.${name} PROPERTIES ${arg_PROPERTIES})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""report_check --html in a real browser: Debian's chromium, driven through
+chromium-driver by python3-selenium, loads each page from disk with the
+network off and checks what a person sees.
+
+For a table of captures (identical, an FMA build, x87, cut short, no report,
+a second report that differs, a hostile capture) each page must:
+- be valid UTF-8 whatever the capture held, hold no <script>, load nothing
+  (no request but the page's own, no resource) and log no console message;
+- say the result in words, the one the text verdict gives;
+- mark as many lines as the text verdict counts differing lines, each with
+  its differing characters marked on both sides, and fold the identical
+  ones under their count, opened by a click;
+- draw one point per readable amplitude line of each report (128 for a
+  complete one) at the level in dB that plot_spectrum.sh gives it, computed
+  here again from the capture's own lines, and one band per differing bin;
+- fit 1280x800 and a phone's 390 pixels without scrolling sideways.
+A capture holding <script>alert(1)</script>, &amp;, quotes and invalid
+UTF-8 must show them as text and run nothing.
+
+Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR ANALYSE_SIGNAL_2
+       html_page.py --screenshot PNG REPORT_CHECK CAPTURE
+Run it with Debian's own interpreter, /usr/bin/python3: python3-selenium is
+installed for it, not for another python3 that may come first on PATH.
+"""
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+except ImportError as error:
+    sys.exit(f"{sys.executable}: python3-selenium is missing ({error}); "
+             "apt-get install python3-selenium, and run this with /usr/bin/python3")
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+FLOOR_DB, CEILING_DB = -140.0, 45.0
+AMPLITUDE_LINE = re.compile(rb"^ indice ([0-9]+)\t amplitude:([-0-9.]+|-?inf|-?nan) \r?$")
+HOSTILE = b"<script>alert(1)</script> &amp; \"double\" 'single' \xff\xfe\xc0\xaf end"
+
+
+def browser(profile):
+    for path in (CHROMIUM, CHROMEDRIVER):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"{path} is missing: apt-get install chromium chromium-driver")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium refuses to run as root with its sandbox
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": True, "latency": 0, "downloadThroughput": 0, "uploadThroughput": 0})
+    return driver
+
+
+def open_page(driver, path, width, height):
+    driver.set_window_size(width, height)
+    driver.get_log("browser")
+    driver.get_log("performance")
+    url = "file://" + os.path.abspath(path)
+    driver.get(url)
+    return url
+
+
+def check_loaded_nothing(driver, url, name):
+    console = driver.get_log("browser")
+    assert not console, f"{name}: console messages {console}"
+    events = [json.loads(entry["message"])["message"] for entry in driver.get_log("performance")]
+    requests = [e["params"]["request"]["url"] for e in events if e["method"] == "Network.requestWillBeSent"]
+    assert requests == [url.replace(" ", "%20")], f"{name}: requests besides the page itself: {requests}"
+    assert driver.execute_script("return performance.getEntriesByType('resource').length") == 0, name
+    assert driver.execute_script("return document.scripts.length") == 0, f"{name}: a script element"
+    try:
+        text = driver.switch_to.alert.text
+        raise AssertionError(f"{name}: an alert opened: {text}")
+    except NoAlertPresentException:
+        pass
+
+
+def check_fits(driver, path, name):
+    for width, height in ((1280, 800), (390, 844)):
+        open_page(driver, path, width, height)
+        inner, scroll = driver.execute_script(
+            "return [document.documentElement.clientWidth, document.documentElement.scrollWidth]")
+        assert scroll <= inner, f"{name}: {scroll} pixels wide in a window {inner} wide"
+
+
+def text_differing_lines(text):
+    """The differing lines of the first report, as the text verdict counts them."""
+    total = 0
+    for line in text.splitlines():
+        if line.startswith("second report:"):
+            continue
+        found = re.match(r"(sample|bit-reversal|spectrum|amplitude) listing +(\d+) of 128 lines differ", line)
+        total += int(found.group(2)) if found else 0
+        total += 128 if re.match(r"(sample|bit-reversal|spectrum|amplitude) listing +missing$", line) else 0
+    return total
+
+
+def levels(capture_bytes):
+    """bin -> dB of the capture's first report, as plot_spectrum.sh computes them."""
+    amplitude = {}
+    for raw in capture_bytes.split(b"\n"):
+        found = AMPLITUDE_LINE.match(raw)
+        if found and int(found.group(1)) not in amplitude:
+            amplitude[int(found.group(1))] = float(found.group(2))
+    positive = [a for b, a in amplitude.items() if b >= 1 and a > 0]
+    reference = amplitude[1] if amplitude.get(1, 0) > 0 else max(positive) if positive else 1.0
+    result = {}
+    for b, a in amplitude.items():
+        db = 20 * math.log10(a / reference) if a > 0 else FLOOR_DB
+        result[b] = min(max(db, FLOOR_DB), CEILING_DB)
+    return result
+
+
+def check_spectrum(section, name, capture_bytes, compared, text):
+    titles = [e.get_attribute("textContent") for e in section.find_elements(By.CSS_SELECTOR, "svg .captured .point title")]
+    expected_db = levels(capture_bytes)
+    assert len(titles) == len(expected_db), f"{name}: {len(titles)} captured points for {len(expected_db)} lines"
+    for title in titles:
+        found = re.match(r"captured bin (\d+): amplitude \S+, (\S+) dB", title)
+        assert found, title
+        assert abs(float(found.group(2)) - expected_db[int(found.group(1))]) < 0.0015, f"{name}: {title}"
+    points = len(section.find_elements(By.CSS_SELECTOR, "svg .expected .point"))
+    assert points == (128 if compared else 0), f"{name}: {points} expected points"
+    bands = len(section.find_elements(By.CSS_SELECTOR, "svg .differing-bin"))
+    found = re.search(r"^amplitude listing +(\d+) of 128", text, re.M)
+    assert bands == (int(found.group(1)) if found else 0), f"{name}: {bands} differing bins"
+
+
+def check_listings(driver, section, name, text):
+    first = "[data-report=first] "
+    marked = section.find_elements(By.CSS_SELECTOR, first + ".row.differs")
+    assert len(marked) == text_differing_lines(text), f"{name}: {len(marked)} marked lines"
+    for row in marked:
+        # A character only one side has ("-0.000000", "0.000000") is marked on that side.
+        if not row.find_elements(By.CSS_SELECTOR, ".missing"):
+            assert row.find_elements(By.CSS_SELECTOR, "mark"), f"{name}: nothing marked in {row.text}"
+    for listing in section.find_elements(By.CSS_SELECTOR, first + "section.listing:not(.tdh)"):
+        folds = listing.find_elements(By.CSS_SELECTOR, "details.same")
+        folded = 0
+        for fold in folds:
+            count = int(fold.find_element(By.TAG_NAME, "summary").get_attribute("textContent").split()[0])
+            rows = fold.find_elements(By.CSS_SELECTOR, ".row")
+            assert len(rows) == count and not rows[0].is_displayed(), f"{name}: a fold of {count}"
+            folded += count
+        assert folded + len(listing.find_elements(By.CSS_SELECTOR, ".row.differs")) == 128, name
+    folds = section.find_elements(By.CSS_SELECTOR, first + "details.same")
+    if folds:
+        driver.execute_script("arguments[0].scrollIntoView()", folds[0])
+        folds[0].find_element(By.TAG_NAME, "summary").click()
+        assert folds[0].find_element(By.CSS_SELECTOR, ".row").is_displayed(), f"{name}: a click opened nothing"
+
+
+def check_page(driver, program, name, captures, status, results, work, arguments=None):
+    """One page of the verdicts on `captures` (or on `arguments`, a --run of
+    which `captures` holds the output), whose results are `results`."""
+    page = os.path.join(work, name.replace(" ", "_") + ".html")
+    run = subprocess.run([program, "--html", page] + (arguments or captures), capture_output=True, timeout=60)
+    text = run.stdout.decode("utf-8", "replace")
+    assert run.returncode == status, f"{name}: status {run.returncode}\n{text}{run.stderr!r}"
+    with open(page, "rb") as f:
+        html = f.read()
+    html.decode("utf-8")  # strict: every byte of the capture escaped into valid UTF-8
+    url = open_page(driver, page, 1280, 800)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.verdict")
+    texts = re.split(r"^(?=capture: )", text, flags=re.M)[1:] if len(captures) > 1 else [text]
+    assert len(sections) == len(captures) == len(results) == len(texts), name
+    for section, capture, result, verdict in zip(sections, captures, results, texts):
+        shown = section.find_element(By.CSS_SELECTOR, ".result-text").text
+        # The text says "result: ..." of a report, and "not a report" on standard error otherwise.
+        worded = f"result: {result}" in verdict or result in run.stderr.decode("utf-8", "replace")
+        assert result in shown and worded, f"{name}: result {shown!r}\n{text}"
+        with open(capture, "rb") as f:
+            capture_bytes = f.read()
+        if "not a report" not in result:
+            check_spectrum(section, name, capture_bytes, "compared with: nothing" not in verdict, verdict)
+            check_listings(driver, section, name, verdict)
+    check_loaded_nothing(driver, url, name)
+    check_fits(driver, page, name)
+    return driver.find_element(By.TAG_NAME, "body").text, text
+
+
+def make_captures(reference_dir, capture_dir, work):
+    with open(os.path.join(reference_dir, "analyse_signal_2.txt"), "rb") as f:
+        report = f.read()
+    lines = report.split(b"\n")
+    changed = report.replace(b"result_i:-13103.667969", b"result_i:-13103.667970", 1)
+    hostile = b"\n".join(HOSTILE if i == 400 else line for i, line in enumerate(lines))
+    files = {
+        "cut short": report[:16000],
+        "not a report": b"boot: ok\n<b>no report</b> & nothing else\n",
+        "two reports": report + changed,
+        "hostile & capture": b"before " + HOSTILE + b"\n" + hostile,
+    }
+    paths = {}
+    for name, data in files.items():
+        paths[name] = os.path.join(work, name + ".txt")
+        with open(paths[name], "wb") as f:
+            f.write(data)
+    return paths
+
+
+def check_to_stdout(program, capture, work):
+    """--html -: the same page on standard output, the text on standard error."""
+    page = os.path.join(work, "file.html")
+    to_file = subprocess.run([program, "--html", page, capture], capture_output=True, timeout=60)
+    to_stdout = subprocess.run([program, "--html", "-", capture], capture_output=True, timeout=60)
+    with open(page, "rb") as f:
+        assert to_stdout.stdout == f.read(), "--html -: not the page written to a file"
+    assert to_stdout.stderr == to_file.stdout + to_file.stderr and b"result: different" in to_stdout.stderr, \
+        to_stdout.stderr[-300:]
+    assert to_stdout.returncode == to_file.returncode == 1
+
+
+def check_all(program, reference_dir, capture_dir, analyser, work):
+    made = make_captures(reference_dir, capture_dir, work)
+    ref = os.path.join(reference_dir, "analyse_signal_2.txt")
+    captured = lambda name: os.path.join(capture_dir, name)  # noqa: E731
+    # (name, captures, exit status, result)
+    cases = [
+        ("identical", [ref], 0, "identical"),
+        ("fma", [captured("fma_analyse_signal_2.txt")], 1, "different"),
+        ("x87", [captured("x87_analyse_signal_3.txt")], 1, "different"),
+        ("cut short", [made["cut short"]], 1, "different"),
+        ("not a report", [made["not a report"]], 2, "not a report"),
+        ("two reports", [made["two reports"]], 1, "different"),
+        ("hostile", [made["hostile & capture"]], 1, "different"),
+    ]
+    driver = browser(os.path.join(work, "profile"))
+    try:
+        pages = {name: check_page(driver, program, name, captures, status, [result], work)
+                 for name, captures, status, result in cases}
+        open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
+        second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=second] .row.differs"))
+        assert second == 1, f"two reports: {second} marked lines in the second"
+        body, _ = pages["hostile"]
+        for shown in ("hostile & capture.txt", "<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
+            assert shown in body, f"hostile: {shown!r} not shown as text"
+        # A live read of a command, which the page names and times.
+        check_page(driver, program, "run", [ref], 0, ["identical"], work, ["--run", analyser])
+        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+        assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
+        # Several captures in one run: a section each.
+        _, text = check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
+                             ["identical", "different"], work)
+        counts = driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
+        assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
+    finally:
+        driver.quit()
+    check_to_stdout(program, captured("fma_analyse_signal_2.txt"), work)
+    print(f"{len(cases) + 2} pages checked in {CHROMIUM}")
+
+
+def screenshot(png, program, capture, work):
+    page = os.path.join(work, "page.html")
+    subprocess.run([program, "--html", page, capture], capture_output=True, timeout=60)
+    driver = browser(os.path.join(work, "profile"))
+    try:
+        # A window of a laptop's width, tall enough to show the spectrum and
+        # the first differing lines below it.
+        open_page(driver, page, 1280, 1760)
+        driver.save_screenshot(png)
+    finally:
+        driver.quit()
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="report_check_html.")
+    try:
+        if sys.argv[1] == "--screenshot":
+            screenshot(sys.argv[2], sys.argv[3], sys.argv[4], work)
+        else:
+            check_all(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""report_check --json and --junit, read by real consumers: each JSON
+verdict validated against the committed schema by python3-jsonschema, each
+JUnit file against an XSD of the format as Jenkins reads it by xmllint
+--schema and read by python3-junitparser; both must agree with the text.
+
+Usage: verdict_files.py json|junit REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+                        SAMPLES_DIR ANALYSE_SIGNAL_2 SCHEMA XSD
+
+Debian installs python3-jsonschema and python3-junitparser for its own
+interpreter (/usr/bin/python3); the build runs this script with the
+interpreter that has them, and it stops at once, naming the package, when
+one is missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    import jsonschema
+    import junitparser
+except ImportError as missing:
+    sys.exit(f"FAIL: {sys.executable} cannot import {missing.name}: install python3-jsonschema and "
+             f"python3-junitparser (Debian installs them for /usr/bin/python3)")
+import json
+from xml.etree import ElementTree
+
+LISTINGS = ["sample listing", "bit-reversal listing", "spectrum listing", "amplitude listing"]
+failures = 0
+
+
+def check(ok, name, detail=""):
+    global failures
+    print(f"{'ok  ' if ok else 'FAIL'} {name}")
+    if not ok:
+        failures += 1
+        if detail:
+            print("".join("     | " + line + "\n" for line in str(detail).splitlines()))
+
+
+def report_lines(text):
+    return text.split("\n")
+
+
+def changed_line(text, number, line):
+    lines = text.split("\n")
+    lines[number - 1] = line
+    return "\n".join(lines)
+
+
+def text_facts(text):
+    """What the text summary says: the result, each listing's count of
+    differing lines, and the differing lines it shows, per listing."""
+    result = re.findall(r"^result: (identical|different)", text, re.M)
+    counts, shown, current = {}, {}, None
+    for line in text.split("\n"):
+        if not line.startswith("  "):
+            current = None  # the lines shown follow their listing's line
+        for name in LISTINGS:
+            if line.startswith(name + " "):
+                current = name
+                rest = line[len(name):].strip()
+                m = re.match(r"(\d+) of 128 lines differ", rest)
+                counts[name] = int(m.group(1)) if m else 128 if rest == "missing" else 0
+                shown[name] = []
+        if current is not None and (line.startswith("  line ") or line.startswith("  index ")):
+            shown[current].append(line[2:])
+    return result, counts, shown
+
+
+def diff_oracle(capture, reference):
+    """The differing listing lines of a capture that holds one report at its
+    start, found by comparing it line by line with the reference."""
+    got, want = report_lines(capture), report_lines(reference)
+    found = []
+    for listing in range(4):
+        for index in range(128):
+            number = 5 + 130 * listing + index
+            if got[number - 1] != want[number - 1]:
+                found.append((LISTINGS[listing], index, number, got[number - 1], want[number - 1]))
+    return found
+
+
+def main():
+    form, program, reference_dir, capture_dir, samples_dir, analyser, schema_path, xsd = sys.argv[1:9]
+    with open(schema_path) as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    if form == "junit" and shutil.which("xmllint") is None:
+        sys.exit("FAIL: xmllint is not installed (libxml2-utils)")
+
+    work = tempfile.mkdtemp(prefix="report_check_verdict.")
+    ref2 = open(os.path.join(reference_dir, "analyse_signal_2.txt")).read()
+    ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
+    fma = os.path.join(capture_dir, "fma_analyse_signal_2.txt")
+    x87 = os.path.join(capture_dir, "x87_analyse_signal_2.txt")
+
+    def written(name, data):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        return path
+
+    samples = os.path.join(samples_dir, "clipped_sine.txt")
+    printed = subprocess.run([program, "--print", "--samples", samples], capture_output=True, timeout=60)
+    check(printed.returncode == 0, "the report of the clipped sine, printed", printed.stderr.decode())
+    again = changed_line(ref2, 270, " indice 5\t result_r:-0.001205\t result_i:-13103.667970 ")
+    hostile = ref2.encode().split(b"\n")
+    hostile[269] = b" indice 5\t result_r:\xff\xfe<script>alert(1)</script>&amp;\x01\"' "
+    hostile = b"\n".join(hostile)
+
+    # (name, arguments, exit status, the failing JUnit tests, skipped tests, JSON result)
+    cases = [
+        ("identical", [ref3], 0, [], 0, "identical"),
+        ("fused multiply-add build", [fma], 1, ["spectrum listing", "amplitude listing"], 0, "different"),
+        ("x87 build", [x87], 1, ["spectrum listing", "amplitude listing"], 0, "different"),
+        ("cut short", [written("cut.txt", ref2[:9000])], 1,
+         ["layout", "spectrum listing", "amplitude listing", "TDH line"], 0, "different"),
+        ("live --run", ["--run", "--", analyser], 0, [], 0, "identical"),
+        ("samples given", ["--samples", samples, written("clipped.txt", printed.stdout)], 0, [], 0, "identical"),
+        ("not a report", [written("notes.txt", "boot: ok\n")], 2, ["layout"], 6, "not a report"),
+        ("nothing to compare with", [written("unreadable_samples.txt", "Calcul FFT 128 points!\n\n\n\n"
+                                             " indice 0\t samples_r:x\t samples_i:0 \n")], 1, ["layout"], 6,
+         "different"),
+        ("second report different", [written("twice.txt", ref2 + again)], 1, ["after the report"], 0, "different"),
+        ("invalid UTF-8, markup and control bytes", [written("hostile.txt", hostile)], 1,
+         ["layout", "spectrum listing"], 0, "different"),
+    ]
+    for name, args, status, failing, skipped, result in cases:
+        json_path, xml_path = os.path.join(work, "verdict.json"), os.path.join(work, "verdict.xml")
+        run = subprocess.run([program, "--json", json_path, "--junit", xml_path] + args, capture_output=True,
+                             timeout=120)
+        text = run.stdout.decode("utf-8", "replace")
+        check(run.returncode == status, f"{name}: exit status {run.returncode}, want {status}",
+              run.stderr.decode("utf-8", "replace"))
+        if form == "json":
+            check_json(name, json_path, validator, text, run.returncode, result, args)
+        else:
+            check_junit(name, xml_path, xsd, text, args, failing, skipped)
+
+    # Several captures: one JSON verdict each, in an array; one suite each.
+    several = [ref3, fma, written("empty.txt", "")]
+    json_path, xml_path = os.path.join(work, "all.json"), os.path.join(work, "all.xml")
+    run = subprocess.run([program, "--json", json_path, "--junit", xml_path] + several, capture_output=True,
+                         timeout=120)
+    check(run.returncode == 2, f"several captures: the worst exit status, {run.returncode}")
+    if form == "json":
+        verdicts = json.load(open(json_path, encoding="utf-8"))
+        errors = sorted(validator.iter_errors(verdicts), key=str)
+        check(not errors, "several captures: the array validates", "\n".join(e.message for e in errors[:5]))
+        check([v["capture"] for v in verdicts] == several and [v["result"] for v in verdicts] ==
+              ["identical", "different", "not a report"], "several captures: one verdict each, in order")
+        # With the JSON on standard output, the text goes to standard error.
+        run = subprocess.run([program, "--json", "-", fma], capture_output=True, timeout=60)
+        verdict = json.loads(run.stdout.decode("utf-8"))
+        check(verdict["capture"] == fma and "result: different" in run.stderr.decode(),
+              "--json -: the JSON alone on standard output, the text on standard error")
+    else:
+        suites = list(junitparser.JUnitXml.fromfile(xml_path))
+        check([s.name for s in suites] == several, "several captures: one suite each, in order",
+              [s.name for s in suites])
+    run = subprocess.run([program, f"--{form}", os.path.join(work, "absent", "v"), ref3], capture_output=True,
+                         timeout=60)
+    check(run.returncode == 2 and "cannot write" in run.stderr.decode(),
+          f"a --{form} file that cannot be written: exit status 2", run.stderr.decode())
+    shutil.rmtree(work)
+    return 1 if failures else 0
+
+
+def check_json(name, path, validator, text, status, result, args):
+    raw = open(path, "rb").read()
+    try:
+        verdict = json.loads(raw.decode("utf-8"))
+    except ValueError as error:
+        check(False, f"{name}: the JSON is valid UTF-8 JSON", error)
+        return
+    errors = sorted(validator.iter_errors(verdict), key=str)
+    check(not errors, f"{name}: validates against the schema",
+          "\n".join(f"{list(e.path)}: {e.message}" for e in errors[:5]))
+    check(verdict["result"] == result and verdict["exit_status"] == status,
+          f"{name}: result {verdict['result']!r}, exit status {verdict['exit_status']}")
+    said, counts, shown = text_facts(text)
+    if result != "not a report":
+        check(said == [result] or said[:1] == [result], f"{name}: the text says the same result", text)
+    for listing in verdict["listings"]:
+        lines = listing["lines"]
+        same = counts.get(listing["listing"]) == listing["differing"] == len(lines)
+        check(same, f"{name}: {listing['listing']}: {listing['differing']} differing lines, as the text says",
+              f"text {counts.get(listing['listing'])}, lines {len(lines)}")
+        want_shown = [line["shown"] for line in lines[:5]] if listing["missing"] < 128 else []
+        check(shown.get(listing["listing"], []) == want_shown, f"{name}: {listing['listing']}: the lines the text shows",
+              "\n".join(shown.get(listing["listing"], []) + ["--"] + want_shown))
+        for line in lines:
+            if line["line"] is not None and not line["shown"].startswith(f"line {line['line']}, index {line['index']}: "):
+                check(False, f"{name}: line {line['line']} shown with its number and index", line["shown"])
+    if name == "fused multiply-add build":
+        reference = open(os.path.join(os.path.dirname(args[0]), "..", "..", "reference",
+                                      "analyse_signal_2.txt")).read()
+        found = diff_oracle(open(args[0]).read(), reference)
+        listed = [(l["listing"], l["index"], l["line"], l["captured"], l["expected"])
+                  for listing in verdict["listings"] for l in listing["lines"]]
+        check(listed == found and len(found) == 123, f"{name}: every differing line, as a plain diff finds them "
+              f"({len(found)})", f"{len(listed)} listed")
+        check([h["cause"] for h in verdict["hints"]] == ["fused_or_extended"], f"{name}: the hint's cause")
+    if name == "live --run":
+        live = verdict["live"]
+        check(live is not None and live["command"] is not None and live["tdh_seconds"] is not None and
+              live["command"]["left_running"], f"{name}: the live figures")
+    if name == "second report different":
+        second = verdict["after"]["second_report"]
+        check(second is not None and second["state"] == "different" and
+              second["listings"][2]["lines"][0]["line"] == 795, f"{name}: its own comparison, line 795")
+    if name == "nothing to compare with":
+        check(not verdict["compared"] and verdict["listings"] == [] and verdict["expected"]["from"] == "nothing" and
+              "cannot be computed" in verdict["expected"]["unavailable"], f"{name}: why")
+    if name == "not a report":
+        check(verdict["unreadable"] == "no banner" and "no line ends with the banner" in verdict["reason"],
+              f"{name}: why", verdict["reason"])
+    if name.startswith("invalid UTF-8"):
+        captured = verdict["listings"][2]["lines"][0]["captured"]
+        check("\ufffd\ufffd<script>alert(1)</script>&amp;\x01\"'" in captured,
+              f"{name}: the bytes kept, those that are not UTF-8 replaced", repr(captured))
+
+
+def check_junit(name, path, xsd, text, args, failing, skipped):
+    lint = subprocess.run(["xmllint", "--noout", "--schema", xsd, path], capture_output=True, timeout=60)
+    check(lint.returncode == 0, f"{name}: validates against the JUnit XSD", lint.stderr.decode())
+    suites = list(junitparser.JUnitXml.fromfile(path))
+    check(len(suites) == 1, f"{name}: one suite")
+    suite = suites[0]
+    capture = "<stdin>" if args[-1] == "-" else (" ".join(args[args.index("--") + 1:]) if "--run" in args else args[-1])
+    cases = list(suite)
+    failed = [c.name for c in cases if any(isinstance(r, junitparser.Failure) for r in c.result)]
+    skips = [c.name for c in cases if any(isinstance(r, junitparser.Skipped) for r in c.result)]
+    live = "--run" in args
+    want_tests = 7 + (3 if live else 0)
+    check(suite.name == capture and all(c.classname == capture for c in cases),
+          f"{name}: the suite and each classname are the capture's name", f"{suite.name} / {capture}")
+    check(suite.tests == len(cases) == want_tests and suite.failures == len(failed) and suite.skipped == len(skips),
+          f"{name}: {suite.tests} tests, {suite.failures} failures, {suite.skipped} skipped",
+          [c.name for c in cases])
+    check(failed == failing and len(skips) == skipped, f"{name}: failing {failed}, {len(skips)} skipped")
+    if live:
+        check([c.name for c in cases][6:9] == ["report within the time limit", "program still running after its report",
+                                               "standard error"], f"{name}: the run's checks")
+    out = ElementTree.parse(path).getroot().find("testsuite/system-out").text or ""
+    check(out.strip() == text.strip() or text.strip() in out, f"{name}: the text verdict in system-out")
+    if name == "fused multiply-add build":
+        first = next(c for c in cases if c.name == failed[0])
+        failure = first.result[0]
+        shown = "line 266, index 1: result_r:-0.006884, expected result_r:-0.007735"
+        check(first.name == "spectrum listing" and shown in failure.message and shown in failure.text and
+              "fused multiply-add" in failure.text, f"{name}: the first failure names the first differing line, both "
+              f"values and the hint, in its message and its text", f"{failure.message}\n{failure.text}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,103 @@
+#include "capture/line_cleaner.h"
+
+#include "capture/line_format.h"
+
+namespace {
+
+constexpr char escape = '\x1b';
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The same characters where the shape has them, any digit where it has one:
+// a clock or a counter ticks, its separators do not.
+bool has_shape(std::string_view text, std::string_view shape)
+{
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); i++) {
+        if (is_digit(shape[i]) ? !is_digit(text[i]) : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view without_line_end(std::string_view text)
+{
+    while (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view without_trailing_blanks(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string without_escapes(std::string_view line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); i++) {
+        if (line[i] != escape) {
+            out += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '[') {
+            // Parameter and intermediate bytes up to the final byte, 0x40 to 0x7e.
+            i += 2;
+            while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7e)) {
+                i++;
+            }
+        } else if (i + 1 < line.size() && line[i + 1] == ']') {
+            i += 2;
+            while (i < line.size() && line[i] != '\a' && !(line[i] == escape && i + 1 < line.size() &&
+                                                            line[i + 1] == '\\')) {
+                i++;
+            }
+            if (i < line.size() && line[i] == escape) {
+                i++;
+            }
+        } else {
+            i++;
+        }
+    }
+    return out;
+}
+
+std::string_view LineCleaner::clean(std::string_view line)
+{
+    if (line.find(escape) != std::string_view::npos) {
+        buffer_ = without_escapes(line);
+        line = buffer_;
+        summary_.escape_lines++;
+    }
+    const std::string_view text = without_line_end(line);
+    const std::string_view banner(banner_text);
+    if (text.size() >= banner.size() && text.substr(text.size() - banner.size()) == banner) {
+        // The text before a banner is the shape that each line's prefix
+        // must have; lines of another shape are left as they came.
+        // A prefix of blanks alone would take the report's own leading blank.
+        const std::string_view before = text.substr(0, text.size() - banner.size());
+        shape_ = without_trailing_blanks(before).empty() ? std::string() : std::string(before);
+        return line;
+    }
+    return shape_.empty() ? line : without_prefix(line);
+}
+
+std::string_view LineCleaner::without_prefix(std::string_view line)
+{
+    const std::string_view text = without_line_end(line);
+    const std::string_view shape(shape_);
+    if (text.size() < shape.size() || !has_shape(text.substr(0, shape.size()), shape)) {
+        return line;
+    }
+    if (summary_.prefix_lines++ == 0) {
+        summary_.prefix = shape_;
+    }
+    return line.substr(shape.size());
+}

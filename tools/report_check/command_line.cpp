@@ -1,0 +1,273 @@
+#include "command_line.h"
+
+#include "render/html.h"
+#include "render/json.h"
+#include "render/junit.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool parse_number(const char* text, double* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(*value) && *value >= 0;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+struct OptionRule {
+    const char* name;
+    const char* value;  // what it takes, as --help calls it; null: nothing
+    std::string help;   // its lines in --help, the first after its name
+    const char* wants;  // what its value must be, for the message when it is not
+    bool (*take)(Options& options, const char* value);  // false: the value is not what it wants
+    VerdictWriter form = nullptr;  // a form of the verdict, written to the file named
+};
+
+// Every option, in the order --help lists them. --help itself and --run,
+// which takes the rest of the command line, are read before this table.
+const std::vector<OptionRule>& option_rules()
+{
+    static const std::vector<OptionRule> rules = {
+        {"--run", "COMMAND",
+         "start COMMAND (an analyser, a cross build under qemu-aarch64, a\n"
+         "board image under qemu-system-arm), read its standard output live, then\n"
+         "end it and all it started, wherever it went (SIGTERM, SIGKILL after " + number(end_grace) + " s),\n"
+         "and wait for each; its output is read while any process holds it open;\n"
+         "the verdict adds how long the report took, whether the command ended\n"
+         "by itself (before its report was done, or within " + number(watch_after_report) + " s after it), and\n"
+         "what it wrote to standard error",
+         nullptr, nullptr},
+        {"--timeout", "SECONDS",
+         "time limit of a live read, from its start (default " + number(default_time_limit) + ";\n"
+         "0: none); regular files have none",
+         "seconds, 0 to 1000000",
+         [](Options& o, const char* value) {
+             return parse_number(value, &o.live.time_limit) && o.live.time_limit <= 1e6;
+         }},
+        {"--baud", "RATE",
+         "the speed of a terminal or serial device (e.g. 115200); the line is\n"
+         "always set to raw mode, 8 data bits, no parity, one stop bit while it is\n"
+         "read, and given back its settings afterwards",
+         "a line speed such as 115200",
+         [](Options& o, const char* value) {
+             double rate = 0;
+             const bool ok = parse_number(value, &rate) && rate >= 1 && rate == std::floor(rate) && rate <= 1e8;
+             o.live.baud = ok ? static_cast<long>(rate) : 0;
+             return ok;
+         }},
+        {"--allow-stderr", "LINE",
+         "with --run, a line the command may write on standard error\n"
+         "(an emulator's own notice) without making the result different; the verdict\n"
+         "says it was seen; repeatable",
+         nullptr,
+         [](Options& o, const char* value) {
+             o.live.allowed_stderr.emplace_back(value);
+             return true;
+         }},
+        {"--reference", "FILE", "compare with the report in FILE instead of the computed one", nullptr,
+         [](Options& o, const char* value) {
+             o.reference_path = value;
+             return true;
+         }},
+        {"--samples", "FILE",
+         "compare with the report computed for the 128 samples in FILE, and\n"
+         "the capture's sample listing with them: integers separated by spaces,\n"
+         "commas or line ends, '#', '//' and '/* */' comments, or a C source with\n"
+         "one { ... } initialiser. Without --samples or --table, a capture whose\n"
+         "samples are not one of the four tables is compared with the report\n"
+         "computed for the samples it lists",
+         nullptr,
+         [](Options& o, const char* value) {
+             o.samples_path = value;
+             return true;
+         }},
+        {"--table", "NAME", "compare with the report of signal_1, signal_2, signal_3 or signal_4",
+         "signal_1, signal_2, signal_3 or signal_4",
+         [](Options& o, const char* value) {
+             o.choice.table = table_by_name(value);
+             return o.choice.table != 0;
+         }},
+        {"--json", "FILE",
+         "also write the verdict to FILE as JSON (- for standard output, the text\n"
+         "then going to standard error): one object, \"format\": \"report_check\n"
+         "verdict\", \"version\": 1, or an array of them for several captures;\n"
+         "tools/report_check/render/verdict.schema.json in the sources describes it",
+         nullptr, nullptr, write_json},
+        {"--junit", "FILE",
+         "also write the verdict to FILE as JUnit XML (- for standard output),\n"
+         "for a CI server: one test suite per capture, one test case per check\n"
+         "(layout, each listing, the TDH line, a live read's time limit, a\n"
+         "command's run and standard error, what came after the report); a\n"
+         "failing check names the differing lines with both values. The exit\n"
+         "status stays the verdict's",
+         nullptr, nullptr, write_junit},
+        {"--html", "FILE",
+         "also write the verdict as one HTML page to FILE (- for standard output,\n"
+         "the text then going to standard error), for a person at a browser:\n"
+         "the differing lines side by side with their characters marked, and the\n"
+         "amplitude spectrum; it needs no other file and loads nothing",
+         nullptr, nullptr, write_html},
+        {"--print", nullptr,
+         "with --samples or --table: write the expected report (525 lines) to\n"
+         "standard output instead of checking a capture",
+         nullptr,
+         [](Options& o, const char*) {
+             o.print_expected = true;
+             return true;
+         }},
+    };
+    return rules;
+}
+
+constexpr const char* indent = "           ";
+
+int usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: report_check [OPTION...] CAPTURE...\n"
+                 "       report_check [OPTION...] --run [--] COMMAND [ARGUMENT...]\n"
+                 "  CAPTURE  where the report is, or - for standard input; several are judged\n"
+                 "           in turn, and a last line counts their results:\n"
+                 "           a regular file (a captured console log) is read to its end, and a banner\n"
+                 "           seen again there starts the report anew (after a complete report, it is\n"
+                 "           named and its report checked too); terminal escape sequences, and a\n"
+                 "           prefix of the banner line's shape before every line (a timestamp), are\n"
+                 "           removed first;\n"
+                 "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
+                 "           device) is read live: up to the end of its first complete report, the\n"
+                 "           TDH line, then the verdict comes at once\n");
+    for (const OptionRule& rule : option_rules()) {
+        std::string help = rule.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+            help.insert(at + 1, indent);
+        }
+        std::fprintf(to, "  %s%s%s  %s\n", rule.name, rule.value != nullptr ? " " : "",
+                     rule.value != nullptr ? rule.value : "", help.c_str());
+    }
+    std::fprintf(to, "exit status: 0 identical, 1 readable but different (a live report cut short at the\n"
+                     "time limit included), 2 not a report or unreadable (nothing readable within the\n"
+                     "time limit included); of several captures, the worst of theirs\n");
+    return to == stdout ? 0 : status_not_a_report;
+}
+
+const OptionRule* rule_named(const char* name)
+{
+    for (const OptionRule& rule : option_rules()) {
+        if (std::strcmp(rule.name, name) == 0) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+// --run takes the rest of the command line: the command and its arguments.
+int take_command(int argc, char** argv, int at, Options& options)
+{
+    const int first = at + 1 < argc && std::strcmp(argv[at + 1], "--") == 0 ? at + 2 : at + 1;
+    if (first >= argc) {
+        std::fprintf(stderr, "report_check: --run wants the command to start\n");
+        return usage(stderr);
+    }
+    if (!options.captures.empty()) {
+        std::fprintf(stderr, "report_check: --run reads the command's output, not %s\n", options.captures[0]);
+        return usage(stderr);
+    }
+    options.command = argv + first;  // argv[argc] is the null that ends it
+    return -1;
+}
+
+// What the options say together, once each is read.
+int check_together(const Options& options)
+{
+    if (options.print_expected && (!options.captures.empty() || options.command != nullptr)) {
+        std::fprintf(stderr, "report_check: --print writes the expected report and checks no capture\n");
+        return usage(stderr);
+    }
+    if (options.print_expected && !options.files.empty()) {
+        std::fprintf(stderr, "report_check: --print writes the expected report, not %s\n", options.files[0].option);
+        return usage(stderr);
+    }
+    if (options.print_expected) {
+        return -1;
+    }
+    int on_stdout = 0;
+    for (const VerdictFile& file : options.files) {
+        on_stdout += std::strcmp(file.path, "-") == 0 ? 1 : 0;
+    }
+    if (on_stdout > 1) {
+        std::fprintf(stderr, "report_check: only one form of the verdict can go to standard output\n");
+        return usage(stderr);
+    }
+    if (options.captures.empty() && options.command == nullptr) {
+        return usage(stderr);
+    }
+    if (options.command == nullptr && !options.live.allowed_stderr.empty()) {
+        std::fprintf(stderr, "report_check: --allow-stderr applies to --run only\n");
+        return usage(stderr);
+    }
+    if (options.command != nullptr && options.live.baud != 0) {
+        std::fprintf(stderr, "report_check: --baud applies to a device, not to --run\n");
+        return usage(stderr);
+    }
+    return -1;
+}
+
+} // namespace
+
+int read_command_line(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            return usage(stdout);
+        }
+        if (std::strcmp(arg, "--run") == 0) {
+            if (const int status = take_command(argc, argv, i, options); status >= 0) {
+                return status;
+            }
+            break;
+        }
+        if (arg[0] != '-' || arg[1] == '\0') {
+            options.captures.push_back(arg);
+            continue;
+        }
+        const OptionRule* rule = rule_named(arg);
+        if (rule == nullptr) {
+            std::fprintf(stderr, "report_check: unknown option %s\n", arg);
+            return usage(stderr);
+        }
+        if (rule->value != nullptr && i + 1 >= argc) {
+            std::fprintf(stderr, "report_check: %s wants a value\n", arg);
+            return usage(stderr);
+        }
+        const char* value = rule->value != nullptr ? argv[++i] : nullptr;
+        if (rule->take == nullptr && rule->form == nullptr) {
+            continue;  // --run, read above
+        }
+        if (rule->form != nullptr) {
+            options.files.push_back({rule->name, rule->form, value});
+        } else if (!rule->take(options, value)) {
+            std::fprintf(stderr, "report_check: %s wants %s: %s\n", arg, rule->wants, value);
+            return usage(stderr);
+        }
+    }
+    if (const int status = prepare_expected(options.samples_path, options.reference_path, options.print_expected,
+                                            options.choice);
+        status >= 0) {
+        return status;
+    }
+    return check_together(options);
+}

@@ -1,0 +1,674 @@
+#include "judge/hints.h"
+
+#include "capture/line_format.h"
+#include "expected/expected_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+double largest_magnitude(const Report& report, int listing)
+{
+    double largest = 0.0;
+    for (int n = 0; n < listing_length; n++) {
+        for (int k = 0; k < numbers_on_line(listing); k++) {
+            const double v = std::fabs(line_at(report, listing, n).value[k]);
+            largest = std::isfinite(v) && v > largest ? v : largest;
+        }
+    }
+    return largest;
+}
+
+std::string without_negative_zeros(std::string text)
+{
+    for (std::size_t p = text.find("-0.000000"); p != std::string::npos; p = text.find("-0.000000", p)) {
+        text.erase(p, 1);
+    }
+    return text;
+}
+
+// Every differing line differs by at most `relative` times the listing's
+// largest value: the digits at the end moved, the numbers did not.
+bool off_in_last_digits(const Verdict& v, int listing, double relative)
+{
+    const ListingComparison& diff = v.comparison.listings[static_cast<std::size_t>(listing)];
+    return diff.differing > 0 && diff.missing == 0 && diff.comparable && diff.largest > 0 &&
+           diff.largest <= relative * largest_magnitude(v.expected, listing);
+}
+
+bool only_zero_signs_differ(const Verdict& v, int listing)
+{
+    if (v.comparison.listings[static_cast<std::size_t>(listing)].differing == 0) {
+        return false;
+    }
+    for (int n = 0; n < listing_length; n++) {
+        const ReportLine& got = line_at(v.report, listing, n);
+        const ReportLine& want = line_at(v.expected, listing, n);
+        if (!got.present || without_negative_zeros(got.text) != without_negative_zeros(want.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool imaginary_parts_negated(const Verdict& v)
+{
+    const double tolerance = 1e-5 * largest_magnitude(v.expected, spectrum_listing);
+    bool any_nonzero = false;
+    for (int n = 0; n < listing_length; n++) {
+        const ReportLine& got = line_at(v.report, spectrum_listing, n);
+        const ReportLine& want = line_at(v.expected, spectrum_listing, n);
+        if (!got.well_formed || !want.well_formed || difference(got.value[0], want.value[0]) > tolerance ||
+            difference(got.value[1], -want.value[1]) > tolerance) {
+            return false;
+        }
+        any_nonzero = any_nonzero || std::fabs(want.value[1]) > tolerance;
+    }
+    return any_nonzero;
+}
+
+// Every differing sample satisfies `fits(captured, expected)`.
+template <typename Fits>
+bool differing_samples_all(const Verdict& v, Fits fits)
+{
+    bool any = false;
+    for (int n = 0; n < listing_length; n++) {
+        const ReportLine& got = line_at(v.report, samples_listing, n);
+        const ReportLine& want = line_at(v.expected, samples_listing, n);
+        if (got.text == want.text) {
+            continue;
+        }
+        if (!got.well_formed || got.value[1] != want.value[1] || !fits(got.value[0], want.value[0])) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// printf's %f must write a value just under half a unit of the sixth decimal
+// (magnitude from 4.5e-7 to 5e-7) as 0.000000 or -0.000000; a C library that
+// rounds to seven decimals first gets 0.0000005 and rounds that up again.
+// True when each number that differs, anywhere in the report, is one of
+// these, as the engine's own float behind the expected line shows.
+bool only_rounding_just_under_half(const Verdict& v)
+{
+    const int table = v.expected_table.exact() ? v.expected_table.table : 0;
+    if (table == 0 || !v.comparison.tdh_identical) {
+        return false;
+    }
+    const Report& computed = computed_report(table);
+    const ComputedValues& exact = computed_values(table);
+    int found = 0;
+    for (int listing = 0; listing < listing_count; listing++) {
+        if (v.comparison.listings[static_cast<std::size_t>(listing)].differing == 0) {
+            continue;
+        }
+        if (listing != spectrum_listing && listing != amplitude_listing) {
+            return false;
+        }
+        for (int n = 0; n < listing_length; n++) {
+            const ReportLine& got = line_at(v.report, listing, n);
+            const ReportLine& want = line_at(v.expected, listing, n);
+            if (got.present && got.text == want.text) {
+                continue;
+            }
+            if (!got.well_formed || !want.well_formed || want.text != line_at(computed, listing, n).text) {
+                return false;
+            }
+            for (int k = 0; k < numbers_on_line(listing); k++) {
+                const double printed = got.value[k];
+                const double correct = want.value[k];
+                if (printed == correct && std::signbit(printed) == std::signbit(correct)) {
+                    continue;
+                }
+                const double value =
+                    exact.value[static_cast<std::size_t>(listing)][static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
+                const double magnitude = std::fabs(value);
+                if (magnitude < 4.5e-7 || magnitude >= 5e-7 || correct != 0 ||
+                    std::signbit(correct) != std::signbit(value) || printed != std::copysign(1e-6, value)) {
+                    return false;
+                }
+                found++;
+            }
+        }
+    }
+    return found > 0;
+}
+
+// The float behind an expected amplitude: the engine's own when the expected
+// report is computed, else the float nearest the printed value.
+float expected_amplitude(const Verdict& v, int index)
+{
+    if (v.expected_from == ExpectedFrom::computed) {
+        return computed_values(v.expected_source.table).value[amplitude_listing][static_cast<std::size_t>(index)][0];
+    }
+    return static_cast<float>(line_at(v.expected, amplitude_listing, index).value[0]);
+}
+
+// Every differing amplitude line satisfies `fits(captured, expected float)`.
+template <typename Fits>
+bool differing_amplitudes_all(const Verdict& v, Fits fits)
+{
+    const ListingComparison& diff = v.comparison.listings[amplitude_listing];
+    for (const DifferingLine& line : diff.lines) {
+        const ReportLine& got = line_at(v.report, amplitude_listing, line.index);
+        if (!got.well_formed || !fits(got.value[0], expected_amplitude(v, line.index))) {
+            return false;
+        }
+    }
+    return !diff.lines.empty();
+}
+
+// `printed` is what %f writes for a float at most `steps` floats from `near`.
+bool is_float_near(double printed, float near, int steps)
+{
+    float f = near;
+    for (int k = 0; k < steps; k++) {
+        f = std::nextafter(f, -HUGE_VALF);
+    }
+    for (int k = 0; k <= 2 * steps; k++, f = std::nextafter(f, HUGE_VALF)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(f));
+        if (std::strtod(text, nullptr) == printed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Half the distance from `f` to the next float away from zero.
+double half_step(float f)
+{
+    return (static_cast<double>(std::nextafter(f, std::copysign(HUGE_VALF, f))) - static_cast<double>(f)) / 2;
+}
+
+std::string table_name(int table) { return "signal_" + std::to_string(table); }
+
+std::string cut_short_text(const Verdict& v)
+{
+    const Report& capture = v.report;
+    const LiveRead* live = &v.live;
+    const long file_bytes = v.bytes;
+    std::string where = capture.section_at_end < 0 ? std::string("before the sample listing")
+                        : capture.section_at_end < listing_count
+                            ? std::string("in the ") + listing_name(capture.section_at_end)
+                            : std::string("before the TDH line");
+    std::string hint = "the report is cut short: it stops at line " + std::to_string(capture.last_line) + ", " +
+                       where + (capture.ends_mid_line ? ", in the middle of a line" : "");
+    if (live != nullptr && live->command && live->ended_by_itself) {
+        return hint + ", where the command ended by itself, " + live->how_it_ended +
+               ": the port crashed or returned before its report was complete.";
+    }
+    if (live != nullptr && live->timed_out) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g s", live->time_limit);
+        hint += std::string(", and nothing more came within the time limit (") + limit +
+                "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
+                "flushed before the idle loop";
+    } else if (file_bytes >= 512 && file_bytes % 512 == 0) {
+        hint += ", and the capture file is exactly " + std::to_string(file_bytes) +
+                " bytes, a whole number of buffers. Either the program's standard output was never flushed "
+                "before its idle loop, or the terminal program that writes the file has not written its own log "
+                "buffer yet (screen -L writes its log every 10 s, see its 'logfile flush' setting): close the "
+                "terminal program, or wait, and check the file again";
+    } else {
+        hint += ". This is what a standard output that is never flushed does: the program idles after "
+                "its last line, so whatever its stream buffer still holds never reaches the console. "
+                "Flush standard output before the idle loop";
+    }
+    const bool whole_file = live == nullptr || !live->live ? file_bytes >= 512 && file_bytes % 512 == 0 : false;
+    if (!whole_file && capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
+        hint += " (the report part is exactly " + std::to_string(capture.report_bytes) +
+                " bytes, a whole number of buffers)";
+    }
+    return hint + ".";
+}
+
+// The report's characters in order, line ends left out.
+std::string report_characters(const Report& report)
+{
+    std::string text = banner_text;
+    for (const auto& listing : report.listings) {
+        for (const ReportLine& entry : listing) {
+            text += entry.present ? entry.text : std::string();
+        }
+    }
+    return text + report.tdh.text;
+}
+
+std::size_t matching_length(const std::string& got, std::size_t i, const std::string& want, std::size_t at)
+{
+    std::size_t length = 0;
+    while (i + length < got.size() && at + length < want.size() && got[i + length] == want[at + length]) {
+        length++;
+    }
+    return length;
+}
+
+// Where in want, from `from` on, the piece of got that starts at i belongs:
+// found by its first bytes, as many as it has (a read may take only a few).
+// The report repeats itself ("samples_i:0 indice " on every line), so of the
+// places that share those bytes the one where the match runs furthest is the
+// piece's own; the first of them would often be a line too early, and every
+// piece after it would then be looked for too late.
+std::size_t where_a_piece_fits(const std::string& got, std::size_t i, const std::string& want, std::size_t from)
+{
+    for (std::size_t anchor = 16; anchor > 0; anchor /= 2) {
+        const std::string key = got.substr(i, anchor);
+        std::size_t best = std::string::npos;
+        std::size_t best_length = 0;
+        for (std::size_t at = want.find(key, from); at != std::string::npos; at = want.find(key, at + 1)) {
+            const std::size_t length = matching_length(got, i, want, at);
+            if (length > best_length) {
+                best = at;
+                best_length = length;
+            }
+        }
+        if (best != std::string::npos) {
+            return best;
+        }
+    }
+    return std::string::npos;
+}
+
+// Two programs reading one device each take some of its bytes, a read at a
+// time: what one of them receives is pieces of the report, each in order and
+// intact, with the others' pieces missing in between. The number of places
+// where pieces are missing, when what was received is made of such pieces;
+// 0 when it is not (a wrong digit, say, is no piece of the report).
+int gaps_of_a_shared_device(const std::string& received, const Report& expected)
+{
+    const std::size_t banner = received.find(banner_text);
+    if (banner == std::string::npos) {
+        return 0;
+    }
+    std::string got;
+    for (std::size_t i = banner; i < received.size(); i++) {
+        got += received[i] == '\n' || received[i] == '\r' ? std::string() : std::string(1, received[i]);
+    }
+    const std::string want = report_characters(expected);
+    std::size_t at = 0;
+    std::size_t in_short_pieces = 0;
+    int gaps = 0;
+    for (std::size_t i = 0; i < got.size();) {
+        const std::size_t found = where_a_piece_fits(got, i, want, at);
+        if (found == std::string::npos) {
+            return 0;
+        }
+        gaps += found > at ? 1 : 0;
+        const std::size_t length = matching_length(got, i, want, found);
+        in_short_pieces += length < 4 ? length : 0;
+        i += length;
+        at = found + length;
+    }
+    // Pieces of a few bytes match almost anywhere: a wrong digit is one.
+    if (in_short_pieces * 10 > got.size()) {
+        return 0;
+    }
+    return gaps;
+}
+
+// What the causes below do to the report, measured on builds of
+// analyse_signal_2 and analyse_signal_3 (g++ 12) against the reference:
+//
+//   fused multiply-add (x86-64, -march=native -ffp-contract=fast): 64 and 71
+//     spectrum lines, 59 and 61 amplitude lines, each off by at most 1.5e-8
+//     of the listing's largest value; for tests/samples/noisy_capture.csv,
+//     110 spectrum and 84 amplitude lines;
+//   x87 (i686, -mfpmath=387, with -ffp-contract=off or without): 64 and 80
+//     spectrum lines, 63 and 72 amplitude lines, at most 3.9e-8;
+//   the root taken by sqrtf (glibc's, correctly rounded): nothing, the
+//     report is identical;
+//   the root approximated (rsqrtss, -ffast-math -mrecip=all): 7 amplitude
+//     lines on each, each printing a float one or two steps from the right one;
+//   the double root printed before it is narrowed: 12 amplitude lines on
+//     each, with digits no float has (262081.000242 for 262081.000000);
+//   picolibc 1.8's %f, rounding twice: 3 spectrum lines (signal_3);
+//   the table generated by rounding instead of truncating: 62 or 63 of the
+//     128 entries of each of the four tables, each one off, and then every
+//     spectrum line; generated in single precision: entry 64 alone, 2047 for
+//     2048, and then every spectrum line.
+//
+// So a cause is named only when the differences have its shape and number:
+// the computation's faults change dozens of lines, at least half as many as
+// the fewest measured. One, two or three lines that no cause explains are a
+// byte changed on the way or a capture edited, not a build to redo.
+constexpr int fused_least_lines = 32;      // spectrum lines, of 64 and more
+constexpr int rounded_least_samples = 31;  // sample lines, of 62 and more
+constexpr int approximate_root_least_lines = 4;  // amplitude lines, of 7
+constexpr int wide_root_least_lines = 6;         // amplitude lines, of 12
+constexpr int few_lines = 3;
+
+// The input of the transform arrived intact: what differs was computed.
+bool input_identical(const Verdict& v)
+{
+    return v.comparison.listings[samples_listing].differing == 0 &&
+           v.comparison.listings[bit_reversal_listing].differing == 0;
+}
+
+const ListingComparison& listing_diff(const Verdict& v, int listing)
+{
+    return v.comparison.listings[static_cast<std::size_t>(listing)];
+}
+
+bool printf_rounds_twice(const Verdict& v) { return input_identical(v) && only_rounding_just_under_half(v); }
+
+// The spectrum differs, and not because of the C library's rounding.
+bool spectrum_computed_otherwise(const Verdict& v)
+{
+    return !printf_rounds_twice(v) && input_identical(v) && listing_diff(v, spectrum_listing).differing > 0;
+}
+
+bool zero_signs(const Verdict& v) { return spectrum_computed_otherwise(v) && only_zero_signs_differ(v, spectrum_listing); }
+
+bool positive_exponent(const Verdict& v)
+{
+    return spectrum_computed_otherwise(v) && !only_zero_signs_differ(v, spectrum_listing) &&
+           imaginary_parts_negated(v);
+}
+
+bool fused_or_extended(const Verdict& v)
+{
+    return spectrum_computed_otherwise(v) && listing_diff(v, spectrum_listing).differing >= fused_least_lines &&
+           off_in_last_digits(v, spectrum_listing, 1e-6);
+}
+
+// The amplitudes alone differ, computed from an identical spectrum.
+bool only_amplitudes_differ(const Verdict& v, int least)
+{
+    return !printf_rounds_twice(v) && input_identical(v) && listing_diff(v, spectrum_listing).differing == 0 &&
+           listing_diff(v, amplitude_listing).differing >= least && listing_diff(v, amplitude_listing).missing == 0;
+}
+
+bool approximate_root(const Verdict& v)
+{
+    return only_amplitudes_differ(v, approximate_root_least_lines) &&
+           differing_amplitudes_all(v, [](double got, float want) {
+               return is_float_near(got, want, 2) && !is_float_near(got, want, 0);
+           });
+}
+
+bool wide_root(const Verdict& v)
+{
+    bool more_digits = false;
+    const bool near = differing_amplitudes_all(v, [&more_digits](double got, float want) {
+        more_digits = more_digits || !is_float_near(got, static_cast<float>(got), 1);
+        return std::fabs(got - static_cast<double>(want)) <= half_step(want) + 1e-6;
+    });
+    return only_amplitudes_differ(v, wide_root_least_lines) && near && more_digits;
+}
+
+// The samples differ, and so does the spectrum computed from them: the
+// program analysed those samples. (With the spectrum right, the program had
+// the right samples and only their listing changed on the way.)
+bool table_generated_otherwise(const Verdict& v)
+{
+    return listing_diff(v, bit_reversal_listing).differing == 0 && listing_diff(v, spectrum_listing).differing > 0;
+}
+
+bool table_rounded(const Verdict& v)
+{
+    return table_generated_otherwise(v) && listing_diff(v, samples_listing).differing >= rounded_least_samples &&
+           differing_samples_all(v, [](double got, double want) { return std::fabs(got - want) == 1; });
+}
+
+bool table_in_single_precision(const Verdict& v)
+{
+    const ListingComparison& samples = listing_diff(v, samples_listing);
+    return table_generated_otherwise(v) && samples.differing == 1 && samples.first == listing_length / 2 &&
+           differing_samples_all(v, [](double got, double want) { return want == 2048 && got == 2047; });
+}
+
+// Every differing line of the report, the TDH line included; -1 when some
+// are missing (a report cut short says so itself).
+int differing_lines(const Verdict& v)
+{
+    if (!v.report.complete) {
+        return -1;
+    }
+    int lines = v.comparison.tdh_identical ? 0 : 1;
+    for (const ListingComparison& listing : v.comparison.listings) {
+        if (listing.missing > 0) {
+            return -1;
+        }
+        lines += listing.differing;
+    }
+    return lines;
+}
+
+bool only_whitespace_changed(const Verdict& v)
+{
+    bool numbers_identical = v.comparison.tdh_identical;
+    int blanks_only = 0;
+    for (const ListingComparison& listing : v.comparison.listings) {
+        numbers_identical = numbers_identical && listing.differing == 0;
+        blanks_only += listing.blanks_only;
+    }
+    return numbers_identical && blanks_only > 0;
+}
+
+int shared_device_gaps(const Verdict& v)
+{
+    if (!v.live.live || v.live.command || v.report.problem_count == 0) {
+        return 0;
+    }
+    return gaps_of_a_shared_device(v.live.received, v.expected);
+}
+
+// Section breaks that came with fewer empty lines than the report has.
+long short_breaks(const Report& r)
+{
+    long count = 0;
+    for (const Problem& p : r.problems) {
+        const std::size_t found = p.message.rfind(", found ");
+        if (p.message.find(" empty lines expected before the ") != std::string::npos && found != std::string::npos &&
+            std::atol(p.message.c_str() + found + 8) < std::atol(p.message.c_str())) {
+            count++;
+        }
+    }
+    return count;
+}
+
+// A LAVA log's report that lost empty lines: named for what LAVA did to it.
+long lava_joined_breaks(const Verdict& v)
+{
+    return v.decoded.form == CaptureForm::lava_log ? short_breaks(v.report) : 0;
+}
+
+std::string lava_joined_text(const Verdict& v)
+{
+    const long breaks = lava_joined_breaks(v);
+    const bool only = v.comparison.identical() && breaks == v.report.problem_count;
+    return std::to_string(breaks) + " section break(s) with fewer empty lines than the report's" +
+           (only ? ", and nothing else differs" : "") +
+           ": LAVA joins two line feeds in a row into one, so a console that ends its lines in LF alone (no CR) "
+           "loses empty lines in LAVA's log; that is LAVA's doing, not the port's: have the console send CR LF, or "
+           "check the board's console itself.";
+}
+
+// Which differences a hint accounts for.
+enum class Explains {
+    nothing,      // a fact about the capture, whatever else differs
+    differences,  // the cause of the differences it detects
+    unexplained,  // given only when no hint before it explains the differences
+};
+
+struct HintRule {
+    const char* cause;
+    Explains explains;
+    bool (*detects)(const Verdict&);
+    const char* text;                       // the advice, when it is always the same,
+    std::string (*worded)(const Verdict&);  // or its words, when they depend on the capture
+};
+
+// The differing lines of a report with few, as "line 270 (spectrum index 5)".
+std::string few_lines_named(const Verdict& v)
+{
+    std::string named;
+    for (int listing = 0; listing < listing_count; listing++) {
+        for (const DifferingLine& line : v.comparison.listings[static_cast<std::size_t>(listing)].lines) {
+            named += (named.empty() ? "" : ", ") + std::string("line ") + std::to_string(line.line_number) + " (" +
+                     listing_name(listing) + " index " + std::to_string(line.index) + ")";
+        }
+    }
+    if (!v.comparison.tdh_identical) {
+        named += (named.empty() ? "" : ", ") + std::string("line ") + std::to_string(v.report.tdh.line_number) +
+                 " (the TDH line)";
+    }
+    return named;
+}
+
+// Every hint the checker gives: what it detects in the verdict, and what it
+// says then. Each is tried on its own, in this order.
+const HintRule hint_rules[] = {
+    {"cut_short", Explains::differences, [](const Verdict& v) { return !v.report.complete; }, nullptr,
+     cut_short_text},
+    {"comma_decimal", Explains::differences, [](const Verdict& v) { return v.report.comma_decimal; },
+     "the numbers use a comma as decimal separator: the port changed its numeric locale (setlocale with "
+     "LC_NUMERIC or LC_ALL) before printing; the report is written in the C locale, with a point.",
+     nullptr},
+    {"started_twice", Explains::nothing, [](const Verdict& v) { return v.report.restarted_at > 0; }, nullptr,
+     [](const Verdict& v) {
+         return "the banner appears again at line " + std::to_string(v.report.restarted_at) +
+                " before the first report was complete: the program started twice (a reset or a watchdog?); the "
+                "last start is the one checked.";
+     }},
+    {"other_programs_table", Explains::differences,
+     [](const Verdict& v) {
+         return v.expected_from != ExpectedFrom::reference_file && v.table.exact() &&
+                (v.table.table == 1 || v.table.table == 4);
+     },
+     nullptr,
+     [](const Verdict& v) {
+         return "the samples are " + table_name(v.table.table) +
+                "'s, which neither analyse_signal_2 nor analyse_signal_3 analyses: the build chose another table "
+                "than its program's.";
+     }},
+    {"reference_of_another_table", Explains::differences,
+     [](const Verdict& v) {
+         return v.expected_from == ExpectedFrom::reference_file && v.table.exact() && v.expected_table.exact() &&
+                v.table.table != v.expected_table.table;
+     },
+     nullptr,
+     [](const Verdict& v) {
+         return "the capture lists the samples of " + table_name(v.table.table) + " and the reference those of " +
+                table_name(v.expected_table.table) +
+                ": compare with the other program's reference, or check the table chosen at build time.";
+     }},
+    {"unsigned_samples", Explains::differences,
+     [](const Verdict& v) {
+         return differing_samples_all(v, [](double got, double want) { return want < 0 && got == want + 65536; });
+     },
+     "the negative samples are listed as large positive numbers (the entry plus 65536): the samples are held or "
+     "widened as unsigned 16-bit values on this port.",
+     nullptr},
+    {"table_rounded", Explains::differences, table_rounded, nullptr,
+     [](const Verdict& v) {
+         return std::to_string(listing_diff(v, samples_listing).differing) +
+                " samples are off by one, and the spectrum follows them: the table was generated by rounding "
+                "instead of truncating toward zero, which changes about half of a table's entries.";
+     }},
+    {"table_in_single_precision", Explains::differences, table_in_single_precision,
+     "entry 64 alone is 2047 instead of 2048, and the spectrum follows it: the table was generated in single "
+     "precision, whose pi is a little more than pi, so that the sine of entry 64's angle is just below zero and "
+     "truncation takes one off.",
+     nullptr},
+    {"printf_rounds_twice", Explains::differences, printf_rounds_twice,
+     "every number that differs is a value just under half a unit of the sixth decimal (magnitude from "
+     "0.00000045 to 0.0000005) printed as 0.000001 or -0.000001 instead of 0.000000 or -0.000000: the port's C "
+     "library rounds %f wrongly for these values (it rounds twice, as picolibc 1.8 does); the arithmetic is right.",
+     nullptr},
+    {"zero_signs", Explains::differences, zero_signs,
+     "the spectrum lines differ only in the sign of values that print as zero: this C library's %f drops or adds "
+     "the minus sign of a value that rounds to zero, or the butterflies yield +0 where -0 belongs.",
+     nullptr},
+    {"positive_exponent", Explains::differences, positive_exponent,
+     "every imaginary part of the spectrum has the opposite sign: the transform uses the positive exponent (the "
+     "sine of the twiddle has the wrong sign).",
+     nullptr},
+    {"fused_or_extended", Explains::differences, fused_or_extended, nullptr,
+     [](const Verdict& v) {
+         return "the samples and the bit-reversal table are identical and " +
+                std::to_string(listing_diff(v, spectrum_listing).differing) +
+                " spectrum lines are off in their last digits: this is what fused multiply-add or "
+                "extended-precision (x87) arithmetic does. Build with -ffp-contract=off, and with -msse2 "
+                "-mfpmath=sse on 32-bit x86.";
+     }},
+    {"approximate_root", Explains::differences, approximate_root, nullptr,
+     [](const Verdict& v) {
+         return "the spectrum is identical, and each of the " +
+                std::to_string(listing_diff(v, amplitude_listing).differing) +
+                " amplitudes that differ is a float one or two steps from the right one: the square root is "
+                "approximated (a reciprocal square root estimate, as -ffast-math or -mrecip makes of sqrtf, or a "
+                "C library's sqrtf that is not correctly rounded). Take the root with std::sqrt in double, and "
+                "build without -ffast-math.";
+     }},
+    {"wide_root", Explains::differences, wide_root, nullptr,
+     [](const Verdict& v) {
+         return "the spectrum is identical, and the " + std::to_string(listing_diff(v, amplitude_listing).differing) +
+                " amplitudes that differ have digits that no float has, each within half a float step of the "
+                "right one: the root is printed as the double it is computed in, before it is narrowed to "
+                "float. Print the stored float.";
+     }},
+    {"whitespace_changed", Explains::nothing, only_whitespace_changed, nullptr,
+     [](const Verdict& v) {
+         int blanks_only = 0;
+         for (const ListingComparison& listing : v.comparison.listings) {
+             blanks_only += listing.blanks_only;
+         }
+         return "all numbers are identical, but the whitespace of the capture was changed (" +
+                std::to_string(blanks_only) +
+                " lines with their tabs turned into spaces or trailing spaces dropped), as a copy from a terminal "
+                "window does; capture with a logging program (tio --log, picocom --logfile, screen -L) to prove "
+                "the bytes. Not counted as identical: a port that prints spaces would look the same.";
+     }},
+    {"shared_device", Explains::differences, [](const Verdict& v) { return shared_device_gaps(v) >= 2; }, nullptr,
+     [](const Verdict& v) {
+         return "what arrived is the report in order with pieces missing in " + std::to_string(shared_device_gaps(v)) +
+                " places, as when another program reads the same device (each byte goes to only one of the "
+                "readers): close the other terminal program, or find it with 'fuser DEVICE'.";
+     }},
+    // The empty lines it names are layout problems, not differing lines.
+    {"lava_joined_line_feeds", Explains::nothing, [](const Verdict& v) { return lava_joined_breaks(v) > 0; },
+     nullptr, lava_joined_text},
+    {"crlf_line_ends", Explains::nothing,
+     [](const Verdict& v) { return v.comparison.identical() && v.report.crlf_lines > 0; },
+     "the line ends are CR LF, as a console or a text-mode stream translates them; that is not counted as a "
+     "difference.",
+     nullptr},
+    {"few_lines", Explains::unexplained,
+     [](const Verdict& v) { return differing_lines(v) >= 1 && differing_lines(v) <= few_lines; }, nullptr,
+     [](const Verdict& v) {
+         const int lines = differing_lines(v);
+         return (lines == 1 ? std::string("only one line differs, ") : "only " + std::to_string(lines) +
+                                                                          " lines differ, ") +
+                few_lines_named(v) +
+                ", and no fault of the computation changes so few: fused multiply-add or x87 arithmetic change 64 "
+                "to 80 spectrum lines, a table rounded instead of truncated 62 of its samples and then every "
+                "spectrum line. A byte changed on its way (noise on the line, a baud rate a little off, a buffer "
+                "overrun) or a capture edited by hand changes one line: capture again. If the same line differs "
+                "again, look at how that line is computed.";
+     }},
+};
+
+} // namespace
+
+std::vector<Hint> hints(const Verdict& v)
+{
+    std::vector<Hint> found;
+    bool explained = false;
+    for (const HintRule& rule : hint_rules) {
+        if (rule.explains == Explains::unexplained && explained) {
+            continue;
+        }
+        if (rule.detects(v)) {
+            found.push_back({rule.cause, rule.worded != nullptr ? rule.worded(v) : std::string(rule.text)});
+            explained = explained || rule.explains == Explains::differences;
+        }
+    }
+    return found;
+}

@@ -1,0 +1,13 @@
+// The hints: causes of differences that the checker recognises, each with
+// its advice. What each detects, and its words, are one table in hints.cpp.
+#ifndef REPORT_CHECK_HINTS_H
+#define REPORT_CHECK_HINTS_H
+
+#include "judge/verdict.h"
+
+#include <vector>
+
+// The hints that apply to a verdict whose comparison is done.
+std::vector<Hint> hints(const Verdict& verdict);
+
+#endif

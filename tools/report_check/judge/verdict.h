@@ -1,0 +1,125 @@
+// The verdict on one capture, decided once and held as plain data: the
+// capture and how it was read, where its report lies and what is wrong with
+// its layout, what it was compared with, every line that differs with both
+// texts, what a live read saw, the hints, what came after the report, and the
+// result. The renderers (render/) word it as text, JSON or JUnit XML; they
+// decide nothing, so that every form says the same.
+#ifndef REPORT_CHECK_VERDICT_H
+#define REPORT_CHECK_VERDICT_H
+
+#include "capture/capture_decoder.h"
+#include "capture/line_cleaner.h"
+#include "capture/live_read.h"
+#include "capture/report.h"
+#include "expected/expected_report.h"
+#include "expected/expected_source.h"
+#include "judge/compare.h"
+
+#include <string>
+#include <vector>
+
+enum class Result { identical, different, not_a_report };
+
+// The exit status of each result.
+constexpr int status_identical = 0;
+constexpr int status_different = 1;
+constexpr int status_not_a_report = 2;
+
+// How the capture was read.
+enum class ReadAs {
+    file,     // a regular file, to its end
+    live,     // a pipe, FIFO, terminal or serial device, up to the TDH line
+    command,  // the standard output of a command that the checker started (--run)
+};
+
+// Why no report could be judged; anything but `none` makes the result
+// not_a_report.
+enum class Unreadable {
+    none,
+    cannot_read,            // cannot be opened, is a directory, or the command cannot start: `reason` says
+    interrupted,            // a signal ended the read before the report was complete: `reason` says which
+    read_error,
+    line_too_long,          // the line `too_long_line`: binary noise, not a console log
+    no_banner,              // no line ends with the banner
+    nothing_in_time,        // a live read's time limit passed before any banner
+    expected_not_computed,  // the report the capture should equal could not be made
+};
+
+// Where the expected report came from.
+enum class ExpectedFrom {
+    nothing,         // no samples to compute it from: `expected_source.unavailable` says why
+    reference_file,  // --reference
+    computed,        // this project's analysis of `expected_source.table`
+};
+
+enum class TdhState {
+    missing,     // no TDH line in the capture
+    identical,   // byte for byte
+    same_value,  // another spelling of the same value (a NaN's sign)
+    differs,
+};
+
+// What the expected TDH figure is when bin 1 is zero.
+enum class TdhNote { none, undefined, infinite };
+
+// A cause the checker recognises in the differences, and its advice.
+struct Hint {
+    const char* cause;  // a short name that stays the same: "fused_multiply_add", "cut_short", ...
+    std::string text;   // one or a few sentences, ending with a full stop
+};
+
+// A program that began its report again after a complete one: the last such
+// start, compared with the expected report as far as it goes.
+struct SecondReport {
+    enum class State { identical, identical_so_far, different };
+
+    long started_at = 0;  // the line of its banner; 0: the program did not start again
+    long starts = 0;      // banners after the first report; the last one is checked
+    State state = State::identical;
+    Report report;
+    Comparison comparison;
+    int differing_lines = 0;  // listing lines that differ, missing ones left out
+    bool tdh_differs = false;
+};
+
+struct Verdict {
+    // The capture and how it was read.
+    std::string capture;  // its name: a path, "<stdin>", or the command line of --run
+    ReadAs read_as = ReadAs::file;
+    long bytes = 0;          // of a capture read to its end
+    DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded before anything else
+    CleanedInput cleaned;    // what a terminal program had added, and was removed
+    LiveRead live;           // live.live: what only a live read shows
+    Unreadable unreadable = Unreadable::none;
+    std::string reason;      // with cannot_read and interrupted, in words
+    long too_long_line = 0;  // with Unreadable::line_too_long
+
+    // Its report: where it lies, its layout problems with their line
+    // numbers, and every line as read.
+    Report report;
+    TableMatch table;  // the test table its sample lines are
+
+    // The expected report.
+    ExpectedFrom expected_from = ExpectedFrom::nothing;
+    ExpectedSource expected_source;  // with ExpectedFrom::computed or nothing
+    TableMatch expected_table;       // the table its samples are
+    Report expected;                 // empty with ExpectedFrom::nothing
+
+    // The comparison, when there was something to compare with.
+    bool compared = false;
+    Comparison comparison;  // per listing: the counts and every differing line
+    TdhState tdh = TdhState::missing;
+    TdhNote tdh_note = TdhNote::none;
+    bool run_faulty = false;  // --run: the command ended by itself or wrote to standard error
+    std::vector<Hint> hints;
+
+    // What came after the report: a board's fault or exit line, and a new start.
+    long end_line = 0;  // 0: none
+    std::string end_text;
+    SecondReport second;
+
+    Result result = Result::not_a_report;
+    int status = status_not_a_report;
+};
+
+#endif

@@ -1,0 +1,47 @@
+// Captures that are still being written: a pipe, a FIFO, a terminal or a
+// serial line, or the standard output of a command that the checker starts
+// itself. They have no end (the analysers idle after their report, and a
+// console stays open), so they are read up to the first complete report, or
+// until a time limit passes. POSIX: poll, termios, fork and exec.
+#ifndef REPORT_CHECK_LIVE_INPUT_H
+#define REPORT_CHECK_LIVE_INPUT_H
+
+#include "capture/report_reader.h"
+
+#include <string>
+#include <vector>
+
+// Seconds a live read may take unless told otherwise: time to reset a board
+// after starting the checker, plus the report at 9600 baud (about 20 s).
+constexpr double default_time_limit = 60;
+
+// Seconds a command has to end after SIGTERM before it gets SIGKILL.
+constexpr double end_grace = 1;
+
+// Seconds a command is watched after its report is complete before it is
+// ended: a port that returns from main or faults right after its last line
+// must be seen to end by itself, not be ended by the checker first.
+constexpr double watch_after_report = 0.5;
+
+struct LiveOptions {
+    double time_limit = default_time_limit;  // 0: none
+    long baud = 0;                           // 0: keep the line's speed
+    std::vector<std::string> allowed_stderr; // lines a command may write on standard error
+};
+
+// Reads the capture at `path` ("-": standard input): a regular file to its
+// end, anything else live. A terminal or serial device is set to raw 8N1 (and
+// to options.baud) while it is read, and given back its settings after.
+// False, with `error` set, when it cannot be opened or set up.
+bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error);
+
+// Starts `command` (argv style, null-terminated) in a process group of its
+// own, its standard output a pipe read live and its standard error another,
+// then ends the whole group and waits for the command. False, with `error`
+// set, when it cannot be started.
+bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error);
+
+// The signal (SIGINT, SIGTERM, SIGHUP) that cut a live read short, or 0.
+int interrupting_signal();
+
+#endif

@@ -1,0 +1,26 @@
+// Text from a capture made safe to stand in an HTML page: a capture is
+// outside input, so every byte of it is shown as text and none can become
+// markup, a script or a broken character.
+#ifndef REPORT_CHECK_RENDER_HTML_TEXT_H
+#define REPORT_CHECK_RENDER_HTML_TEXT_H
+
+#include <string>
+#include <string_view>
+
+// The text as HTML character data, fit for an element or a quoted
+// attribute: & < > " ' as references; valid UTF-8 kept; each byte of an
+// invalid sequence, and each control character but the tab, as a visible
+// \xNN in a span of class "byte".
+std::string html_escaped(std::string_view text);
+
+// Both lines of a differing pair, escaped, the characters in which each
+// differs from the other in <mark>: word by word (blanks and colons part
+// words) when both have as many words, else over the whole line, from the
+// first differing character to the last.
+struct MarkedPair {
+    std::string captured;
+    std::string expected;
+};
+MarkedPair marked_difference(std::string_view captured, std::string_view expected);
+
+#endif

@@ -1,0 +1,303 @@
+#include "render/json.h"
+
+#include "render/json_writer.h"
+#include "render/text.h"
+
+namespace {
+
+const char* result_name(Result result)
+{
+    return result == Result::identical ? "identical" : result == Result::different ? "different" : "not a report";
+}
+
+const char* read_as_name(ReadAs read_as)
+{
+    return read_as == ReadAs::command ? "command" : read_as == ReadAs::live ? "live" : "file";
+}
+
+const char* unreadable_name(Unreadable why)
+{
+    switch (why) {
+    case Unreadable::none: return "none";
+    case Unreadable::cannot_read: return "cannot read";
+    case Unreadable::interrupted: return "interrupted";
+    case Unreadable::read_error: return "read error";
+    case Unreadable::line_too_long: return "line too long";
+    case Unreadable::no_banner: return "no banner";
+    case Unreadable::nothing_in_time: return "nothing in time";
+    case Unreadable::expected_not_computed: return "expected report not computed";
+    }
+    return "none";
+}
+
+const char* tdh_state_name(TdhState state)
+{
+    switch (state) {
+    case TdhState::missing: return "missing";
+    case TdhState::identical: return "identical";
+    case TdhState::same_value: return "same value";
+    case TdhState::differs: return "differs";
+    }
+    return "missing";
+}
+
+std::string table_name(int table)
+{
+    return table == given_samples ? "given samples" : "signal_" + std::to_string(table);
+}
+
+void write_capture(JsonWriter& j, const Verdict& v)
+{
+    j.key("capture").value(v.capture);
+    j.key("read_as").value(read_as_name(v.read_as));
+    j.key("bytes").value(v.read_as == ReadAs::file ? v.bytes : v.live.bytes);
+    j.key("unreadable").value(unreadable_name(v.unreadable));
+    j.key("reason").value(unreadable_text(v));
+    j.key("cleaned").begin_object();
+    j.key("escape_lines").value(v.cleaned.escape_lines);
+    j.key("prefix").value(v.cleaned.prefix);
+    j.key("prefix_lines").value(v.cleaned.prefix_lines);
+    j.end_object();
+}
+
+void write_report(JsonWriter& j, const Report& r)
+{
+    j.key("report").begin_object();
+    j.key("found").value(r.banner_found);
+    j.key("first_line").value(r.banner_line);
+    j.key("last_line").value(r.last_line);
+    j.key("lines_before").value(r.lines_before);
+    j.key("lines_after").value(r.lines_after);
+    j.key("complete").value(r.complete);
+    j.key("ends_mid_line").value(r.ends_mid_line);
+    j.key("crlf_lines").value(r.crlf_lines);
+    j.key("restarted_at").value(r.restarted_at);
+    j.key("comma_decimal").value(r.comma_decimal);
+    j.key("whitespace_changed_lines").value(r.whitespace_changed_lines);
+    j.key("line_without_banner").value(r.first_report_line_without_banner);
+    j.key("problem_count").value(r.problem_count);
+    j.key("problems").begin_array();
+    for (const Problem& p : r.problems) {
+        j.begin_object().key("line").value(p.line_number).key("message").value(p.message).end_object();
+    }
+    j.end_array();
+    j.end_object();
+}
+
+void write_table(JsonWriter& j, const char* name, const TableMatch& match)
+{
+    j.key(name).begin_object();
+    if (match.table == 0) {
+        j.key("table").null();
+    } else {
+        j.key("table").value(table_name(match.table));
+    }
+    j.key("matching").value(match.matching);
+    j.key("readable").value(match.readable);
+    j.key("exact").value(match.exact());
+    j.end_object();
+}
+
+void write_expected(JsonWriter& j, const Verdict& v)
+{
+    j.key("expected").begin_object();
+    const char* from = v.expected_from == ExpectedFrom::reference_file ? "reference"
+                       : v.expected_from == ExpectedFrom::computed    ? "computed"
+                                                                      : "nothing";
+    j.key("from").value(from);
+    if (v.expected_from == ExpectedFrom::computed) {
+        j.key("report_of").value(table_name(v.expected_source.table));
+    } else {
+        j.key("report_of").null();
+    }
+    j.key("description").value(v.expected_from == ExpectedFrom::reference_file ? "the reference report given"
+                                                                              : v.expected_source.described);
+    j.key("unavailable").value(v.expected_source.unavailable);
+    j.end_object();
+    write_table(j, "expected_table", v.expected_table);
+}
+
+void write_listings(JsonWriter& j, const Comparison& comparison, const Report& capture)
+{
+    j.begin_array();
+    for (int listing = 0; listing < listing_count; listing++) {
+        const ListingComparison& diff = comparison.listings[static_cast<std::size_t>(listing)];
+        j.begin_object();
+        j.key("listing").value(listing_name(listing));
+        j.key("summary").value(listing_verdict(listing, diff));
+        j.key("differing").value(diff.differing);
+        j.key("missing").value(diff.missing);
+        j.key("whitespace_only").value(diff.blanks_only);
+        j.key("first").count_or_null(diff.first);
+        j.key("largest_difference");
+        if (diff.largest_index < 0) {
+            j.null();
+        } else {
+            j.value(diff.largest);  // null when a number faced an infinity or NaN
+        }
+        j.key("largest_index").count_or_null(diff.largest_index);
+        j.key("lines").begin_array();
+        for (const DifferingLine& line : diff.lines) {
+            j.begin_object();
+            j.key("listing").value(listing_name(listing));
+            j.key("index").value(line.index);
+            j.key("line").count_or_null(line.missing ? -1 : line.line_number);
+            if (line.missing) {
+                j.key("captured").null();
+            } else {
+                j.key("captured").value(line.captured);
+            }
+            j.key("expected").value(line.expected);
+            j.key("shown").value(differing_line_text(listing, line, capture));
+            j.end_object();
+        }
+        j.end_array();
+        j.end_object();
+    }
+    j.end_array();
+}
+
+void write_tdh(JsonWriter& j, const Verdict& v)
+{
+    j.key("tdh").begin_object();
+    j.key("state").value(tdh_state_name(v.tdh));
+    j.key("line").count_or_null(v.report.tdh.present ? v.report.tdh.line_number : -1);
+    if (v.report.tdh.present) {
+        j.key("captured").value(v.report.tdh.text);
+    } else {
+        j.key("captured").null();
+    }
+    j.key("expected").value(v.expected.tdh.text);
+    const char* note = v.tdh_note == TdhNote::undefined ? "undefined" : v.tdh_note == TdhNote::infinite ? "infinite"
+                                                                                                       : nullptr;
+    if (note != nullptr) {
+        j.key("note").value(note);
+    } else {
+        j.key("note").null();
+    }
+    j.end_object();
+}
+
+void write_seconds(JsonWriter& j, const char* name, double seconds)
+{
+    j.key(name);
+    if (seconds < 0) {
+        j.null();
+    } else {
+        j.value(seconds);
+    }
+}
+
+void write_live(JsonWriter& j, const LiveRead& live)
+{
+    j.key("live");
+    if (!live.live) {
+        j.null();
+        return;
+    }
+    j.begin_object();
+    j.key("times_from").value(live.times_from);
+    write_seconds(j, "time_limit", live.time_limit > 0 ? live.time_limit : -1);
+    j.key("timed_out").value(live.timed_out);
+    write_seconds(j, "banner_seconds", live.banner_seconds);
+    write_seconds(j, "tdh_seconds", live.tdh_seconds);
+    j.key("bytes").value(live.bytes);
+    j.key("lines").value(live.lines);
+    j.key("command");
+    if (!live.command) {
+        j.null();
+    } else {
+        j.begin_object();
+        j.key("pid").value(live.pid);
+        j.key("ended_by_itself").value(live.ended_by_itself);
+        j.key("how_it_ended").value(live.how_it_ended);
+        j.key("ended_after_line").value(live.ended_after_line);
+        j.key("left_running").value(live.left_running);
+        j.key("left_pids").begin_array();
+        for (const long pid : live.left_pids) {
+            j.value(pid);
+        }
+        j.end_array();
+        j.key("ended_with").value(live.ended_with);
+        j.key("stderr_bytes").value(live.stderr_bytes);
+        j.key("stderr_first_line").value(live.stderr_text.substr(0, live.stderr_text.find('\n')));
+        j.key("allowed_stderr_lines").value(live.allowed_stderr_lines);
+        j.end_object();
+    }
+    j.end_object();
+}
+
+void write_after(JsonWriter& j, const Verdict& v)
+{
+    j.key("after").begin_object();
+    j.key("end_line").count_or_null(v.end_line > 0 ? v.end_line : -1);
+    j.key("end_text").value(v.end_text);
+    j.key("second_report");
+    const SecondReport& second = v.second;
+    if (second.started_at == 0) {
+        j.null();
+    } else {
+        j.begin_object();
+        j.key("started_at").value(second.started_at);
+        j.key("starts").value(second.starts);
+        j.key("state").value(second.state == SecondReport::State::identical          ? "identical"
+                             : second.state == SecondReport::State::identical_so_far ? "identical as far as it goes"
+                                                                                      : "different");
+        j.key("last_line").value(second.report.last_line);
+        j.key("differing_lines").value(second.differing_lines);
+        j.key("tdh_differs").value(second.tdh_differs);
+        j.key("problem_count").value(second.report.problem_count);
+        j.key("listings");
+        write_listings(j, second.comparison, second.report);
+        j.end_object();
+    }
+    j.end_object();
+}
+
+void write_verdict(JsonWriter& j, const Verdict& v)
+{
+    j.begin_object();
+    j.key("format").value("report_check verdict");
+    j.key("version").value(1);
+    j.key("result").value(result_name(v.result));
+    j.key("exit_status").value(v.status);
+    write_capture(j, v);
+    write_report(j, v.report);
+    write_table(j, "table", v.table);
+    write_expected(j, v);
+    j.key("compared").value(v.compared);
+    j.key("listings");
+    if (v.compared) {
+        write_listings(j, v.comparison, v.report);
+    } else {
+        j.begin_array().end_array();
+    }
+    write_tdh(j, v);
+    j.key("run_faulty").value(v.run_faulty);
+    write_live(j, v.live);
+    j.key("hints").begin_array();
+    for (const Hint& hint : v.hints) {
+        j.begin_object().key("cause").value(hint.cause).key("text").value(hint.text).end_object();
+    }
+    j.end_array();
+    write_after(j, v);
+    j.end_object();
+}
+
+} // namespace
+
+bool write_json(const std::vector<Verdict>& verdicts, std::FILE* out)
+{
+    JsonWriter j;
+    if (verdicts.size() == 1) {
+        write_verdict(j, verdicts[0]);
+    } else {
+        j.begin_array();
+        for (const Verdict& v : verdicts) {
+            write_verdict(j, v);
+        }
+        j.end_array();
+    }
+    const std::string text = j.text() + "\n";
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}

@@ -1,0 +1,514 @@
+#include "render/text.h"
+
+#include "capture/line_format.h"
+#include "capture/line_splitter.h"
+#include "capture/report_parser.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// printf into a string, for the parts of the text that other forms quote too.
+void appendf(std::string& text, const char* format, ...)
+{
+    char piece[1024];
+    std::va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (length >= static_cast<int>(sizeof piece)) {
+        std::vector<char> whole(static_cast<std::size_t>(length) + 1);
+        va_start(args, format);
+        std::vsnprintf(whole.data(), whole.size(), format, args);
+        va_end(args);
+        text += whole.data();
+    } else if (length > 0) {
+        text += piece;
+    }
+}
+
+// The text in the order it is written, each piece for standard output or
+// standard error.
+struct Text {
+    std::vector<std::pair<bool, std::string>> pieces;  // true: standard error
+
+    std::string& out() { return to(false); }
+    std::string& err() { return to(true); }
+    std::string& to(bool error)
+    {
+        if (pieces.empty() || pieces.back().first != error) {
+            pieces.emplace_back(error, std::string());
+        }
+        return pieces.back().second;
+    }
+};
+
+// What a capture recorded in a form of its own was, and what that form had
+// already done to the console text.
+void print_decoded(Text& t, const DecodedCapture& decoded)
+{
+    if (decoded.form != CaptureForm::lava_log) {
+        return;
+    }
+    appendf(t.out(), "decoded: a LAVA job log%s: the %ld console record(s) (lvl target) of its %ld read as the "
+            "console's lines, the rest skipped; LAVA dropped every CR and joined two line feeds in a row into one "
+            "before it logged the console, so line numbers count console records\n",
+            decoded.output_yaml ? " (a server's output.yaml)" : "", decoded.console_records, decoded.records);
+    if (decoded.quotes_restored > 0) {
+        appendf(t.out(), "decoded: %ld '\"' that LAVA had logged as '\\\"' restored\n", decoded.quotes_restored);
+    }
+    if (decoded.malformed_records > 0) {
+        appendf(t.out(), "decoded: %ld line(s) of the log are not LAVA records and were skipped, the first at line "
+                "%ld of the log\n", decoded.malformed_records, decoded.first_malformed);
+    }
+}
+
+void print_cleaned(Text& t, const CleanedInput& cleaned)
+{
+    if (cleaned.escape_lines > 0) {
+        appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
+                cleaned.escape_lines);
+    }
+    if (cleaned.prefix_lines > 0) {
+        appendf(t.out(), "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
+                "after the banner's (its digits may change from line to line)\n",
+                excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+    }
+}
+
+void print_where(Text& t, const Report& r, const CleanedInput& cleaned)
+{
+    appendf(t.out(), "report: lines %ld to %ld", r.banner_line, r.last_line);
+    if (r.lines_before > 0) {
+        appendf(t.out(), "; %ld line(s) before it ignored", r.lines_before);
+    }
+    if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0) {
+        appendf(t.out(), "; text before the banner on its line ignored");
+    }
+    if (r.lines_after > 0) {
+        appendf(t.out(), "; %ld line(s) after the TDH line ignored", r.lines_after);
+    }
+    if (r.crlf_lines > 0) {
+        appendf(t.out(), "; CR LF line ends");
+    }
+    appendf(t.out(), "\n");
+}
+
+// The blank-separated words of a line.
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\t') {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    words.erase(std::remove(words.begin(), words.end(), std::string()), words.end());
+    return words;
+}
+
+// The words of a well-formed line after its "indice N", those that differ
+// from the other line's (all of them when `other` is null).
+std::string differing_words(const std::vector<std::string>& words, const std::vector<std::string>* other)
+{
+    std::string shown;
+    for (std::size_t i = 2; i < words.size(); i++) {
+        if (other == nullptr || (*other)[i] != words[i]) {
+            shown += (shown.empty() ? "" : " ") + words[i];
+        }
+    }
+    return shown;
+}
+
+void print_problems(Text& t, const char* name, const Report& r)
+{
+    for (const Problem& p : r.problems) {
+        appendf(t.err(), "%s:%ld: %s\n", name, p.line_number, p.message.c_str());
+    }
+    if (r.problem_count > static_cast<long>(r.problems.size())) {
+        appendf(t.err(), "%s: %ld more layout problems not shown\n", name,
+                r.problem_count - static_cast<long>(r.problems.size()));
+    }
+}
+
+std::string duration(double seconds)
+{
+    char text[32];
+    if (seconds < 1) {
+        std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    }
+    return text;
+}
+
+// A capture in which no report could be read: the messages, then what a
+// live read saw.
+void print_unreadable(Text& t, const Verdict& v)
+{
+    t.err() += unreadable_text(v);
+    if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
+        t.out() += live_text(v.live, false);
+    }
+}
+
+// The capture, what was removed from it, where its report lies, and its table.
+void print_capture(Text& t, const Verdict& v)
+{
+    appendf(t.out(), "capture: %s%s\n", v.capture.c_str(),
+            v.read_as == ReadAs::command ? " (its standard output, read live)"
+            : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
+            : "");
+    print_decoded(t, v.decoded);
+    print_cleaned(t, v.cleaned);
+    print_where(t, v.report, v.cleaned);
+    const TableMatch& table = v.table;
+    if (table.table == 0) {
+        appendf(t.out(), "table: not identified, no sample line matches a test table\n");
+    } else if (table.exact()) {
+        appendf(t.out(), "table: signal_%d (all %d samples%s)\n", table.table, table.matching,
+                table.matching == listing_length ? "" : " that arrived");
+    } else if (table.matching >= listing_length / 2) {
+        appendf(t.out(), "table: closest is signal_%d (%d of 128 samples match)\n", table.table, table.matching);
+    } else {
+        appendf(t.out(), "table: none of the four (the closest, signal_%d, has %d of 128 samples)\n", table.table,
+                table.matching);
+    }
+}
+
+void print_expected(Text& t, const Verdict& v)
+{
+    if (v.expected_from == ExpectedFrom::reference_file) {
+        appendf(t.out(), "compared with: the reference report given\n");
+    } else if (v.expected_from == ExpectedFrom::computed) {
+        appendf(t.out(), "compared with: %s\n", v.expected_source.described.c_str());
+    } else {
+        appendf(t.out(), "compared with: nothing: %s\n", v.expected_source.unavailable.c_str());
+    }
+}
+
+void print_layout(Text& t, const Report& capture)
+{
+    appendf(t.out(), "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
+    if (capture.whitespace_changed_lines > 0) {
+        appendf(t.out(), "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
+                "trailing spaces dropped)%s", capture.whitespace_changed_lines,
+                capture.problem_count > 0 ? "; " : "\n");
+    }
+    if (capture.problem_count > 0) {
+        appendf(t.out(), "%ld problem(s), listed with their line numbers on standard error\n", capture.problem_count);
+    }
+}
+
+const char* result_text(Result result)
+{
+    return result == Result::identical ? "identical" : result == Result::different ? "different" : "not a report";
+}
+
+Text text_of(const Verdict& v)
+{
+    Text t;
+    if (v.unreadable != Unreadable::none && v.unreadable != Unreadable::expected_not_computed) {
+        print_unreadable(t, v);
+        return t;
+    }
+    print_problems(t, v.capture.c_str(), v.report);
+    print_capture(t, v);
+    if (v.unreadable == Unreadable::expected_not_computed) {
+        t.err() += unreadable_text(v);
+        return t;
+    }
+    print_expected(t, v);
+    print_layout(t, v.report);
+    if (!v.compared) {
+        t.out() += live_text(v.live, v.report.complete);
+        appendf(t.out(), "result: %s (nothing to compare with)\n", result_text(v.result));
+        return t;
+    }
+    for (int listing = 0; listing < listing_count; listing++) {
+        t.out() += listing_text(listing, v.comparison.listings[static_cast<std::size_t>(listing)], v.report);
+    }
+    t.out() += tdh_text(v);
+    t.out() += live_text(v.live, v.report.complete);
+    for (const Hint& hint : v.hints) {
+        appendf(t.out(), "hint: %s\n", hint.text.c_str());
+    }
+    t.out() += after_text(v);
+    appendf(t.out(), "result: %s\n", result_text(v.result));
+    return t;
+}
+
+} // namespace
+
+std::string listing_text(int listing, const ListingComparison& diff, const Report& capture)
+{
+    std::string text;
+    appendf(text, "%-21s %s\n", listing_name(listing), listing_verdict(listing, diff).c_str());
+    if (diff.missing == listing_length) {
+        return text;
+    }
+    const std::size_t shown = diff.lines.size() < shown_lines ? diff.lines.size() : shown_lines;
+    for (std::size_t i = 0; i < shown; i++) {
+        appendf(text, "  %s\n", differing_line_text(listing, diff.lines[i], capture).c_str());
+    }
+    if (diff.lines.size() > shown) {
+        appendf(text, "  and %zu more differing lines\n", diff.lines.size() - shown);
+    }
+    return text;
+}
+
+std::string live_text(const LiveRead& live, bool complete)
+{
+    std::string text;
+    if (!live.live) {
+        return text;
+    }
+    if (live.tdh_seconds >= 0) {
+        appendf(text, "live: TDH line %s after %s (banner after %s)\n", duration(live.tdh_seconds).c_str(),
+                live.times_from, duration(live.banner_seconds).c_str());
+    } else if (live.timed_out) {
+        appendf(text, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
+    } else if (!complete && !live.ended_by_itself) {
+        appendf(text, "live: the input ended before the TDH line\n");
+    }
+    if (!live.command) {
+        return text;
+    }
+    if (live.ended_by_itself) {
+        const std::string last =
+            live.ended_pid != live.pid ? " (pid " + std::to_string(live.ended_pid) + ", the last of its processes)" : "";
+        appendf(text, "run: pid %ld ended by itself, %s%s, after line %ld, %s\n", live.pid,
+                live.how_it_ended.c_str(), last.c_str(), live.ended_after_line,
+                complete ? "after the TDH line: the program should stay alive after its report"
+                : "before the report was complete");
+    } else if (live.left_running) {
+        appendf(text, "run: pid %ld was still running and was ended with %s\n", live.pid, live.ended_with);
+    } else {
+        // A launcher such as setsid, or a shell that put the program in the
+        // background: the program it left behind is the one that counts.
+        std::string pids;
+        for (const long pid : live.left_pids) {
+            pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
+        }
+        appendf(text, "run: pid %ld ended %s and left %zu process(es) running (pid %s), ended with %s\n",
+                live.pid, live.how_it_ended.c_str(), live.left_pids.size(), pids.c_str(), live.ended_with);
+    }
+    if (live.allowed_stderr_lines > 0) {
+        appendf(text, "run: %ld line(s) on standard error seen and allowed (--allow-stderr), the first %s\n",
+                live.allowed_stderr_lines, excerpt(live.allowed_stderr_first).c_str());
+    }
+    if (live.stderr_bytes > 0) {
+        const std::string& written = live.stderr_text;
+        appendf(text, "run: %ld byte(s) on standard error before it was ended, the first line %s\n",
+                live.stderr_bytes, excerpt(written.substr(0, written.find('\n'))).c_str());
+    }
+    return text;
+}
+
+// What came after the TDH line: a board's fault or exit line, and a banner
+// that began the report again.
+std::string after_text(const Verdict& v)
+{
+    std::string text;
+    if (v.end_line > 0) {
+        appendf(text, "after the report: line %ld, %s: the program stopped after its TDH line; it should stay "
+                "idle\n", v.end_line, excerpt(v.end_text).c_str());
+    }
+    const SecondReport& second = v.second;
+    if (second.started_at == 0) {
+        return text;
+    }
+    appendf(text, "after the report: the program started again at line %ld", second.started_at);
+    if (second.starts > 1) {
+        appendf(text, " (the last of %ld new starts, the one checked)", second.starts);
+    }
+    appendf(text, "\n");
+    switch (second.state) {
+    case SecondReport::State::identical:
+        appendf(text, "second report: identical\n");
+        break;
+    case SecondReport::State::identical_so_far:
+        appendf(text, "second report: identical as far as it goes, cut short by the end of the capture at line "
+                "%ld\n", second.report.last_line);
+        break;
+    case SecondReport::State::different:
+        appendf(text, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
+                second.differing_lines, second.tdh_differs ? " and its TDH line" : "",
+                second.report.problem_count);
+        for (int listing = 0; listing < listing_count; listing++) {
+            const ListingComparison& diff = second.comparison.listings[static_cast<std::size_t>(listing)];
+            if (diff.differing > diff.missing) {
+                text += "second report: " + listing_text(listing, diff, second.report);
+            }
+        }
+        break;
+    }
+    return text;
+}
+
+std::string tdh_text(const Verdict& v)
+{
+    std::string text;
+    const std::string& captured = v.report.tdh.text;
+    const std::string& expected = v.expected.tdh.text;
+    switch (v.tdh) {
+    case TdhState::missing:
+        appendf(text, "%-21s missing, expected '%s'\n", "TDH line", expected.c_str());
+        break;
+    case TdhState::same_value:
+        appendf(text, "%-21s identical: %s, the same value as the expected '%s'\n", "TDH line",
+                excerpt(captured).c_str(), expected.c_str());
+        break;
+    case TdhState::identical:
+        appendf(text, "%-21s identical: %s\n", "TDH line", captured.c_str());
+        break;
+    case TdhState::differs:
+        appendf(text, "%-21s differs: %s, expected '%s'\n", "TDH line", excerpt(captured).c_str(),
+                expected.c_str());
+        break;
+    }
+    if (v.tdh_note == TdhNote::undefined) {
+        appendf(text, "TDH note:             undefined (not a number): the amplitude of bin 1 is zero and so "
+                "are bins 2 to 25, and 0/0 has no value; any spelling of NaN (nan, -nan) is the same "
+                "value here, its sign is the CPU's choice\n");
+    } else if (v.tdh_note == TdhNote::infinite) {
+        appendf(text, "TDH note:             infinite: the amplitude of bin 1 is zero while bins 2 to 25 are "
+                "not, and a non-zero number divided by zero is an infinity, printed as the C library "
+                "spells it\n");
+    }
+    return text;
+}
+
+std::string unreadable_text(const Verdict& v)
+{
+    const std::string name = v.capture;
+    char text[512];
+    switch (v.unreadable) {
+    case Unreadable::none:
+        return std::string();
+    case Unreadable::cannot_read:
+    case Unreadable::interrupted:
+        return name + ": " + v.reason + "\n";
+    case Unreadable::read_error:
+        return name + ": read error\n";
+    case Unreadable::expected_not_computed:
+        return name + ": the expected report could not be computed\n";
+    case Unreadable::line_too_long:
+        std::snprintf(text, sizeof text, ":%ld: line longer than %zu bytes: not a captured report\n", v.too_long_line,
+                      max_line_length);
+        return name + text;
+    case Unreadable::nothing_in_time:
+    case Unreadable::no_banner:
+        break;
+    }
+    if (v.unreadable == Unreadable::nothing_in_time && v.live.bytes == 0) {
+        std::snprintf(text, sizeof text, ": nothing readable arrived in %g s: not a single byte\n", v.live.time_limit);
+    } else if (v.unreadable == Unreadable::nothing_in_time) {
+        std::snprintf(text, sizeof text,
+                      ": nothing readable arrived in %g s: %ld byte(s) in %ld line(s), and no line ends with the "
+                      "banner '%s'\n",
+                      v.live.time_limit, v.live.bytes, v.live.lines, banner_text);
+    } else {
+        std::snprintf(text, sizeof text, ": not a report: no line ends with the banner '%s'\n", banner_text);
+    }
+    std::string message = name + text;
+    if (v.decoded.form == CaptureForm::lava_log) {
+        message += name + ": a LAVA job log, whose " + std::to_string(v.decoded.console_records) +
+                   " console record(s) (lvl target) hold no banner\n";
+    }
+    if (v.report.first_report_line_without_banner > 0) {
+        message += name + ":" + std::to_string(v.report.first_report_line_without_banner) +
+                   ": this line looks like a report line, but no banner came before it: the capture began after "
+                   "the program had started; start capturing first, then reset the board\n";
+    }
+    return message;
+}
+
+std::string listing_verdict(int listing, const ListingComparison& diff)
+{
+    if (diff.differing == 0 && diff.blanks_only > 0) {
+        return "same numbers, but " + std::to_string(diff.blanks_only) + " of 128 lines with their whitespace changed";
+    }
+    if (diff.differing == 0) {
+        return "identical";
+    }
+    if (diff.missing == listing_length) {
+        return "missing";
+    }
+    std::string text = std::to_string(diff.differing) + " of 128 lines differ";
+    if (diff.missing > 0) {
+        text += " (" + std::to_string(diff.missing) + " missing)";
+    }
+    text += ", first at index " + std::to_string(diff.first);
+    if (listing == spectrum_listing || listing == amplitude_listing) {
+        char largest[96];
+        if (diff.largest_index < 0) {
+            std::snprintf(largest, sizeof largest, ", no line with numbers on both sides");
+        } else if (std::isinf(diff.largest)) {
+            std::snprintf(largest, sizeof largest, ", an infinity or NaN where a number belongs (index %d)",
+                          diff.largest_index);
+        } else {
+            std::snprintf(largest, sizeof largest, ", largest difference %.6f at index %d%s", diff.largest,
+                          diff.largest_index, diff.comparable ? "" : " among the readable lines");
+        }
+        text += largest;
+    }
+    return text;
+}
+
+std::string differing_line_text(int listing, const DifferingLine& line, const Report& capture)
+{
+    const ReportLine& got = capture.listings[static_cast<std::size_t>(listing)][static_cast<std::size_t>(line.index)];
+    const std::vector<std::string> want = words_of(line.expected);
+    const std::string index = "index " + std::to_string(line.index);
+    if (line.missing) {
+        return index + ": missing, expected " + differing_words(want, nullptr);
+    }
+    const std::vector<std::string> words = words_of(line.captured);
+    const std::string where = "line " + std::to_string(line.line_number) + ", " + index + ": ";
+    if (got.well_formed && words.size() == want.size() && words.size() > 2) {
+        const std::string captured = differing_words(words, &want);
+        if (!captured.empty()) {
+            return where + captured + ", expected " + differing_words(want, &words);
+        }
+    }
+    // A line whose words cannot be matched, or whose blanks alone differ.
+    return where + excerpt(line.captured) + ", expected " + excerpt(line.expected);
+}
+
+
+void write_counts(const std::vector<Verdict>& verdicts, std::FILE* out)
+{
+    int counts[3] = {0, 0, 0};
+    for (const Verdict& verdict : verdicts) {
+        counts[static_cast<int>(verdict.result)]++;
+    }
+    std::fprintf(out, "checked %zu captures: %d identical, %d different, %d not a report\n", verdicts.size(),
+                 counts[static_cast<int>(Result::identical)], counts[static_cast<int>(Result::different)],
+                 counts[static_cast<int>(Result::not_a_report)]);
+}
+
+int write_text(const Verdict& verdict, std::FILE* out, std::FILE* err)
+{
+    for (const auto& [error, piece] : text_of(verdict).pieces) {
+        std::fputs(piece.c_str(), error ? err : out);
+    }
+    return verdict.status;
+}
+
+std::string verdict_text(const Verdict& verdict)
+{
+    std::string text;
+    for (const auto& piece : text_of(verdict).pieces) {
+        text += piece.second;
+    }
+    return text;
+}
