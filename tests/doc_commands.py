@@ -36,7 +36,6 @@ build/ but build/default/, no tool that builds (BUILDERS). The rest are
 slow and run only with --all (CI's docs step). `apt-get install` lines are
 not run: each package they name must be installed (slow), and every
 package CI installs must be named by one of them (fast). `cmake --install`
-runs with DESTDIR in the clone. `cmake --install`
 runs with DESTDIR in the clone.
 
 Stand-ins for a reader's own files, made before the commands run: capture.txt
@@ -56,11 +55,13 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHELL_LANGUAGES = {"sh", "bash", "shell"}
-NOT_RUN = re.compile(r"(?:^|\s)#.*?\bnot run:(.*)$")
+# The reason runs to the end of the line, or to the parenthesis that opened
+# before "not run:".
+NOT_RUN = re.compile(r"(?:^|\s)#.*?(?:\(not run:([^)]*)\)|\bnot run:(.*)$)")
 # A command shown failing on purpose says so: `# ... exit status 1`.
 EXIT_STATUS = re.compile(r"(?:^|\s)#.*?\bexit status (\d+)\b")
 # Programs that configure or build, whatever their arguments.
-BUILDERS = ("cmake", "ctest", ".ci/run", "board_counts.py", "footprint_table.py")
+BUILDERS = ("cmake", "ctest", ".ci/run", "board_counts.py", "footprint_table.py", "farm.py")
 FAST_LIMIT = 120.0
 SLOW_LIMIT = 1800.0
 # How long a command must stay quiet after a report's last line to count as
@@ -138,7 +139,7 @@ def commands_of(root, document):
         first = next((l.strip() for l in lines if l.strip()), "")
         marked = NOT_RUN.match(first)
         if marked:
-            block_reason = marked.group(1).strip()
+            block_reason = (marked.group(1) or marked.group(2) or "").strip()
             if not block_reason:
                 raise Failure(f"{document}:{start}: '# not run:' without the reason")
         i = 0
@@ -153,7 +154,7 @@ def commands_of(root, document):
             reason = block_reason
             marked = NOT_RUN.search(text)
             if marked:
-                reason = marked.group(1).strip()
+                reason = (marked.group(1) or marked.group(2) or "").strip()
                 if not reason:
                     raise Failure(f"{document}:{number}: '# not run:' without the reason")
             found.append(Command(document, number, text.strip(), reason))
@@ -171,7 +172,7 @@ def documented_packages(commands):
     named = set()
     for c in commands:
         if c.is_apt():
-            words = c.text.split()
+            words = re.sub(r"(?:^|\s)#.*$", "", c.text).split()
             named.update(w for w in words[words.index("install") + 1:] if not w.startswith("-"))
     return named
 

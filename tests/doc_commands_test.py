@@ -21,6 +21,7 @@ cmake --preset x && \\
 # a comment line, no command
 ./build/default/report_check /dev/ttyUSB0   # not run: needs a board
 make_thing   # a comment, and then: not run: no such program
+report_check x.yaml   # 0 same (not run: x.yaml is a server's) and more
 ```
 
 ```
@@ -36,6 +37,7 @@ second
 ```bash
 tools/board_counts.py fill
 python3 bench/whole_run.py build/bench/analyse_signal_2
+tools/lava/farm.py cortex-m3
 ```
 """
 
@@ -61,10 +63,13 @@ class Finding(unittest.TestCase):
             (5, "cmake --preset x && \\\n  cmake --build --preset x", "slow", None),
             (8, "./build/default/report_check /dev/ttyUSB0   # not run: needs a board", "not run", "needs a board"),
             (9, "make_thing   # a comment, and then: not run: no such program", "not run", "no such program"),
-            (18, "first /dev/ttyACM0", "not run", "the whole block needs a board"),
-            (19, "second", "not run", "the whole block needs a board"),
-            (23, "tools/board_counts.py fill", "slow", None),
-            (24, "python3 bench/whole_run.py build/bench/analyse_signal_2", "slow", None),
+            (10, "report_check x.yaml   # 0 same (not run: x.yaml is a server's) and more", "not run",
+             "x.yaml is a server's"),
+            (19, "first /dev/ttyACM0", "not run", "the whole block needs a board"),
+            (20, "second", "not run", "the whole block needs a board"),
+            (24, "tools/board_counts.py fill", "slow", None),
+            (25, "python3 bench/whole_run.py build/bench/analyse_signal_2", "slow", None),
+            (26, "tools/lava/farm.py cortex-m3", "slow", None),
         ])
 
     def test_a_mark_without_its_reason_is_refused(self):

@@ -240,7 +240,7 @@ class Merge(unittest.TestCase):
     def test_the_comparison_with_clang_says_what_the_table_says(self):
         lines, _, _ = bc.table_lines(bc.DEFAULT_TABLE)
         self.assertEqual(bc.with_comparison(lines), lines)
-        self.assertIn("| `cortex-m3` | 2,951,190 / 3,037,941 (+2.9 %) | 522,006 / 525,104 |", bc.comparison_rows(lines))
+        self.assertIn("| `cortex-m3` | 2,951,190 / 2,902,519 (-1.6 %) | 522,006 / 525,104 |", bc.comparison_rows(lines))
 
     def test_the_committed_table_reads_back_unchanged(self):
         lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
