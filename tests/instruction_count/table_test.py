@@ -253,4 +253,4 @@ class Merge(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.main(harness.unittest_cases(ReturnPoints, Rows, Merge), sys.argv[1:]))
+    sys.exit(harness.main(harness.unittest_cases(ReturnPoints, Rows, CompilerGap, Merge), sys.argv[1:]))
