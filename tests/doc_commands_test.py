@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import doc_commands as dc  # noqa: E402
+import harness  # noqa: E402
 
 DOCUMENT = """# A page
 
@@ -82,9 +83,10 @@ class Finding(unittest.TestCase):
             Finding.commands("```sh\nrun_it\n")
 
     def test_package_lines(self):
-        commands = Finding.commands("```sh\napt-get install a b\nsudo apt-get install -y c\n```\n")
-        self.assertEqual([c.kind() for c in commands], ["slow", "slow"])
-        self.assertEqual(dc.documented_packages(commands), {"a", "b", "c"})
+        commands = Finding.commands("```sh\napt-get install a b\nsudo apt-get install -y c\n"
+                                    "apt-get install d   # with e in place first\n```\n")
+        self.assertEqual([c.kind() for c in commands], ["slow", "slow", "slow"])
+        self.assertEqual(dc.documented_packages(commands), {"a", "b", "c", "d"})
 
     def test_what_commands_write(self):
         commands = Finding.commands("```sh\nprog > out.txt 2>&1\nprog 2>/dev/null >sub/x.txt & wait\n```\n")
@@ -137,4 +139,4 @@ class Running(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    sys.exit(harness.main(harness.unittest_cases(Finding, Running), sys.argv[1:]))
