@@ -2,7 +2,8 @@
 # samples file, it builds analyse_samples, which prints the report that the
 # oracle computes for those samples, and neither the file nor src/ changes;
 # configured with a file that is not a samples file, the configure step fails
-# with the reader's message.
+# with the reader's message; a table's column is chosen with
+# ANALYSER_SAMPLES_COLUMN, which the message names when none is chosen.
 #
 # cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DCXX_COMPILER=... -DPYTHON=... -P samples_option.cmake
 foreach(var IN ITEMS SOURCE_DIR BINARY_DIR CXX_COMPILER PYTHON)
@@ -77,3 +78,56 @@ execute_process(
   COMMAND ${PYTHON} ${SOURCE_DIR}/tests/e2e/run_program.py report ${BINARY_DIR}/good/analyse_samples
     --samples ${SOURCE_DIR}/tests/samples/noisy_capture.csv
   COMMAND_ERROR_IS_FATAL ANY)
+
+# A table: the configure step names its columns and the option that chooses
+# one; -DANALYSER_SAMPLES_COLUMN=NAME chooses it, and the program lists that
+# column's samples. The table is the noisy capture as a scope exports it,
+# written here beside the capture's own file, which holds the same samples.
+file(STRINGS ${SOURCE_DIR}/tests/samples/noisy_capture.csv noisy_lines REGEX "^[^#]")
+string(JOIN "," noisy_values ${noisy_lines})
+string(REPLACE "," ";" noisy_values "${noisy_values}")
+list(FILTER noisy_values EXCLUDE REGEX "^ *$")
+list(LENGTH noisy_values noisy_count)
+if(NOT noisy_count EQUAL 128)
+  message(FATAL_ERROR "noisy_capture.csv: ${noisy_count} values read here, 128 expected")
+endif()
+set(scope "time;volts;adc\n")
+set(n 0)
+foreach(value IN LISTS noisy_values)
+  string(STRIP "${value}" value)
+  string(APPEND scope "0,${n};1,5;${value}\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+file(WRITE ${BINARY_DIR}/input/scope.csv "${scope}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DANALYSER_SAMPLES_FILE=${BINARY_DIR}/input/scope.csv ${BINARY_DIR}/good
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+set(wanted "analyse_samples: ${BINARY_DIR}/input/scope.csv: line 1: the rows have 3 columns, named 'time', 'volts', 'adc': choose one with -DANALYSER_SAMPLES_COLUMN=NAME or -DANALYSER_SAMPLES_COLUMN=N (1 to 3)")
+string(REGEX REPLACE "[ \n]+" " " flat "${output}")
+string(FIND "${flat}" "${wanted}" at)
+if(status EQUAL 0 OR at LESS 0)
+  message(FATAL_ERROR "configure with a table and no column: status ${status}, wanted the message '${wanted}' in:\n${output}")
+endif()
+message(STATUS "a table without a column: the configure step failed with '${wanted}'")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DANALYSER_SAMPLES_FILE=${BINARY_DIR}/input/scope.csv -DANALYSER_SAMPLES_COLUMN=adc
+    ${BINARY_DIR}/good
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR}/good --target analyse_samples --parallel 4
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+  COMMAND ${PYTHON} ${SOURCE_DIR}/tests/e2e/run_program.py report ${BINARY_DIR}/good/analyse_samples
+    --samples ${SOURCE_DIR}/tests/samples/noisy_capture.csv
+  COMMAND_ERROR_IS_FATAL ANY)
+
+# A column without a file is refused.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}/column-alone -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DANALYSER_BUILD_TESTS=OFF -DANALYSER_BUILD_TOOLS=OFF -DANALYSER_SAMPLES_COLUMN=2
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+set(wanted "ANALYSER_SAMPLES_COLUMN chooses a column of ANALYSER_SAMPLES_FILE, which is not set")
+string(REGEX REPLACE "[ \n]+" " " flat "${output}")
+string(FIND "${flat}" "${wanted}" at)
+if(status EQUAL 0 OR at LESS 0)
+  message(FATAL_ERROR "configure with a column and no file: status ${status}, wanted '${wanted}' in:\n${output}")
+endif()

@@ -2,25 +2,38 @@
 """Reads a samples file and writes the C++ source of a table that an
 analyser built for those samples reads by name.
 
-Usage: samples_table.py FILE OUTPUT.cpp NAME   write the table NAME to OUTPUT.cpp
-       samples_table.py FILE                   print the 128 samples, one a line
+Usage: samples_table.py [--column N|NAME] [--option TEXT] FILE OUTPUT.cpp NAME
+                                      write the table NAME to OUTPUT.cpp
+       samples_table.py [--column N|NAME] FILE
+                                      print the 128 samples, one a line
 
-FILE holds 128 integers from -32768 to 32767, separated by any mix of
-whitespace and commas, with '#', '//' (to the end of the line) and
-'/* ... */' comments; or a C or C++ source with one brace-enclosed
-initialiser, whose numbers between the braces are the samples. A number may
-have a decimal point or an exponent (numpy.savetxt's default) if its value is
-whole. report_check --samples reads the same files by the same rules and
-gives the same messages; a file that breaks them is exit status 2 and one
-message on standard error, and nothing is written.
+FILE holds 128 integers from -32768 to 32767, after '#', '//' (to the end of
+the line) and '/* ... */' comments are dropped: a C or C++ source with one
+brace-enclosed initialiser, whose numbers between the braces are the samples;
+else one list in square brackets (Python, JSON, numpy); else one column of a
+table, rows of semicolon-, tab- or comma-separated fields all of the same
+number, with or without one header row of names, the column chosen with
+--column (its number from 1, or its name); else numbers separated by any mix
+of whitespace, commas and semicolons (rows whose fields add up to exactly
+128, without a header, are such a list). A number is a C integer, decimal or
+hexadecimal, with or without a C suffix (0x07FB, 2048u), or a decimal with a
+point or an exponent (numpy.savetxt's default) whose value is whole.
+report_check --samples reads the same files by the same rules and gives the
+same messages; a file that breaks them is exit status 2 and one message on
+standard error, and nothing is written. --option is how the messages tell
+the user to choose a column ("--column " unless given: the configure step
+gives "-DANALYSER_SAMPLES_COLUMN=").
 """
-import math
 import re
 import sys
 
-SEPARATORS = " \t\r\n\v\f,"
-NUMBER = re.compile(r"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?\Z")
+BLANKS = b" \t\r\n\v\f"
+SEPARATORS = BLANKS + b",;"
+INTEGER = re.compile(rb"[+-]?(0[xX][0-9a-fA-F]+|[0-9]+)([uU](ll|LL|l|L)?|(ll|LL|l|L)[uU]?)?\Z")
+DECIMAL = re.compile(rb"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?\Z")
 LONGEST = 24  # characters of a token shown in a message
+MOST_NAMES = 8  # names of a header shown in a message
+SAMPLES_NEEDED = 128
 LARGEST_FILE = 1 << 20
 
 
@@ -33,62 +46,199 @@ def shown(token):
     return out + "..." if len(token) > LONGEST else out
 
 
-def tokens_of(text):
-    """(token bytes, line) of every sample, or SamplesError."""
-    line, at, open_line, closed = 1, 0, 0, False
-    inside, outside = [], []
-    while at < len(text):
-        ch = text[at:at + 1]
-        two = text[at:at + 2]
-        if ch == b"\n":
+def without_comments(text):
+    """The text with its comments replaced by spaces, line ends kept, so that
+    every later step counts the file's own lines."""
+    out = bytearray(text)
+    line, at = 1, 0
+    while at < len(out):
+        if out[at:at + 1] == b"\n":
             line += 1
             at += 1
-        elif ch in SEPARATORS.encode():
-            at += 1
-        elif ch == b"#" or two == b"//":
-            end = text.find(b"\n", at)
-            at = len(text) if end < 0 else end
-        elif two == b"/*":
-            end = text.find(b"*/", at + 2)
+        elif out[at:at + 1] == b"#" or out[at:at + 2] == b"//":
+            while at < len(out) and out[at:at + 1] != b"\n":
+                out[at] = 0x20
+                at += 1
+        elif out[at:at + 2] == b"/*":
+            end = out.find(b"*/", at + 2)
             if end < 0:
                 raise SamplesError(f"line {line}: '/*' comment is never closed")
-            line += text.count(b"\n", at, end)
+            for i in range(at, end + 2):
+                if out[i:i + 1] == b"\n":
+                    line += 1
+                else:
+                    out[i] = 0x20
             at = end + 2
-        elif ch == b"{":
+        else:
+            at += 1
+    return bytes(out)
+
+
+def delimited_tokens(text, open_, close, only_one):
+    """(token, line) between the text's one pair of open_ and close: those
+    outside it are a declaration and what follows it, not samples."""
+    line, at, open_line, closed = 1, 0, 0, False
+    tokens = []
+    while at < len(text):
+        ch = text[at:at + 1]
+        if ch in SEPARATORS:
+            line += ch == b"\n"
+            at += 1
+        elif ch == open_:
             if open_line:
-                raise SamplesError(f"line {line}: a second '{{': the file must hold one brace-enclosed initialiser")
+                raise SamplesError(f"line {line}: a second '{open_.decode()}': the file must hold {only_one}")
             open_line = line
             at += 1
-        elif ch == b"}":
+        elif ch == close:
             if not open_line or closed:
-                raise SamplesError(f"line {line}: '}}' without its '{{'")
+                raise SamplesError(f"line {line}: '{close.decode()}' without its '{open_.decode()}'")
             closed = True
             at += 1
         else:
             start = at
-            while (at < len(text) and text[at:at + 1] not in SEPARATORS.encode() + b"#{}"
-                   and text[at:at + 2] not in (b"//", b"/*")):
+            while at < len(text) and text[at:at + 1] not in SEPARATORS + open_ + close:
                 at += 1
-            token = (text[start:at], line)
-            if not open_line:
-                outside.append(token)
-            elif not closed:
-                inside.append(token)
+            if open_line and not closed:
+                tokens.append((text[start:at], line))
     if open_line and not closed:
-        raise SamplesError(f"line {open_line}: '{{' is never closed")
-    return inside if open_line else outside
+        raise SamplesError(f"line {open_line}: '{open_.decode()}' is never closed")
+    return tokens
 
 
-def whole_value(word):
-    """The value of a number that is whole (an infinity counts: it is out of
-    range), else None."""
-    if not NUMBER.match(word):
+def plain_tokens(text):
+    tokens = []
+    for line, content in enumerate(text.split(b"\n"), 1):
+        tokens += [(word, line) for word in re.split(rb"[ \t\r\v\f,;]+", content) if word]
+    return tokens
+
+
+def rows_of(text):
+    """(line, fields) of each non-blank line, cut at the file's separator: a
+    semicolon if any line has one, else a tab, else a comma. A separator
+    that ends a line ends its last field."""
+    rows = [(line, content.strip(BLANKS)) for line, content in enumerate(text.split(b"\n"), 1)]
+    rows = [(line, content) for line, content in rows if content]
+    separator = b","
+    for candidate in (b"\t", b";"):
+        if any(candidate in content for _, content in rows):
+            separator = candidate
+    cut = []
+    for line, content in rows:
+        fields = [field.strip(BLANKS) for field in content.split(separator)]
+        if len(fields) > 1 and not fields[-1]:
+            fields.pop()
+        fields = [f[1:-1] if len(f) >= 2 and f[:1] == b'"' and f[-1:] == b'"' else f for f in fields]
+        cut.append((line, fields))
+    return cut
+
+
+def looks_like_number(field):
+    field = field[1:] if field[:1] in (b"+", b"-") else field
+    return field[:1].isdigit() or (field[:1] == b"." and field[1:2].isdigit())
+
+
+def is_header(fields):
+    """A first row of names: none a number, one at least not empty."""
+    return not any(looks_like_number(f) for f in fields) and any(fields)
+
+
+def is_table_shape(rows):
+    """Rows of the same number of fields, two or more, each a single word;
+    fields that add up to exactly the samples needed are a list in rows."""
+    columns = len(rows[0][1]) if rows else 0
+    if len(rows) < 2 or columns < 2 or len(rows) * columns == SAMPLES_NEEDED:
+        return False
+    return all(len(fields) == columns and not any(re.search(rb"[ \t\r\v\f]", f) for f in fields)
+               for _, fields in rows)
+
+
+def names_of(fields):
+    names = ", ".join(f"'{shown(f)}'" for f in fields[:MOST_NAMES])
+    return names + ", ..." if len(fields) > MOST_NAMES else names
+
+
+def column_index(rows, header, chosen, option):
+    first_line, first = rows[0]
+    columns = len(first)
+    where = f"line {first_line}: "
+    span = f" (1 to {columns})"
+    if not chosen:
+        named = f", named {names_of(first)}" if header else ""
+        by_name = f"{option}NAME or " if header else ""
+        raise SamplesError(f"{where}the rows have {columns} columns{named}: choose one with {by_name}{option}N{span}")
+    if re.fullmatch(rb"[0-9]+", chosen):
+        wanted = int(chosen) if len(chosen) <= 9 else 0
+        if not 1 <= wanted <= columns:
+            have = " column" if columns == 1 else " columns" + span
+            raise SamplesError(f"{where}no column {shown(chosen)}: the rows have {columns}{have}")
+        return wanted - 1
+    if header and chosen in first:
+        return first.index(chosen)
+    known = f"the header names {names_of(first)}" if header else \
+        f"the rows have no header of names; choose by number{span}"
+    raise SamplesError(f"{where}no column named '{shown(chosen)}': {known}")
+
+
+def column_tokens(rows, header, chosen, option):
+    """The fields of one column, as the samples' tokens; a table whose rows
+    differ in length is refused before any column is chosen."""
+    first_line, first = rows[0]
+    for line, fields in rows:
+        if len(fields) != len(first):
+            plural = "" if len(fields) == 1 else "s"
+            raise SamplesError(f"line {line}: {len(fields)} field{plural}, where line {first_line} has {len(first)}")
+    index = column_index(rows, header, chosen, option)
+    tokens = []
+    for line, fields in rows[1 if header else 0:]:
+        if not fields[index]:
+            raise SamplesError(f"line {line}: the field of column {index + 1} is empty")
+        tokens.append((fields[index], line))
+    return tokens
+
+
+def plain_text_tokens(text, chosen, option):
+    rows = rows_of(text)
+    if not rows:
+        return []
+    header = (bool(chosen) or len(rows[0][1]) >= 2) and is_header(rows[0][1])
+    if chosen or header or is_table_shape(rows):
+        return column_tokens(rows, header, chosen, option)
+    return plain_tokens(text)
+
+
+def tokens_of(text, chosen=b"", option="--column "):
+    """(token bytes, line) of every sample, or SamplesError."""
+    clean = without_comments(text)
+    brace = re.search(rb"[{}]", clean)
+    bracket = re.search(rb"[\[\]]", clean)
+    if brace:
+        tokens = delimited_tokens(clean, b"{", b"}", "one brace-enclosed initialiser")
+    elif bracket:
+        tokens = delimited_tokens(clean, b"[", b"]", "one list in square brackets, not several or nested ones")
+    else:
+        return plain_text_tokens(clean, chosen, option)
+    if chosen:
+        line = clean.count(b"\n", 0, (brace or bracket).start()) + 1
+        what = "a '{ }' initialiser" if brace else "a '[ ]' list"
+        raise SamplesError(f"line {line}: {what} has no columns to choose from")
+    return tokens
+
+
+def number_value(word):
+    """The value of an integer, or of a decimal number that is whole (an
+    infinity counts: it is out of range), else None."""
+    integer = INTEGER.match(word)
+    if integer:
+        digits = integer.group(1)
+        value = int(digits, 16) if digits[:2] in (b"0x", b"0X") else int(digits)
+        return -value if word[:1] == b"-" else value
+    if not DECIMAL.match(word):
         return None
     value = float(word)
-    return value if math.isinf(value) or value == math.floor(value) else None
+    return value if value in (float("inf"), float("-inf")) or value == int(value) else None
 
 
-def read_samples(path):
+def read_samples(path, chosen=b"", option="--column "):
     """The 128 samples of the file at path, or SamplesError with the message."""
     try:
         with open(path, "rb") as f:
@@ -99,19 +249,21 @@ def read_samples(path):
         raise SamplesError(f"{path}: cannot open: {error.strerror}") from None
     if len(text) > LARGEST_FILE:
         raise SamplesError(f"{path}: larger than 1 MiB: not a samples file")
+    # A spreadsheet's UTF-8 export may begin with a byte order mark.
+    text = text[3:] if text[:3] == b"\xef\xbb\xbf" else text
     try:
-        tokens = tokens_of(text)
+        tokens = tokens_of(text, chosen, option)
     except SamplesError as error:
         raise SamplesError(f"{path}: {error}") from None
     samples = []
     for token, line in tokens:
-        value = whole_value(token.decode("latin-1"))
+        value = number_value(token)
         if value is None:
             raise SamplesError(f"{path}: line {line}: '{shown(token)}' is not an integer")
         if not -32768 <= value <= 32767:
             raise SamplesError(f"{path}: value {shown(token)} at line {line} is outside -32768 to 32767")
         samples.append(int(value))
-    if len(samples) != 128:
+    if len(samples) != SAMPLES_NEEDED:
         raise SamplesError(f"{path}: {len(samples) if samples else 'no'} samples, 128 needed")
     return samples
 
@@ -127,24 +279,32 @@ def table_source(samples, name, path):
 
 
 def main():
-    if len(sys.argv) not in (2, 4):
+    args = sys.argv[1:]
+    chosen, option = b"", "--column "
+    while len(args) >= 2 and args[0] in ("--column", "--option"):
+        if args[0] == "--column":
+            chosen = args[1].encode("utf-8", "surrogateescape")
+        else:
+            option = args[1]
+        args = args[2:]
+    if len(args) not in (1, 3):
         sys.exit(__doc__)
     try:
-        samples = read_samples(sys.argv[1])
+        samples = read_samples(args[0], chosen, option)
     except SamplesError as error:
         print(error, file=sys.stderr)
         return 2
-    if len(sys.argv) == 2:
+    if len(args) == 1:
         print("\n".join(str(v) for v in samples))
         return 0
-    source = table_source(samples, sys.argv[3], sys.argv[1])
+    source = table_source(samples, args[2], args[0])
     try:
-        with open(sys.argv[2], encoding="ascii") as f:
+        with open(args[1], encoding="ascii") as f:
             if f.read() == source:
                 return 0  # unchanged: nothing to rebuild
     except OSError:
         pass
-    with open(sys.argv[2], "w", encoding="ascii") as f:
+    with open(args[1], "w", encoding="ascii") as f:
         f.write(source)
     return 0
 

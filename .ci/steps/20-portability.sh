@@ -12,7 +12,8 @@ ensure_packages cmake ninja-build python3 g++ clang googletest libgtest-dev loca
   clang-tidy cppcheck qemu-user \
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
   g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu \
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 \
+  make gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
 
 source .ci/workflows.sh
 

@@ -15,6 +15,19 @@ if("fault" IN_LIST ANALYSER_E2E_CASES)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault $<TARGET_FILE:board_fault>
       --after-fault ${BOARD_AFTER_FAULT} --objdump ${CMAKE_OBJDUMP} --timeout ${ANALYSER_E2E_TIMEOUT} ${emulator} ${allowed_stderr})
   set_tests_properties(e2e.board_fault.fault PROPERTIES TIMEOUT 60 LABELS e2e)
+  # A RISC-V trap raised while a trap is being reported (its console write
+  # faults) stops the board once: nothing more on the console, and the
+  # emulation ends or the core sleeps, within the time limit.
+  if(BOARD_FAMILY STREQUAL "riscv")
+    add_executable(board_fault_again board_fault_again.cpp)
+    target_include_directories(board_fault_again PRIVATE ${PROJECT_SOURCE_DIR}/boards/${ANALYSER_BOARD})
+    target_link_libraries(board_fault_again PRIVATE analyser_platform analyser_board analyser_warnings)
+    add_test(NAME e2e.board_fault_again.fault
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/run_program.py fault-again
+        $<TARGET_FILE:board_fault_again> --after-fault ${BOARD_AFTER_FAULT} --timeout ${ANALYSER_E2E_TIMEOUT}
+        ${emulator} ${allowed_stderr})
+    set_tests_properties(e2e.board_fault_again.fault PROPERTIES TIMEOUT 60 LABELS e2e)
+  endif()
 endif()
 
 # A board's start-up copies all of .data and runs the constructors: shown by
@@ -43,10 +56,13 @@ add_test(NAME board.e2e_cases
     --build-dir ${CMAKE_BINARY_DIR} --board ${ANALYSER_BOARD} ${run_cases} ${left_out_cases})
 set_tests_properties(board.e2e_cases PROPERTIES TIMEOUT 60)
 
-# A CMAKE_CXX_FLAGS that drops the board's core flags stops the configuration.
+# A CMAKE_CXX_FLAGS that drops the board's core flags, or holds a longer
+# look-alike of one of them, stops the configuration.
+list(JOIN BOARD_CPU_FLAGS " " board_cpu_flags)
 add_test(NAME board.core_flags_kept
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}/core-flags-probe
-    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DBOARD=${ANALYSER_BOARD} -P ${CMAKE_CURRENT_SOURCE_DIR}/core_flags_kept.cmake)
+    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DBOARD=${ANALYSER_BOARD} "-DCPU_FLAGS=${board_cpu_flags}"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/core_flags_kept.cmake)
 set_tests_properties(board.core_flags_kept PROPERTIES TIMEOUT 120)
 
 # A board's link refuses a RAM too small for data, bss, the C library's heap

@@ -626,6 +626,43 @@ def case_fault(args):
     print(f"fault reported: {lines[1].decode()}")
 
 
+def case_fault_again(args):
+    """An image whose trap report traps again, its console locked away: the
+    image's line and nothing more, then the emulation's end, or, on a board
+    that sleeps after a fault, an idle core; never a report without end."""
+    proc = start(args, subprocess.PIPE)
+    try:
+        if args.after_fault == "ends":
+            try:
+                out, err = proc.communicate(timeout=args.timeout)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"still running after {args.timeout} s: the second trap did not end the emulation")
+            if proc.returncode != 0:
+                raise Failure(f"emulator ended with status {proc.returncode}")
+        else:
+            out = bytearray()
+            deadline = time.monotonic() + args.timeout
+            while not out.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"no line within {args.timeout} s, got {bytes(out)[:200]!r}")
+                if select.select([proc.stdout], [], [], min(left, 0.25))[0]:
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    if not chunk:
+                        raise Failure(f"output ended after {bytes(out)[:200]!r}")
+                    out += chunk
+            check_idle(proc, args.idle_cpu)
+            check_nothing_more(proc.stdout, "stdout after the second trap")
+            out, err = bytes(out), b""
+            check_stderr(proc.stderr, args)
+    finally:
+        end_process(proc)
+    if out != b"about to fault\n":
+        raise Failure(f"expected the image's line alone, got {out[:200]!r}")
+    check_stderr_data(err, args)
+    print("the second trap stopped the board")
+
+
 LAST_DATA_WORD = 0xC0FFEE42
 CONSTRUCTED = 42
 
@@ -684,6 +721,7 @@ CASES = {
     "dev-full": case_dev_full,
     "broken-pipe": case_broken_pipe,
     "fault": case_fault,
+    "fault-again": case_fault_again,
     "startup": case_startup,
 }
 
@@ -720,7 +758,7 @@ def main():
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
     args = parser.parse_args(argv)
-    if args.case not in ("fault", "startup") and not (args.reference and args.tdh) and not args.samples:
+    if args.case not in ("fault", "fault-again", "startup") and not (args.reference and args.tdh) and not args.samples:
         parser.error(f"{args.case} needs --reference and --tdh, or --samples")
     if args.case == "environment" and not args.locale_probe:
         parser.error("environment needs --locale-probe")

@@ -168,6 +168,11 @@ def arguments_case(plugin, work):
         ("an unknown argument", f"{plugin},out={work}/c,colour=blue", "unknown argument 'colour=blue'"),
         ("a span without its return", f"{plugin},out={work}/c,span=work:116", "is not span="),
         ("a span's address not in hex", f"{plugin},out={work}/c,span=work:116:10g", "is not span="),
+        # strtoull takes a sign and negates the value: a sign is no address.
+        ("a span's return with a minus sign", f"{plugin},out={work}/c,span=work:116:-10", "is not span="),
+        ("a span's return with a plus sign", f"{plugin},out={work}/c,span=work:116:+10", "is not span="),
+        ("a span's entry with a minus sign", f"{plugin},out={work}/c,span=work:-116:10a", "is not span="),
+        ("a span's entry with a plus sign", f"{plugin},out={work}/c,span=work:+116:10a", "is not span="),
         ("a span with nine returns", f"{plugin},out={work}/c,span=work:116" + ":10a" * 9, "is not span="),
         ("seventeen spans", f"{plugin},out={work}/c" + "".join(f",span=s{i}:116:10a" for i in range(17)),
          "'span=s16:116:10a' is not span="),

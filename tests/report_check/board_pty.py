@@ -2,7 +2,12 @@
 """report_check reading a board's console as a serial device, the way a user
 reads a real board on a USB serial adapter.
 
-Usage: board_pty.py REPORT_CHECK EXPECTED [--] EMULATOR... IMAGE
+Usage: board_pty.py [--wine-port PREFIX COMn] REPORT_CHECK EXPECTED [--] EMULATOR... IMAGE
+
+With --wine-port, REPORT_CHECK is report_check.exe's wrapper under Wine and
+reads the board as Windows names a port: PREFIX's dosdevices/comn is linked
+to the pseudo-terminal, as Wine maps its COM ports, and the checker is given
+COMn.
 
 EMULATOR... is the board's QEMU command with its UART on standard output
 (`-serial stdio`) and no monitor (`-monitor none`), as the toolchain runs an
@@ -57,6 +62,13 @@ def line_settings(device):
         os.close(fd)
 
 
+def dcb_part(settings):
+    """What of a terminal's settings a Windows DCB holds."""
+    iflag, _, cflag, _, ispeed, ospeed, _ = settings
+    return (ispeed, ospeed, cflag & (termios.CSIZE | termios.PARENB | termios.PARODD | termios.CSTOPB |
+                                     termios.CRTSCTS), iflag & (termios.IXON | termios.IXOFF))
+
+
 def has_open(pid, device):
     try:
         names = os.listdir(f"/proc/{pid}/fd")
@@ -108,9 +120,11 @@ def halted_with_line_to_set(monitor, device):
     return found
 
 
-def wait_for_line_set_up(checker, device, out_file, err_file):
-    deadline = time.monotonic() + 10
-    while not (has_open(checker.pid, device) and raw_8n1_at_115200(line_settings(device))):
+def wait_for_line_set_up(checker, device, out_file, err_file, by_wine=False):
+    # Under Wine the device may be held by the Wine server rather than the
+    # process: the line's settings alone tell that the checker set it up.
+    deadline = time.monotonic() + 20
+    while not ((by_wine or has_open(checker.pid, device)) and raw_8n1_at_115200(line_settings(device))):
         if time.monotonic() > deadline or checker.poll() is not None:
             seen = line_settings(device)
             end_process(checker, grace=10)
@@ -133,7 +147,7 @@ def check_verdict(status, out, err, tdh, device):
         raise Failure("; ".join(problems) + "\n" + "".join("     | " + l + "\n" for l in (out + err).splitlines()))
 
 
-def check(report_check, expected, emulator_and_image, work):
+def check(report_check, expected, emulator_and_image, work, wine_port=None):
     with open(expected, "rb") as f:
         tdh = f.read().splitlines()[-1].decode()
     monitor_path = os.path.join(work, "monitor")
@@ -143,15 +157,24 @@ def check(report_check, expected, emulator_and_image, work):
     checker = None
     monitor = None
     passed = False
+    links = []
     try:
         device = board_device(qemu, qemu_err)
         monitor = Monitor(monitor_path, limit=STARTUP)
         found_settings = halted_with_line_to_set(monitor, device)
 
+        port = device
+        if wine_port is not None:
+            prefix, port = wine_port
+            link = os.path.join(prefix, "dosdevices", port.lower())
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(device, link)
+            links.append(link)
         out_file, err_file = tempfile.TemporaryFile(), tempfile.TemporaryFile()
-        checker = subprocess.Popen([report_check, device, "--baud", "115200", "--timeout", str(CHECK_LIMIT)],
+        checker = subprocess.Popen([report_check, port, "--baud", "115200", "--timeout", str(CHECK_LIMIT)],
                                    stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file)
-        wait_for_line_set_up(checker, device, out_file, err_file)
+        wait_for_line_set_up(checker, device, out_file, err_file, wine_port is not None)
 
         monitor.answer("cont")
         started = time.monotonic()
@@ -163,16 +186,26 @@ def check(report_check, expected, emulator_and_image, work):
             raise Failure(f"report_check still running {CHECK_LIMIT + 10} s after the board started")
         verdict_after = time.monotonic() - started
         out = read_back(out_file)
-        check_verdict(checker.returncode, out, read_back(err_file), tdh, device)
-        if line_settings(device) != found_settings:
+        check_verdict(checker.returncode, out.replace("\r\n", "\n"), read_back(err_file), tdh, port)
+        given_back = line_settings(device)
+        if wine_port is not None:
+            # Windows knows a port by its DCB: speed, byte size, parity, stop
+            # bits, flow control; Wine sets those on the terminal and leaves
+            # the rest of its settings (canonical mode, echo) as it made
+            # them. What a Windows program can give back is compared.
+            print("  note: under Wine only the settings a DCB holds are compared (speed, 8N1, flow control)")
+            given_back, found_settings = dcb_part(given_back), dcb_part(found_settings)
+        if given_back != found_settings:
             raise Failure(f"report_check did not give {device} its settings back: "
-                          f"{line_settings(device)}, found {found_settings}")
+                          f"{given_back}, found {found_settings}")
         if qemu.poll() is not None or monitor.status() != "running":
             raise Failure("the board did not stay running after its report (a fault ends the emulation)")
         print(out, end="")
         print(f"ok   {device}: verdict {verdict_after:.2f} s after the board started")
         passed = True
     finally:
+        for link in links:
+            os.unlink(link)
         if checker is not None and checker.poll() is None:
             checker.kill()
             checker.wait()
@@ -192,6 +225,10 @@ def check(report_check, expected, emulator_and_image, work):
 
 def main():
     argv = sys.argv[1:]
+    wine_port = None
+    if argv[:1] == ["--wine-port"] and len(argv) >= 3:
+        wine_port = (argv[1], argv[2])
+        argv = argv[3:]
     if len(argv) > 2 and argv[2] == "--":
         del argv[2]
     if len(argv) < 4:
@@ -199,7 +236,7 @@ def main():
         return 2
     try:
         with tempfile.TemporaryDirectory(prefix="board_pty.") as work:
-            check(argv[0], argv[1], argv[2:], work)
+            check(argv[0], argv[1], argv[2:], work, wine_port)
     except Failure as failure:
         print(f"FAIL {' '.join(argv[2:])}: {failure}")
         return 1

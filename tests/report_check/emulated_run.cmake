@@ -25,6 +25,18 @@ foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
     LABELS report_check)
 endforeach()
 
+# An emulator that writes its own notice on standard error: without
+# --allow-stderr, the verdict offers the exact option for each line; with the
+# options copied from it, the report is identical.
+if(BOARD_EMULATOR_STDERR)
+  add_test(NAME report_check.run_notice.analyse_signal_2
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py notice ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:analyse_signal_2>)
+  set_tests_properties(report_check.run_notice.analyse_signal_2 PROPERTIES TIMEOUT 200
+    FIXTURES_REQUIRED host_report_check LABELS report_check)
+endif()
+
 # A semihosting console that loses one write, the report's line 300 (index
 # 35 of the spectrum listing), made by hand (dropped_write.cpp): the same
 # --run must find the report different and name the line.

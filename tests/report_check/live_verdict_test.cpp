@@ -124,8 +124,8 @@ TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
         ReadResult read = read_report(c.capture.data(), c.capture.size());
         read.live.live = true;
         c.saw(read.live);
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
+        std::FILE* out = temporary_file();
+        std::FILE* err = temporary_file();
         const int status = write_text(judge("capture", read, nullptr), out, err);
         const std::string both = slurp(out) + slurp(err);
         EXPECT_EQ(status, c.status) << both;

@@ -54,8 +54,8 @@ struct Outcome {
 
 Outcome check(const std::string& capture, const Report* reference = nullptr)
 {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = temporary_file();
+    std::FILE* err = temporary_file();
     const ReadResult read = read_report(capture.data(), capture.size());
     const int status = write_text(judge("capture", read, reference), out, err);
     std::fclose(err);

@@ -6,6 +6,7 @@ Usage: run_cli.py [--case NAME]... REPORT_CHECK REFERENCE_DIR
        run_cli.py --list
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -15,6 +16,15 @@ from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa:
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def listed_samples(report, indices, change):
+    """The report with the sample lines of the given indices changed."""
+    lines = report.split(b"\n")
+    for n in indices:
+        lines[4 + n] = re.sub(rb"samples_r:(-?[0-9]+)", lambda m: b"samples_r:%d" % change(int(m.group(1))),
+                              lines[4 + n])
+    return b"\n".join(lines)
 
 
 def cli_cases(program, reference_dir, work):
@@ -29,7 +39,21 @@ def cli_cases(program, reference_dir, work):
         "empty": b"",
         "truncated": report2[:9000],
         "cut in samples": report2[:2000],
+        # Cut where a stream or a log buffer of 512 bytes ends, or just before.
+        "512 bytes": report2[:512],
+        "1024 bytes": report2[:1024],
+        "1536 bytes": report2[:1536],
+        "1535 bytes": report2[:1535],
+        # The first 64 (or 65) sample lines one more than signal_2's.
+        "64 of 128 samples": listed_samples(report2, range(64), lambda v: v + 1),
+        "63 of 128 samples": listed_samples(report2, range(65), lambda v: v + 1),
     }
+    # Every sample one more than signal_2's, so that no table matches, and
+    # sample 5 set to the value named: the report is computed from the listed
+    # samples only if they fit a 16-bit sample.
+    off_table = listed_samples(report2, range(128), lambda v: v + 1)
+    for value in (32768, -32769, 32767, -32768):
+        files[f"sample {value}"] = listed_samples(off_table, [5], lambda v, value=value: value)
     paths = {}
     for name, data in files.items():
         paths[name] = os.path.join(work, name + ".txt")
@@ -47,6 +71,28 @@ def cli_cases(program, reference_dir, work):
         # Too few sample lines to compute from: the table they come closest to.
         ("capture cut short in the samples", [paths["cut in samples"]], None, 1,
          "compared with: the report this project computes for signal_2, the table closest"),
+        # Half the samples are a table's: compared with that table; one fewer
+        # is none of the four.
+        ("64 of 128 samples a table's", [paths["64 of 128 samples"]], None, 1,
+         "(64 of 128 samples match)\ncompared with: the report this project computes for signal_2\n"),
+        ("63 of 128 samples a table's", [paths["63 of 128 samples"]], None, 1,
+         "compared with: the report this project computes for the samples the capture lists;"),
+        ("listed sample one above the range, 32768", [paths["sample 32768"]], None, 1,
+         "compared with: nothing: the sample line for index 5 lists 32768, outside -32768 to 32767"),
+        ("listed sample one below the range, -32769", [paths["sample -32769"]], None, 1,
+         "compared with: nothing: the sample line for index 5 lists -32769, outside -32768 to 32767"),
+        ("listed sample the highest, 32767", [paths["sample 32767"]], None, 1,
+         "compared with: the report this project computes for the samples the capture lists;"),
+        ("listed sample the lowest, -32768", [paths["sample -32768"]], None, 1,
+         "compared with: the report this project computes for the samples the capture lists;"),
+        ("capture file of 512 bytes", [paths["512 bytes"]], None, 1,
+         "the capture file is exactly 512 bytes, a whole number of buffers"),
+        ("capture file of 1024 bytes", [paths["1024 bytes"]], None, 1,
+         "the capture file is exactly 1024 bytes, a whole number of buffers"),
+        ("capture file of 1536 bytes", [paths["1536 bytes"]], None, 1,
+         "the capture file is exactly 1536 bytes, a whole number of buffers"),
+        ("capture file of 1535 bytes", [paths["1535 bytes"]], None, 1,
+         "in the middle of a line. This is what a standard output that is never flushed does"),
         ("empty capture", [paths["empty"]], None, 2, "not a report"),
         ("missing capture", [os.path.join(work, "absent.txt")], None, 2, "cannot open"),
         ("directory as capture", [work], None, 2, ": it is a directory, not a capture"),

@@ -17,6 +17,9 @@ Usage:
       report_check's --allow-stderr. With --expect-different, the report
       must be found different instead, and each TEXT be in the verdict
       (a program made to lose a line)
+  run_live.py notice REPORT_CHECK PROGRAM [--allow-stderr LINE]... [--] COMMAND...
+      without --allow-stderr, the verdict on COMMAND must offer each LINE as
+      an --allow-stderr option to copy; with the options copied, identical
   run_live.py feed REFERENCE [options]
       the stand-in program that the host cases start: prints the report or
       part of it, then idles, stalls, exits or dies as told
@@ -25,6 +28,8 @@ import argparse
 import os
 import re
 import resource
+import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -51,7 +56,7 @@ def feed(argv):
     parser = argparse.ArgumentParser(prog="run_live.py feed")
     parser.add_argument("reference")
     parser.add_argument("--lines", type=int, help="print only the first LINES lines")
-    parser.add_argument("--then", choices=["idle", "segv", "exit3"], default="idle")
+    parser.add_argument("--then", choices=["idle", "segv", "exit3", "close-exit3"], default="idle")
     parser.add_argument("--stderr-first", action="store_true", help="write a line to stderr before the report")
     parser.add_argument("--stderr-line", action="append", default=[], help="write this line to stderr first")
     parser.add_argument("--stderr-unended", help="write this to stderr first, without a line feed")
@@ -146,7 +151,12 @@ def feed(argv):
     if args.then == "segv":
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         os.kill(os.getpid(), signal.SIGSEGV)
-    if args.then == "exit3":
+    if args.then == "close-exit3":
+        # Its output closed a moment before it exits, as a crashing
+        # program's may be.
+        os.close(1)
+        time.sleep(0.3)
+    if args.then in ("exit3", "close-exit3"):
         os._exit(3)
     while True:
         signal.pause()
@@ -310,6 +320,38 @@ def write_in_chunks(fd, data, size=64, pause=0.002):
 # --------------------------------------------------------------------------
 # The cases.
 
+def shell_quoted(line):
+    """A line as one word of a POSIX shell, in single quotes."""
+    return "'" + line.replace("'", "'\\''") + "'"
+
+
+def copied_options(verdict):
+    """The --allow-stderr options that the verdict offers to copy, as a shell
+    reads them."""
+    found = re.search(r"^hint: the report itself is identical, but the command wrote on standard error, which the "
+                      r"analysers never do: add (.*) \(before --run\)", verdict, re.MULTILINE)
+    if found is None:
+        raise Failure("no --allow-stderr option offered in:\n" + verdict)
+    return shlex.split(found.group(1))
+
+
+def notice_is_offered_then_allowed(program, command, lines, limit=20):
+    """The command writes `lines` on standard error beside an identical
+    report: the verdict offers each, once, as an --allow-stderr option; run
+    again with the options copied from it, the result is identical."""
+    distinct = list(dict.fromkeys(lines))
+    c = Checker([program, "--timeout", str(limit), "--run", "--"] + command).finish(limit=limit + 30)
+    expect(c, 1, ["result: different", "the report itself is identical"] +
+           [f"--allow-stderr {shell_quoted(line)}" for line in distinct])
+    options = copied_options(c.out)
+    if options != [word for line in distinct for word in ("--allow-stderr", line)]:
+        raise Failure(f"the options offered are {options}, for the lines {lines}")
+    Checker.end_all()
+    c = Checker([program, "--timeout", str(limit)] + options + ["--run", "--"] + command).finish(limit=limit + 30)
+    expect(c, 0, ["result: identical", f"run: {len(lines)} line(s) on standard error seen and allowed"],
+           ["the report itself is identical"])
+
+
 def host_cases(program, reference_dir, analyser_dir, work):
     """The cases, each a function of no arguments; the names they are
     listed and run by do not depend on these arguments."""
@@ -340,6 +382,11 @@ def host_cases(program, reference_dir, analyser_dir, work):
          ["time limit", "the input ended before the TDH line"]),
         ("exits after part of the report", ["--lines", str(HALF), "--then", "exit3"], 20, 1,
          ["ended by itself, with exit status 3", f"after line {HALF}"], ["the input ended before the TDH line"]),
+        ("closes its output after part of the report, exits a moment later",
+         ["--lines", str(HALF), "--then", "close-exit3"], 20, 1,
+         ["ended by itself, with exit status 3", f"after line {HALF}, before the report was complete",
+          f"cut short: it stops at line {HALF}, in the spectrum listing, where the command ended by itself"],
+         ["still running", "SIGTERM", "the input ended before the TDH line"]),
         ("exits right after its report", ["--then", "exit3"], 20, 1,
          ["ended by itself, with exit status 3", "after the TDH line: the program should stay alive",
           "result: different"], ["result: identical"]),
@@ -393,6 +440,9 @@ def host_cases(program, reference_dir, analyser_dir, work):
         ("an allowed line and another", ["--allow-stderr", timer], ["--stderr-line", timer, "--stderr-first"], 1,
          ["result: different", "1 line(s) on standard error seen and allowed",
           "run: 11 byte(s) on standard error before it was ended, the first line 'warming up'"], []),
+        ("the allowed line ending in CR LF", ["--allow-stderr", timer], ["--stderr-line", timer + "\r"], 0,
+         ["result: identical", f"1 line(s) on standard error seen and allowed (--allow-stderr), the first '{timer}'"],
+         ["byte(s) on standard error"]),
         ("the allowed text inside a longer line", ["--allow-stderr", timer], ["--stderr-line", "qemu: " + timer], 1,
          ["result: different", f"run: {len(timer) + 7} byte(s) on standard error"], ["seen and allowed"]),
         ("the allowed text without its line feed", ["--allow-stderr", timer], ["--stderr-unended", timer], 1,
@@ -461,12 +511,19 @@ def host_cases(program, reference_dir, analyser_dir, work):
          ["ended by itself, killed by signal 11", "the last of its processes", f"after line {HALF}"]),
         ("own session, its child ignores SIGTERM", ["setsid", "-f"] + stand_in +
          ["--child-pid-file", "$PID_FILE"], 0, ["result: identical"]),
+        # The name in /proc/PID/stat stands between parentheses; one that holds
+        # ") S 1" looks, read to its first ')', like a child of init.
+        ("own session, a parenthesis in its name", ["setsid", "-f", "$ODD_NAME"], 0,
+         ["result: identical", "left 1 process(es) running"]),
     ]
     for name, command, status, texts in escape_table:
         def escape_case(command=command, status=status, texts=texts):
             pid_path = pid_file(work, "escaped.pid")
             env = dict(os.environ, PID_FILE=pid_path)
-            command = [pid_path if word == "$PID_FILE" else word for word in command]
+            odd_name = os.path.join(work, "analyse) S 1")
+            if "$ODD_NAME" in command:
+                shutil.copy(analyser, odd_name)
+            command = [{"$PID_FILE": pid_path, "$ODD_NAME": odd_name}.get(word, word) for word in command]
             c = Checker([program, "--timeout", "20", "--run", "--"] + command, env=env).finish()
             expect(c, status, texts)
             left = children_left()
@@ -563,6 +620,19 @@ def host_cases(program, reference_dir, analyser_dir, work):
         require_gone(pid, "the stand-in in its own session")
 
     @cases
+    def notice_on_standard_error_gets_the_option_to_copy():
+        # As QEMU's lm3s6965evb writes one; a line with a quote and a repeated
+        # one as well. The shell then becomes the analyser.
+        lines = ["Timer with period zero, disabling", "it's the emulator's", "Timer with period zero, disabling"]
+        script = "".join(f"echo {shell_quoted(line)} >&2; " for line in lines) + 'exec "$0"'
+        analyser = os.path.join(analyser_dir, "analyse_signal_2")
+        notice_is_offered_then_allowed(program, ["sh", "-c", script, analyser], lines)
+        # A report that differs gets no such offer: standard error is not all.
+        c = Checker([program, "--timeout", "20", "--table", "signal_3", "--run", "--", "sh", "-c", script,
+                     analyser]).finish()
+        expect(c, 1, ["result: different", "byte(s) on standard error before it was ended"], ["--allow-stderr '"])
+
+    @cases
     def command_that_cannot_start():
         c = Checker([program, "--run", "--", os.path.join(work, "no-such-program")]).finish()
         expect(c, 2, ["cannot start", "No such file or directory"])
@@ -572,7 +642,8 @@ def host_cases(program, reference_dir, analyser_dir, work):
         c = Checker([program, "--help"]).finish()
         expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
                       "a regular file (a captured console log) is read to its end",
-                      "up to the end of its first complete report"])
+                      "up to the end of its first complete report", "lines broken at one display column",
+                      "offers the option to copy for each line"])
         # (arguments, text on stderr)
         refused = [
             (["--timeout", "-1", ref2], "--timeout wants seconds"),
@@ -781,7 +852,7 @@ def main():
             adopt_orphans()
             with tempfile.TemporaryDirectory(prefix="report_check_live.") as work:
                 return 1 if run_cases(host_cases(*rest, work), chosen, after_each=after_case) else 0
-    if len(sys.argv) > 4 and sys.argv[1] == "command":
+    if len(sys.argv) > 4 and sys.argv[1] in ("command", "notice"):
         adopt_orphans()
         command, allowed, different = sys.argv[4:], [], []
         while len(command) > 1 and command[0] in ("--allow-stderr", "--expect-different"):
@@ -791,7 +862,12 @@ def main():
             command = command[1:]
         try:
             with tempfile.TemporaryDirectory(prefix="report_check_run.") as work:
-                run_command(sys.argv[2], sys.argv[3], allowed, command, work, different)
+                if sys.argv[1] == "notice":
+                    notice_is_offered_then_allowed(sys.argv[2], command, allowed, limit=60)
+                else:
+                    run_command(sys.argv[2], sys.argv[3], allowed, command, work, different)
+            if sys.argv[1] == "notice":
+                print(f"ok   {' '.join(command)}: the --allow-stderr options offered, copied, allowed")
         except Failure as failure:
             print(f"FAIL {' '.join(command)}: {failure}")
             return 1

@@ -19,11 +19,16 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+import samples_file_cases  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
 TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
 SAMPLES_DIR = os.path.join(HERE, "..", "samples")
+TABLES_SOURCE = os.path.join(HERE, "..", "..", "src", "Signaux.cpp")
+
+# Set for a checker built on a C library whose printf writes NaN unsigned.
+UNSIGNED_NAN = os.environ.get("REPORT_CHECK_UNSIGNED_NAN") == "1"
 
 # The checks of the case under way that failed; a case fails if one did.
 failed_checks = []
@@ -83,6 +88,11 @@ def sample_set_case(program, sets, entry, work):
         raise Failure(f"no sample set {entry} in {sets.dir}")
     path, expected = sets[entry]
     status, printed, err = run([program, "--samples", path, "--print"])
+    if UNSIGNED_NAN and expected.endswith("TDH : -nan\n"):
+        # The one byte that the C library decides: mingw-w64's printf writes
+        # every NaN without its sign, glibc's (and so the oracle) with it.
+        print(f"  note {entry}: this C library prints a NaN without its sign; compared as 'TDH : nan'")
+        expected = expected[:-len("-nan\n")] + "nan\n"
     check(status == 0 and printed == expected and err == "", f"{entry}: --print is the oracle's report",
           f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
     report = os.path.join(work, entry + ".report")
@@ -161,6 +171,7 @@ def negated_imaginary_parts_get_their_hint(program, sets, work):
 def constant_signal_every_spelling_of_nan(program, sets, work):
     # The constant signal's TDH is 0/0: every spelling of NaN is that value.
     constant_path, constant = sets["constant.txt"]
+    _, expected, _ = run([program, "--samples", constant_path, "--print"])
     for spelling in ("nan", "-nan", "-nan(ind)", "NaN", "-1.#IND00", "1.#QNAN0"):
         text = constant.replace("TDH : -nan", "TDH : " + spelling).replace("TDH : nan", "TDH : " + spelling)
         capture = os.path.join(work, f"constant_{spelling}.txt")
@@ -168,7 +179,9 @@ def constant_signal_every_spelling_of_nan(program, sets, work):
             f.write(text)
         for args in ([capture], ["--samples", constant_path, capture]):
             status, out, _ = run([program] + args)
-            same_text = constant.endswith(f"TDH : {spelling}\n")
+            # Identical text, or the note that it is the same value: the
+            # expected report's spelling is this C library's.
+            same_text = expected.endswith(f"TDH : {spelling}\n")
             check(status == 0 and "result: identical" in out and "undefined (not a number)" in out and
                   "amplitude of bin 1 is zero" in out and
                   (same_text or "the same value as the expected" in out),
@@ -213,6 +226,32 @@ def table_printed(program, reference_dir):
     check(status == 0 and printed == report2, "--table signal_2 --print is analyse_signal_2's report")
 
 
+def table_source(table, work):
+    """A samples file of the table's initialiser as src/Signaux.cpp writes it."""
+    with open(TABLES_SOURCE, encoding="ascii") as f:
+        source = f.read()
+    start = source.index(f"signal_{table}[128] = {{")
+    path = os.path.join(work, f"signal_{table}.txt")
+    with open(path, "w", encoding="ascii") as f:
+        f.write(source[start:source.index("};", start) + 2])
+    return path
+
+
+def each_table_by_name(program, table, work):
+    """--table signal_N for each of the four: --print is the oracle's report
+    of the table the source lists, and that report is identical to it."""
+    expected = oracle_report(table_source(table, work))
+    status, printed, err = run([program, "--table", f"signal_{table}", "--print"])
+    check(status == 0 and printed == expected and err == "", f"--table signal_{table} --print is the oracle's report",
+          f"status {status}, stderr {err!r}, {len(printed)} bytes, oracle {len(expected)} bytes")
+    report = os.path.join(work, f"signal_{table}.report")
+    with open(report, "w", encoding="ascii") as f:
+        f.write(expected)
+    status, out, err = run([program, "--table", f"signal_{table}", report])
+    check(status == 0 and "result: identical" in out and f"signal_{table} (chosen with --table)" in out,
+          f"--table signal_{table} on its report: identical", out + err)
+
+
 def refused_options(reference_dir, samples_dir):
     """(name, arguments, status, text on standard error)"""
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
@@ -224,6 +263,10 @@ def refused_options(reference_dir, samples_dir):
         ("--reference and --samples", ["--reference", ref2, "--samples", noisy, ref2], 2, "takes no --samples"),
         ("unknown table", ["--table", "signal_5", ref2], 2, "--table wants signal_1"),
         ("--samples without a value", [ref2, "--samples"], 2, "--samples wants a value"),
+        ("--column without --samples", ["--table", "signal_2", "--column", "2", ref2], 2,
+         "--column chooses the column of the --samples file"),
+        ("--column without a value", ["--samples", noisy, ref2, "--column"], 2, "--column wants a value"),
+        ("--column empty", ["--samples", noisy, "--column", "", ref2], 2, "--column wants a column's number"),
     ]
 
 
@@ -235,71 +278,98 @@ def refused_option_case(program, name, args, want, text):
 
 def help_lists_the_options(program):
     status, out, _ = run([program, "--help"])
-    check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print")),
-          "--help lists --samples, --table and --print", out)
+    check(status == 0 and all(option in out for option in ("--samples FILE", "--table NAME", "--print",
+                                                          "--column N|NAME", "0x07FB", "square brackets")),
+          "--help lists --samples, --column, --table and --print, and the shapes of a samples file", out)
 
 
-RAMP = list(range(-64, 64))
-BODY = ", ".join(str(v) for v in RAMP)
-# The shapes both readers accept: (name, text).
-ACCEPTED = [
-    ("one a line", "\n".join(str(v) for v in RAMP) + "\n"),
-    ("CSV rows with CR LF", "\r\n".join(",".join(str(v) for v in RAMP[r:r + 16]) for r in range(0, 128, 16))),
-    ("tabs, no final line end", "\t".join(str(v) for v in RAMP)),
-    ("comments", "# header\n" + "\n".join(f"{v} // sample {n}" for n, v in enumerate(RAMP))),
-    ("numpy.savetxt default", "".join(f"{float(v):.18e}\n" for v in RAMP)),
-    ("C initialiser", "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + BODY +
-     ",\n};  // end\nint unused = 7;\n"),
-    ("C++ initialiser, one line", "constexpr std::int16_t adc[] {" + BODY + "};"),
-    ("plus signs and extremes", "-32768 +32767 " + " ".join(str(v) for v in RAMP[2:])),
-]
-# What both refuse with the same message: (name, text, message).
-REJECTED = [
-    ("not a number", "1 2 3\n4 5\n6 7\n" * 3 + "\n\n\n1 12a 3\n", "line 13: '12a' is not an integer"),
-    ("a fraction", "2048.5" + " 0" * 127, "line 1: '2048.5' is not an integer"),
-    ("out of range", "1\n2\n40000\n" + "0\n" * 125, "value 40000 at line 3 is outside -32768 to 32767"),
-    ("below range", "-32769" + " 0" * 127, "value -32769 at line 1 is outside -32768 to 32767"),
-    ("too few", " ".join(["5"] * 127), "127 samples, 128 needed"),
-    ("too many", " ".join(["1"] * 129), "129 samples, 128 needed"),
-    ("an empty file", "", "no samples, 128 needed"),
-    ("only comments", "# nothing\n// here\n", "no samples, 128 needed"),
-    ("two initialisers", "int a[] = {" + BODY + "};\nint b[] = {1};\n",
-     "line 2: a second '{': the file must hold one brace-enclosed initialiser"),
-    ("an unclosed initialiser", "\nint a[] = {" + BODY, "line 2: '{' is never closed"),
-    ("an unclosed comment", "1 2 /* 3\n4", "line 1: '/*' comment is never closed"),
-    ("a closing brace alone", "1 2\n} 3", "line 2: '}' without its '{'"),
-    ("a binary byte", "7\x01 " + "0 " * 127, "line 1: '7\\x01' is not an integer"),
-]
+# The shapes both readers accept, (name, text, column, samples), and what
+# both refuse with the same message, (name, text, column, message): one
+# table, which the analysers' build is held to as well (samples_file_cases.py).
+ACCEPTED = samples_file_cases.ACCEPTED
+REJECTED = samples_file_cases.REFUSED
 
 
-def accepted_case(program, work, name, text):
-    """The samples-file reader of report_check and of samples_table.py: the
-    same shapes accepted..."""
-    path = os.path.join(work, "accepted.txt")
-    with open(path, "w", encoding="ascii", newline="") as f:
-        f.write(text)
-    want = RAMP if name != "plus signs and extremes" else [-32768, 32767] + RAMP[2:]
-    status, out, err = run([sys.executable, TABLE_TOOL, path])
-    check(status == 0 and out.split() == [str(v) for v in want], f"samples_table.py accepts {name}", err)
-    status, printed, err = run([program, "--samples", path, "--print"])
-    listed = [int(line.split("samples_r:")[1].split("\t")[0]) for line in printed.split("\n")[4:132]] \
-        if status == 0 else None
-    check(listed == want, f"report_check accepts {name}", err)
-
-
-def rejected_case(program, work, name, text, message):
-    """... and the same message for each error."""
-    path = os.path.join(work, "rejected.txt")
+def write_case(work, text):
+    path = os.path.join(work, "case.txt")
     with open(path, "w", encoding="latin-1", newline="") as f:
         f.write(text)
-    want = f"{path}: {message}\n"
-    for tool, args in (("report_check", [program, "--samples", path, "--print"]),
-                       ("report_check --samples CAPTURE", [program, "--samples", path, path]),
-                       ("samples_table.py", [sys.executable, TABLE_TOOL, path, os.path.join(work, "t.cpp"), "t"])):
+    return path
+
+
+def column_args(column):
+    return ["--column", column] if column else []
+
+
+def accepted_case(program, work, name, text, column, samples):
+    """Both readers take the file's samples, and report_check's --print is
+    the report of their plain decimal form."""
+    path = write_case(work, text)
+    decimal = os.path.join(work, "decimal.txt")
+    with open(decimal, "w", encoding="ascii") as f:
+        f.write(samples_file_cases.decimal_text(samples))
+    status, out, err = run([sys.executable, TABLE_TOOL] + column_args(column) + [path])
+    check(status == 0 and out.split() == [str(v) for v in samples], f"samples_table.py accepts {name}", err)
+    status, printed, err = run([program, "--samples", path, "--print"] + column_args(column))
+    _, wanted, _ = run([program, "--samples", decimal, "--print"])
+    check(status == 0 and printed == wanted and len(wanted.split("\n")) == 526,
+          f"report_check accepts {name}: the report of its decimal form", f"status {status}\n{err}")
+
+
+def rejected_case(program, work, name, text, column, message):
+    """Both readers refuse the file with the same message, naming the option
+    to choose a column as each reader's user gives it, and exit status 2."""
+    path = write_case(work, text)
+    table_source = os.path.join(work, "t.cpp")
+    readers = [
+        ("report_check", [program, "--samples", path, "--print"] + column_args(column), "--column "),
+        ("report_check --samples CAPTURE", [program, "--samples", path, path] + column_args(column), "--column "),
+        ("samples_table.py", [sys.executable, TABLE_TOOL] + column_args(column) + [path, table_source, "t"],
+         "--column "),
+        ("samples_table.py as the configure step runs it",
+         [sys.executable, TABLE_TOOL, "--option", "-DANALYSER_SAMPLES_COLUMN="] + column_args(column) +
+         [path, table_source, "t"], "-DANALYSER_SAMPLES_COLUMN="),
+    ]
+    for reader, args, option in readers:
+        want = f"{path}: {message.replace('{option}', option)}\n"
         status, out, err = run(args)
-        check(status == 2 and err == want and out == "", f"{tool}: {name}",
+        check(status == 2 and err == want and out == "", f"{reader}: {name}",
               f"status {status}, stdout {out[:200]!r}, stderr {err!r}, wanted {want!r}")
-    check(not os.path.exists(os.path.join(work, "t.cpp")), f"samples_table.py writes nothing: {name}")
+    check(not os.path.exists(table_source), f"samples_table.py writes nothing: {name}")
+
+
+def mutants(count):
+    """Texts near the table's cases, each changed in one place by a fixed
+    pseudo-random choice: a byte dropped, doubled or replaced by one that
+    the readers give a meaning to."""
+    state = 12345
+    texts = [case[1] for case in ACCEPTED + REJECTED if case[1]]
+    meaningful = ",;\t\n []{}\"#/*xXuUlL.e-+0a"
+    for n in range(count):
+        state = (state * 1103515245 + 12345) % 2 ** 31
+        text = texts[state % len(texts)]
+        at = (state >> 8) % len(text)
+        byte = meaningful[(state >> 4) % len(meaningful)]
+        column = ["", "", "2", "value"][(state >> 12) % 4]
+        changed = [text[:at] + text[at + 1:], text[:at] + text[at] + text[at:], text[:at] + byte + text[at + 1:]]
+        yield n, changed[(state >> 16) % 3], column
+
+
+def readers_agree(program, work, count=150):
+    """Both readers, given the same mutated text and column, accept the same
+    samples or refuse with the same message."""
+    differ = []
+    for n, text, column in mutants(count):
+        path = write_case(work, text)
+        status, out, err = run([sys.executable, TABLE_TOOL] + column_args(column) + [path])
+        table = (status, err, out.split())
+        status, printed, err = run([program, "--samples", path, "--print"] + column_args(column))
+        listed = [line.split("samples_r:")[1].split("\t")[0] for line in printed.split("\n")[4:132]] \
+            if status == 0 else []
+        if (status, err, listed) != table:
+            differ.append(f"mutant {n} (column {column!r}): {text[:80]!r}: samples_table.py {table[:2]}, "
+                          f"report_check {(status, err)}")
+    check(not differ, f"report_check and samples_table.py agree on {count} mutated cases", "\n".join(differ[:5]))
 
 
 def file_that_does_not_exist(program, work):
@@ -332,13 +402,16 @@ def all_cases(program, reference_dir, samples_dir, work):
         cases.add(function.__name__.replace("_", " "), lambda function=function: function(program, sets, work))
     cases.add("table chosen", lambda: table_chosen(program, reference_dir))
     cases.add("table printed", lambda: table_printed(program, reference_dir))
+    for table in (1, 2, 3, 4):
+        cases.add(f"table signal_{table} by name", lambda table=table: each_table_by_name(program, table, work))
     for name, args, want, text in refused_options(reference_dir, samples_dir):
         cases.add(f"refused: {name}", lambda a=(name, args, want, text): refused_option_case(program, *a))
     cases.add("help lists the options", lambda: help_lists_the_options(program))
-    for name, text in ACCEPTED:
-        cases.add(f"accepted: {name}", lambda a=(name, text): accepted_case(program, work, *a))
-    for name, text, message in REJECTED:
-        cases.add(f"rejected: {name}", lambda a=(name, text, message): rejected_case(program, work, *a))
+    for name, text, column, samples in ACCEPTED:
+        cases.add(f"accepted: {name}", lambda a=(name, text, column, samples): accepted_case(program, work, *a))
+    for name, text, column, message in REJECTED:
+        cases.add(f"rejected: {name}", lambda a=(name, text, column, message): rejected_case(program, work, *a))
+    cases.add("readers agree on mutated cases", lambda: readers_agree(program, work))
     cases.add("a file that does not exist", lambda: file_that_does_not_exist(program, work))
     cases.add("a directory as samples file", lambda: directory_as_samples_file(program, work))
     return cases

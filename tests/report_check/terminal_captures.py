@@ -5,7 +5,8 @@ screen, each reading a pseudo-terminal on which this script plays the board,
 writing a report as a UART would; the committed shapes of programs this
 machine lacks (captures/terminals/README.md); shapes derived from these
 captures (a prefix that changes shape, a board that faults or starts again
-after its report); and a device that a second program reads as well.
+after its report, lines broken at one column); and a device that a second
+program reads as well.
 
 Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
@@ -130,6 +131,47 @@ def capture_with(command, data, log=None, snapshot=None, close=None):
         os.close(slave)
 
 
+def folded(data, width, window_copy=False):
+    """The capture with its lines broken at `width` columns by coreutils fold,
+    which counts a tab to the next multiple of 8, as a log that wraps breaks
+    them; with window_copy, its tabs turned into spaces and trailing blanks
+    dropped first (expand), as a terminal window shows and copies them."""
+    if window_copy:
+        data = subprocess.run(["expand"], input=data, capture_output=True, check=True).stdout
+        data = b"\n".join(line.rstrip(b" \t") for line in data.split(b"\n"))
+    return subprocess.run(["fold", "-w", str(width)], input=data, capture_output=True, check=True).stdout
+
+
+def wider_than(data, width):
+    """How many lines of the capture are wider than `width` columns, tabs to
+    the next multiple of 8: the lines a wrap at that column breaks."""
+    return sum(len(line.rstrip(b"\r").decode("latin-1").expandtabs(8)) > width for line in data.split(b"\n"))
+
+
+def with_one_digit_changed_after_a_break(folded_data, prefix, skipped=20):
+    """A folded capture with the last digit of a spectrum line's second
+    piece changed, after `skipped` broken lines (so that a line of the
+    joined text is not at the same line of the capture); the line number of
+    its first piece and its index."""
+    lines = folded_data.split(b"\n")
+    for n, line in enumerate(lines[1:], 1):
+        first = lines[n - 1]
+        broken = b"result_r:" in first and not line.startswith(prefix) and re.search(rb"[0-9]", line)
+        skipped -= 1 if broken else 0
+        if broken and skipped < 0:
+            at = max(m.start() for m in re.finditer(rb"[0-9]", line))
+            lines[n] = line[:at] + (b"1" if line[at:at + 1] != b"1" else b"2") + line[at + 1:]
+            index = int(re.search(rb"indice (\d+)", first).group(1))
+            return b"\n".join(lines), n, index
+    raise Failure("no broken spectrum line with a digit in its second piece")
+
+
+def run_checker_on_input(program, data, limit=30):
+    """The checker reading `data` live from a pipe on its standard input."""
+    run = subprocess.run([program, "--timeout", "3", "-"], input=data, capture_output=True, timeout=limit)
+    return run.returncode, run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
+
+
 def run_checker(program, args, limit=30):
     run = subprocess.run([program] + args, capture_output=True, timeout=limit)
     return run.returncode, run.stdout.decode("utf-8", "replace") + run.stderr.decode("utf-8", "replace")
@@ -205,6 +247,118 @@ def shared_device_alone(program, data):
 
 
 
+def drawn_numbers(seed):
+    """A reproducible stream of 31-bit numbers (a 64-bit LCG's high bits),
+    the same on every machine and Python."""
+    x = seed
+    while True:
+        x = (x * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        yield x >> 33
+
+
+def without_line_ends(data):
+    return data.replace(b"\n", b"").replace(b"\r", b"")
+
+
+def split_between_readers(report, seed, piece, lost, every):
+    """What one of two readers of a device receives of the report: its
+    banner line, then pieces of `piece` bytes (lowest, highest), and after
+    about one piece in `every` a stretch of `lost` bytes that the other
+    reader took. Also the places where something is missing, as the split
+    made them, less those that a piece hides: a piece between two losses
+    that is also the text just before the next piece (or just after the
+    one before) reads as part of its neighbour, one place fewer."""
+    draw = drawn_numbers(seed)
+    between = lambda low, high: low + next(draw) % (high - low + 1)  # noqa: E731
+    at = report.index(b"\n") + 1
+    pieces = [(0, at)]
+    while at < len(report):
+        size = min(between(*piece), len(report) - at)
+        pieces.append((at, size))
+        at += size
+        if next(draw) % every == 0:
+            skip = between(*lost)
+            if at + skip < len(report):
+                at += skip
+    received = b"".join(report[start:start + size] for start, size in pieces)
+    places = 0
+    for (start, size), (after, _) in zip(pieces, pieces[1:]):
+        places += 1 if without_line_ends(report[start + size:after]) else 0
+    for (start, size), (middle, length), (after, _) in zip(pieces, pieces[1:], pieces[2:]):
+        text = without_line_ends(report[middle:middle + length])
+        if middle > start + size and after > middle + length and (
+                without_line_ends(report[:after]).endswith(text) or
+                without_line_ends(report[start + size:]).startswith(text)):
+            places -= 1
+    return received, places
+
+
+# Splits of analyse_signal_2's report between two readers, made by
+# split_between_readers: (name, seed, piece sizes, lost sizes, a loss after
+# one piece in EVERY, places). The places are the split's own count; each
+# case checks that the split still makes it, then that the checker, reading
+# the split live, names it. Seeds 14 and 40, 12 and 23, 2, 6 and 9 are
+# splits on which a checker that placed each piece by itself, where its
+# match ran furthest, gave no hint: it took a piece for one at a later line
+# and found none of the pieces after it.
+SHARED_SPLITS = [
+    ("16 bytes lost after half the pieces, seed 1", 1, (8, 200), (16, 16), 2, 82),
+    ("16 bytes lost after half the pieces, seed 2", 2, (8, 200), (16, 16), 2, 101),
+    ("16 bytes lost after half the pieces, seed 3", 3, (8, 200), (16, 16), 2, 76),
+    ("16 bytes lost after half the pieces, seed 14", 14, (8, 200), (16, 16), 2, 75),
+    ("16 bytes lost after half the pieces, seed 40", 40, (8, 200), (16, 16), 2, 84),
+    # One piece reads as the end of the next loss.
+    ("16 bytes lost after half the pieces, seed 65", 65, (8, 200), (16, 16), 2, 75),
+    ("half the report lost, seed 1", 1, (8, 200), (8, 200), 1, 90),
+    ("half the report lost, seed 2", 2, (8, 200), (8, 200), 1, 102),
+    ("half the report lost, seed 3", 3, (8, 200), (8, 200), 1, 92),
+    ("half the report lost, seed 12", 12, (8, 200), (8, 200), 1, 93),
+    ("half the report lost, seed 23", 23, (8, 200), (8, 200), 1, 91),
+    ("short pieces and losses, seed 1", 1, (8, 40), (1, 40), 3, 211),
+    ("short pieces and losses, seed 2", 2, (8, 40), (1, 40), 3, 216),
+    ("short pieces and losses, seed 6", 6, (8, 40), (1, 40), 3, 231),
+    ("short pieces and losses, seed 7", 7, (8, 40), (1, 40), 3, 203),
+    ("short pieces and losses, seed 9", 9, (8, 40), (1, 40), 3, 211),
+]
+
+
+def one_piece_lost(report):
+    piece = report.index(b" indice 5\t result_r") + 10
+    return report[:piece] + report[piece + 16:]
+
+
+def changed(report, changes):
+    for digits, other in changes:
+        report = report.replace(digits, other)
+    return report
+
+
+def lines_changed(report, change):
+    return b"\n".join(change(report.split(b"\n")))
+
+
+# Captures that are no split between two readers: (name, the capture made
+# from the report).
+NOT_SPLIT = [
+    ("one piece lost", one_piece_lost),
+    ("one line lost", lambda report: lines_changed(report, lambda lines: lines[:300] + lines[301:])),
+    ("a line added", lambda report: lines_changed(report, lambda lines: lines[:300] + [b"uart: overrun"] + lines[300:])),
+    ("cut at the end", lambda report: report[:9000]),
+    ("cut at the end in the middle of a line", lambda report: report[:9001]),
+    ("a digit changed", lambda report: changed(report, [(b"result_i:-13103.667969", b"result_i:-13103.667968")])),
+    ("digits changed in three lines",
+     lambda report: changed(report, [(b"samples_r:2248", b"samples_r:2249"),
+                                     (b"result_i:-13103.667969", b"result_i:-13103.667968"),
+                                     (b"TDH : 0.194376", b"TDH : 0.194377")])),
+    # Scraps of three bytes, each found somewhere in the rest of the
+    # report: too short to tell from noise.
+    ("cut short, then scraps of its own text",
+     lambda report: report[:report.index(b" indice 100\t samples_r")] + b"ice" * 200 + b"\n"),
+    ("two lines swapped",
+     lambda report: lines_changed(report, lambda lines: lines[:300] + [lines[301], lines[300]] + lines[302:])),
+]
+
+
 class Captures:
     """The captures the cases read, each made the first time a case asks for
     it: by a terminal program on a pseudo-terminal, derived from such a
@@ -265,6 +419,10 @@ class Captures:
             data = b"\n".join(re.sub(rb"^\[\d\d:", b"[10:" if n >= 300 else b"[9:", line)
                               for n, line in enumerate(stamped))
             return self.written(name, data)
+        if name == "copy from a terminal window, a number changed":
+            with open(self.fixture("window_copy_analyse_signal_3.txt"), "rb") as f:
+                copied = f.read()
+            return self.written(name, copied.replace(b"result_i:-26199.791016", b"result_i:-26199.791017"))
         with open(self.made_with("picocom"), "rb") as f:
             plain = f.read()
         if name == "colours around each line":
@@ -274,11 +432,37 @@ class Captures:
             data = {
                 "fault after the report": plain + b"hard fault at pc 0x00001234\n",
                 "exit after the report": plain + b"program exited\r\n",
+                "fault, then exit, after the report": plain + b"hard fault at pc 0x00001234\nprogram exited\n",
+                "text before the banner": b"boot> " + plain,
                 "started again, cut short": plain + plain[:9000],
                 "started again, whole": plain + b"boot\n" + plain,
                 "started again, wrong": plain + second,
             }[name]
         return self.written(name, data)
+
+    def wrap_source(self, name):
+        """What a wrapped capture is made from: the committed log with ISO
+        8601 timestamps, picocom's capture, or picocom's with a long
+        syslog-style prefix before each line."""
+        if name == "iso":
+            with open(self.fixture("iso8601_analyse_signal_3.txt"), "rb") as f:
+                return f.read()
+        with open(self.made_with("picocom"), "rb") as f:
+            plain = f.read()
+        if name == "plain":
+            return plain
+        # 95 columns of prefix ("tab crossing") put the tab after each real
+        # part at column 129 or later: fold breaks before the tab, which
+        # would cross column 132.
+        prefix = {
+            "syslog": b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385): ",
+            "tab crossing": b"2026-12-25T09:12:45.%06d+00:00 lab-host-07 ser2net[2211]: ttyUSB0 (mps2-an385 @ 115200 "
+                            b"8N1): ",
+        }[name]
+        logged = b"".join(prefix % n + line + b"\n" for n, line in enumerate(plain.split(b"\n")[:-1]))
+        if name == "tab crossing" and not any(line.startswith(b"\t") for line in folded(logged, 132).split(b"\n")):
+            raise Failure("the 95-column prefix breaks no line before a tab at column 132")
+        return logged
 
     def written(self, name, data):
         path = os.path.join(self.work, case_name(name) + ".txt")
@@ -288,6 +472,7 @@ class Captures:
 
 
 IDENTICAL = ["result: identical", "TDH line              identical: TDH : 0.194376"]
+BEFORE_BANNER = "text before the banner on its line ignored"
 PREFIX = "before each line, as a terminal program's timestamp, removed from"
 
 
@@ -306,7 +491,9 @@ def derived(name):
 # (name, the capture, status, texts, absent texts)
 CAPTURE_CASES = [
     ("tio --log", made("tio"), 0, IDENTICAL, ["prefix:", "escapes:"]),
-    ("tio -t --log", made("tio -t"), 0, IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], []),
+    # The banner's prefix is the timestamp removed from the lines after it,
+    # not text of its own to mention.
+    ("tio -t --log", made("tio -t"), 0, IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], [BEFORE_BANNER]),
     ("tio -t on its terminal", made("tio -t screen"), 0, IDENTICAL + ["prefix: '", "escapes: terminal escape"], []),
     ("tio on its terminal", made("tio screen"), 0, IDENTICAL + ["escapes: terminal escape"], []),
     ("picocom --logfile", made("picocom"), 0, IDENTICAL, ["prefix:", "escapes:"]),
@@ -321,15 +508,19 @@ CAPTURE_CASES = [
     ("Arduino serial monitor", fixture("arduino_monitor_analyse_signal_3.txt"), 0,
      ["result: identical", "prefix: '", "CR LF"], []),
     ("moreutils ts", fixture("moreutils_ts_analyse_signal_3.txt"), 0,
-     ["result: identical", PREFIX + " 524 line(s)"], []),
+     ["result: identical", PREFIX + " 524 line(s)"], [BEFORE_BANNER]),
     ("ISO 8601 timestamps", fixture("iso8601_analyse_signal_3.txt"), 0,
-     ["result: identical", "prefix: '2026-12-22T"], []),
+     ["result: identical", "prefix: '2026-12-22T"], [BEFORE_BANNER]),
     ("tio -t on a QEMU board", fixture("tio_timestamps_mps2_an385_analyse_signal_2.txt"), 0,
-     IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], []),
+     IDENTICAL + ["prefix: '[", PREFIX + " 513 line(s)"], [BEFORE_BANNER]),
     ("copy from a terminal window", fixture("window_copy_analyse_signal_3.txt"), 1,
      ["result: different", "all numbers are identical, but the whitespace of the capture was changed",
       "384 line(s) match their format only with their blanks collapsed", "table: signal_3"],
      ["not identified", "nothing to compare with", "malformed"]),
+    # Whitespace changed and a number too: the number is what differs.
+    ("copy from a terminal window, a number changed", derived("copy from a terminal window, a number changed"), 1,
+     ["result: different", "spectrum listing      1 of 128 lines differ, first at index 5"],
+     ["all numbers are identical"]),
     ("prefix that changes shape", derived("prefix that changes shape"), 1,
      ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
       "TDH line              missing"], [":300: malformed"]),
@@ -337,6 +528,11 @@ CAPTURE_CASES = [
      ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
     ("exit after the report", derived("exit after the report"), 1,
      ["result: different", "after the report: line 526, 'program exited'"], []),
+    ("fault, then exit, after the report", derived("fault, then exit, after the report"), 1,
+     ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"],
+     ["'program exited'"]),
+    ("text before the banner", derived("text before the banner"), 0,
+     ["result: identical", "report: lines 1 to 525; text before the banner on its line ignored"], ["prefix:"]),
     ("started again, cut short", derived("started again, cut short"), 0,
      ["result: identical", "the program started again at line 526",
       "second report: identical as far as it goes, cut short by the end of the capture"], []),
@@ -346,6 +542,34 @@ CAPTURE_CASES = [
      ["result: different", "the program started again at line 526", "second report: different"], []),
     ("colours around each line", derived("colours around each line"), 0,
      IDENTICAL + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
+]
+
+
+JOINED = "line(s) of the capture were broken at column {} (tabs counted to the next multiple of 8{}); joined " \
+         "back, every number of the report is identical to the expected one"
+PREFIXED = ", the prefix before each line included"
+ADVICE = "terminal window {} columns wide, or a log that wraps its lines at column {}: capture with a logging program"
+
+# Captures whose lines were broken at one column, made from real ones: a log
+# with ISO 8601 timestamps wrapped at 80 columns (with its tabs, and as a
+# terminal window copies it), a long syslog-style prefix wrapped at 132
+# (inside a number, and before a tab), a capture without a prefix at 80 (no
+# line is that wide) and at 40.
+# (name, source, width, copied from a window, status, texts, absent texts);
+# "{wider}" in a text stands for how many lines of the source are wider than
+# the width, the lines that the wrap breaks.
+WRAPPED_CASES = [
+    ("ISO 8601 log wrapped at 80", "iso", 80, False, 1,
+     ["result: different", "{wider} " + JOINED.format(80, PREFIXED), ADVICE.format(80, 80)], []),
+    ("ISO 8601 log copied from an 80-column window", "iso", 80, True, 1,
+     ["result: different", "{wider} " + JOINED.format(80, PREFIXED)], []),
+    ("syslog prefix wrapped at 132", "syslog", 132, False, 1,
+     ["result: different", "{wider} " + JOINED.format(132, PREFIXED), ADVICE.format(132, 132)], []),
+    ("a tab that would cross column 132", "tab crossing", 132, False, 1,
+     ["result: different", "{wider} " + JOINED.format(132, PREFIXED)], []),
+    ("no prefix, folded at 80", "plain", 80, False, 0, ["result: identical"], ["broken at column"]),
+    ("no prefix, wrapped at 40", "plain", 40, False, 1, ["result: different", "{wider} " + JOINED.format(40, "")],
+     [PREFIXED]),
 ]
 
 
@@ -365,14 +589,59 @@ def all_cases(program, captures):
             verdict(status, out, want, texts, absent)
         cases.add(name, capture_case)
 
+    for name, source, width, window_copy, want, texts, absent in WRAPPED_CASES:
+        def wrapped_case(name=name, source=source, width=width, window_copy=window_copy, want=want, texts=texts,
+                         absent=absent):
+            data = captures.wrap_source(source)
+            path = captures.written(name, folded(data, width, window_copy))
+            wider = str(wider_than(data, width))
+            status, out = run_checker(program, [path])
+            verdict(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
+        cases.add(name, wrapped_case)
+
+    def one_digit_changed_after_a_break():
+        changed, line, index = with_one_digit_changed_after_a_break(folded(captures.wrap_source("iso"), 80), b"2026-")
+        status, out = run_checker(program, [captures.written("one digit changed after a break", changed)])
+        verdict(status, out, 1, ["result: different", "broken at column 80", "the numbers of 1 listing line(s) still "
+                                 f"differ: spectrum listing index {index} (line {line})"],
+                ["every number of the report is identical"])
+    cases.add("one digit changed after a break", one_digit_changed_after_a_break)
+
     def a_second_program_reads_the_device():
-        # Which reader gets which bytes is up to the scheduler: a few tries.
-        for attempt in range(3):
-            status, out = shared_device(program, captures.report)
-            if "same device" in out:
-                break
+        # Which reader gets which bytes is up to the scheduler; whatever the
+        # split, the hint is there.
+        status, out = shared_device(program, captures.report)
         verdict(status, out, 1, ["result: different", "as when another program reads the same device"], [])
+        found = re.search(r"pieces missing in (\d+) places", out)
+        if not found or int(found.group(1)) < 2:
+            raise Failure("the hint names fewer than two places:\n" + out)
     cases.add("a second program reads the device", a_second_program_reads_the_device)
+
+    # The splits, read live from a pipe: the checker's verdict on them does
+    # not depend on how the scheduler cut them.
+    for name, seed, piece, lost, every, places in SHARED_SPLITS:
+        def split_case(seed=seed, piece=piece, lost=lost, every=every, places=places):
+            received, made = split_between_readers(captures.report, seed, piece, lost, every)
+            if made != places:
+                raise Failure(f"the split makes {made} places, the table says {places}")
+            status, out = run_checker_on_input(program, received)
+            verdict(status, out, 1, ["result: different", f"with pieces missing in {places} places, as when "
+                                     "another program reads the same device"], [])
+        cases.add(f"split between two readers: {name}", split_case)
+
+    for name, capture in NOT_SPLIT:
+        def not_split_case(capture=capture):
+            made = capture(captures.report)
+            if made == captures.report:
+                raise Failure("the capture is the report itself")
+            status, out = run_checker_on_input(program, made)
+            verdict(status, out, 1, ["result: different"], ["same device"])
+        cases.add(f"no second reader: {name}", not_split_case)
+
+    def one_piece_lost_on_a_device_read_alone():
+        status, out = shared_device_alone(program, one_piece_lost(captures.report))
+        verdict(status, out, 1, ["result: different", "spectrum listing"], ["same device"])
+    cases.add("one piece lost on a device read alone", one_piece_lost_on_a_device_read_alone)
 
     def noise_on_a_device_read_alone():
         # A line of noise in a report read live is no second reader.

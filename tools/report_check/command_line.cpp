@@ -44,7 +44,11 @@ const std::vector<OptionRule>& option_rules()
         {"--run", "COMMAND",
          "start COMMAND (an analyser, a cross build under qemu-aarch64, a\n"
          "board image under qemu-system-arm), read its standard output live, then\n"
+#ifdef _WIN32
+         "end it and all it started (they are all in one job object, ended at once),\n"
+#else
          "end it and all it started, wherever it went (SIGTERM, SIGKILL after " + number(end_grace) + " s),\n"
+#endif
          "and wait for each; its output is read while any process holds it open;\n"
          "the verdict adds how long the report took, whether the command ended\n"
          "by itself (before its report was done, or within " + number(watch_after_report) + " s after it), and\n"
@@ -71,7 +75,8 @@ const std::vector<OptionRule>& option_rules()
         {"--allow-stderr", "LINE",
          "with --run, a line the command may write on standard error\n"
          "(an emulator's own notice) without making the result different; the verdict\n"
-         "says it was seen; repeatable",
+         "says it was seen; repeatable. Without it, the verdict on an identical report\n"
+         "offers the option to copy for each line the command wrote there",
          nullptr,
          [](Options& o, const char* value) {
              o.live.allowed_stderr.emplace_back(value);
@@ -84,15 +89,26 @@ const std::vector<OptionRule>& option_rules()
          }},
         {"--samples", "FILE",
          "compare with the report computed for the 128 samples in FILE, and\n"
-         "the capture's sample listing with them: integers separated by spaces,\n"
-         "commas or line ends, '#', '//' and '/* */' comments, or a C source with\n"
-         "one { ... } initialiser. Without --samples or --table, a capture whose\n"
-         "samples are not one of the four tables is compared with the report\n"
-         "computed for the samples it lists",
+         "the capture's sample listing with them: integers (decimal, or hexadecimal\n"
+         "as 0x07FB; C suffixes such as 2048u allowed) separated by spaces, commas,\n"
+         "semicolons or line ends, '#', '//' and '/* */' comments; a C source with\n"
+         "one { ... } initialiser; a list in square brackets, [2043, 2152, ...]; or\n"
+         "one column of a table (rows of comma-, semicolon- or tab-separated fields,\n"
+         "with or without a header row of names). Without --samples or --table, a\n"
+         "capture whose samples are not one of the four tables is compared with the\n"
+         "report computed for the samples it lists",
          nullptr,
          [](Options& o, const char* value) {
              o.samples_path = value;
              return true;
+         }},
+        {"--column", "N|NAME",
+         "with --samples: the column of the table that holds the samples,\n"
+         "by its number from 1 or by its name in the header row",
+         "a column's number from 1 or its name",
+         [](Options& o, const char* value) {
+             o.column = value;
+             return *value != '\0';
          }},
         {"--table", "NAME", "compare with the report of signal_1, signal_2, signal_3 or signal_4",
          "signal_1, signal_2, signal_3 or signal_4",
@@ -145,10 +161,19 @@ int usage(std::FILE* to)
                  "           seen again there starts the report anew (after a complete report, it is\n"
                  "           named and its report checked too); terminal escape sequences, and a\n"
                  "           prefix of the banner line's shape before every line (a timestamp), are\n"
-                 "           removed first;\n"
+                 "           removed first; lines broken at one display column (a terminal\n"
+                 "           window's copy, a log that wraps) are joined back to compare their\n"
+                 "           numbers, and the verdict says so;\n"
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
-                 "           TDH line, then the verdict comes at once\n");
+                 "           TDH line, then the verdict comes at once;\n"
+#ifdef _WIN32
+                 "           a COM port by its name (COM3, com3, \\\\.\\COM12; the Device Manager's\n"
+                 "           \"Ports (COM & LPT)\" lists them) is read live, with no flow control;\n"
+                 "           close the terminal program that has it open first;\n"
+#endif
+                 "           UTF-16 (Windows PowerShell's '>') and a UTF-8 byte-order mark are\n"
+                 "           decoded first\n");
     for (const OptionRule& rule : option_rules()) {
         std::string help = rule.help;
         for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
@@ -264,8 +289,8 @@ int read_command_line(int argc, char** argv, Options& options)
             return usage(stderr);
         }
     }
-    if (const int status = prepare_expected(options.samples_path, options.reference_path, options.print_expected,
-                                            options.choice);
+    if (const int status = prepare_expected(options.samples_path, options.column, options.reference_path,
+                                            options.print_expected, options.choice);
         status >= 0) {
         return status;
     }

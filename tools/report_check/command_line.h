@@ -24,6 +24,7 @@ struct Options {
     char** command = nullptr;           // --run: the command and its arguments, null-terminated
     const char* reference_path = nullptr;
     const char* samples_path = nullptr;
+    const char* column = nullptr;       // --column: of the samples file's table
     ExpectedChoice choice;
     bool print_expected = false;
     LiveOptions live;

@@ -1,7 +1,8 @@
-// libFuzzer target: any bytes as a samples file. The reader must never
-// crash or trip a sanitizer; what it accepts it must accept again, with the
-// same samples, when they are written out one a line; what it refuses gets
-// one message naming the file.
+// libFuzzer target: any bytes as a samples file, read as it stands and with
+// the second column of a table chosen. The reader must never crash or trip
+// a sanitizer; what it accepts it must accept again, with the same samples,
+// when they are written out one a line; what it refuses gets one message
+// naming the file.
 #include "expected/samples_file.h"
 
 #include <cstdint>
@@ -9,14 +10,16 @@
 #include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void check_one(std::string_view text, const SamplesColumn& column)
 {
-    const SamplesFile file = read_samples_text(std::string_view(reinterpret_cast<const char*>(data), size), "f");
+    const SamplesFile file = read_samples_text(text, "f", column);
     if (!file.ok) {
         if (file.message.rfind("f: ", 0) != 0 || file.message.find('\n') != std::string::npos) {
             std::abort();
         }
-        return 0;
+        return;
     }
     std::string written;
     for (const std::int16_t sample : file.samples) {
@@ -26,5 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again.ok || again.samples != file.samples) {
         std::abort();
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_one(text, {});
+    SamplesColumn second;
+    second.chosen = "2";
+    check_one(text, second);
     return 0;
 }

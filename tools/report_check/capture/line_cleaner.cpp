@@ -77,6 +77,10 @@ std::string_view LineCleaner::clean(std::string_view line)
         summary_.escape_lines++;
     }
     const std::string_view text = without_line_end(line);
+    if (is_putty_log_header(text)) {
+        summary_.putty_headers++;
+        summary_.program = TerminalProgram::putty;
+    }
     const std::string_view banner(banner_text);
     if (text.size() >= banner.size() && text.substr(text.size() - banner.size()) == banner) {
         // The text before a banner is the shape that each line's prefix
@@ -98,6 +102,9 @@ std::string_view LineCleaner::without_prefix(std::string_view line)
     }
     if (summary_.prefix_lines++ == 0) {
         summary_.prefix = shape_;
+        if (summary_.program == TerminalProgram::unknown) {
+            summary_.program = program_of_prefix(shape_);
+        }
     }
     return line.substr(shape.size());
 }

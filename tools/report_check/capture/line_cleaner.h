@@ -5,6 +5,8 @@
 #ifndef REPORT_CHECK_LINE_CLEANER_H
 #define REPORT_CHECK_LINE_CLEANER_H
 
+#include "capture/terminal_program.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@ struct CleanedInput {
     long escape_lines = 0;   // lines that held terminal escape sequences
     std::string prefix;      // the text before the first banner that later lines repeat
     long prefix_lines = 0;   // lines after a banner that carried a prefix of its shape
+    long putty_headers = 0;  // PuTTY's log header lines, one each time the log was opened
+    TerminalProgram program = TerminalProgram::unknown;  // what the header or the prefix shows
 };
 
 class LineCleaner {

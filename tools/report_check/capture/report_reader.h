@@ -10,6 +10,7 @@
 #include "capture/live_read.h"
 #include "capture/report.h"
 #include "capture/report_parser.h"
+#include "capture/text_encoding.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -21,7 +22,9 @@ struct ReadResult {
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
+    std::string text;      // the bytes of a capture read to its end (the first 4 MiB of a file)
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded first
+    DecodedText encoding;  // the character encoding it was written in, decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed
     LiveRead live;
 
@@ -31,6 +34,7 @@ struct ReadResult {
     std::string end_text;
     long started_again_at = 0;  // the last such banner
     long starts_after = 0;      // how many came
+    long log_reopened_at = 0;   // a PuTTY log header between the first report and that banner
     Report later;               // the report that the last of them began
 };
 
@@ -45,7 +49,7 @@ public:
     ReportReader& operator=(const ReportReader&) = delete;
 
     // False once a line broke the length bound; nothing more is read then.
-    bool feed(const char* data, std::size_t size) { return decoder_.feed(data, size); }
+    bool feed(const char* data, std::size_t size) { return text_.feed(data, size); }
     bool complete() const { return parser_.complete(); }
     bool banner_found() const { return parser_.banner_found(); }
     long lines() const { return splitter_.lines(); }
@@ -58,11 +62,14 @@ private:
     LineCleaner cleaner_;
     LineSplitter splitter_;
     CaptureDecoder decoder_;  // before the splitter: a capture's own form decoded
+    TextDecoder text_;        // before everything: UTF-16 or a byte-order mark undone, then decoder_
     ReportParser later_;     // the report begun again after a complete one
     long end_line_ = 0;
     std::string end_text_;
     long started_again_at_ = 0;
     long starts_after_ = 0;
+    long log_header_at_ = 0;       // the last PuTTY log header after the first report
+    long log_reopened_at_ = 0;
 };
 
 ReadResult read_report(std::FILE* in);

@@ -33,7 +33,8 @@ std::string listed_samples_problem(const Report& capture, std::array<std::int16_
 
 } // namespace
 
-int prepare_expected(const char* samples_path, const char* reference_path, bool print, ExpectedChoice& choice)
+int prepare_expected(const char* samples_path, const char* column, const char* reference_path, bool print,
+                     ExpectedChoice& choice)
 {
     constexpr int not_a_report = 2;
     if (samples_path != nullptr && choice.table != 0) {
@@ -49,10 +50,16 @@ int prepare_expected(const char* samples_path, const char* reference_path, bool 
         std::fprintf(stderr, "report_check: --print wants --samples FILE or --table NAME\n");
         return not_a_report;
     }
+    if (column != nullptr && samples_path == nullptr) {
+        std::fprintf(stderr, "report_check: --column chooses the column of the --samples file; give --samples FILE\n");
+        return not_a_report;
+    }
     if (samples_path == nullptr) {
         return -1;
     }
-    const SamplesFile file = read_samples_file(samples_path);
+    SamplesColumn chosen;
+    chosen.chosen = column != nullptr ? column : "";
+    const SamplesFile file = read_samples_file(samples_path, chosen);
     if (!file.ok) {
         std::fprintf(stderr, "%s\n", file.message.c_str());
         return not_a_report;

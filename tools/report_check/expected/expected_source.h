@@ -27,9 +27,11 @@ struct ExpectedSource {
 };
 
 // Checks the command line's choice of expected report and reads the
-// samples file, if any. Returns -1 to go on, or the exit status after a
+// samples file, if any, taking the column named (null: none) of a table.
+// Returns -1 to go on, or the exit status after a
 // message on standard error.
-int prepare_expected(const char* samples_path, const char* reference_path, bool print, ExpectedChoice& choice);
+int prepare_expected(const char* samples_path, const char* column, const char* reference_path, bool print,
+                     ExpectedChoice& choice);
 
 // --print: the expected report, byte for byte, on standard output.
 int print_expected_report(const ExpectedChoice& choice);

@@ -1,20 +1,32 @@
 #include "expected/samples_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t samples_needed = 128;
 
-bool is_separator(char ch)
+bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f'; }
+bool is_separator(char ch) { return is_blank(ch) || ch == ',' || ch == ';'; }
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+int hex_digit(char ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f' || ch == ',';
+    if (is_digit(ch)) {
+        return ch - '0';
+    }
+    if ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')) {
+        return (ch | 0x20) - 'a' + 10;
+    }
+    return -1;
 }
 
 // A token as the user wrote it, shown safely in a message: printable ASCII
@@ -36,12 +48,55 @@ std::string shown(std::string_view token)
     return token.size() > longest ? out + "..." : out;
 }
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+std::string at_line(long line) { return "line " + std::to_string(line) + ": "; }
+
+// A C integer suffix: u, l or ll in either order, each at most once ("lL"
+// is no suffix in C).
+bool is_integer_suffix(std::string_view rest)
+{
+    auto take_u = [&]() {
+        const bool found = !rest.empty() && (rest[0] == 'u' || rest[0] == 'U');
+        rest.remove_prefix(found ? 1 : 0);
+        return found;
+    };
+    auto take_l = [&]() {
+        const std::size_t length = rest.substr(0, 2) == "ll" || rest.substr(0, 2) == "LL" ? 2
+                                   : !rest.empty() && (rest[0] == 'l' || rest[0] == 'L') ? 1
+                                                                                          : 0;
+        rest.remove_prefix(length);
+        return length > 0;
+    };
+    if (take_u()) {
+        take_l();
+    } else if (take_l()) {
+        take_u();
+    }
+    return rest.empty();
+}
+
+// [+-] (0x hex digits | digits) [suffix]: C's integer constants, signed as
+// an initialiser writes them.
+std::optional<double> integer_value(std::string_view token)
+{
+    const bool negative = !token.empty() && token[0] == '-';
+    token.remove_prefix(!token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0);
+    const bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
+    const int base = hex ? 16 : 10;
+    std::size_t at = hex ? 2 : 0;
+    double value = 0;
+    for (; at < token.size() && hex_digit(token[at]) >= 0 && hex_digit(token[at]) < base; at++) {
+        // Exact while in range; beyond it only "outside the range" matters.
+        value = value * base + hex_digit(token[at]);
+    }
+    if (at == (hex ? 2u : 0u) || !is_integer_suffix(token.substr(at))) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
 
 // [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]: the
-// numbers of C, of a CSV and of numpy.savetxt. Yields the value if the token
-// is one of them.
-std::optional<double> number_value(std::string_view token)
+// numbers of a CSV and of numpy.savetxt.
+std::optional<double> decimal_value(std::string_view token)
 {
     std::size_t at = 0;
     auto digits = [&]() {
@@ -84,95 +139,349 @@ struct Token {
     long line;
 };
 
-// Splits the text into tokens, skipping separators and comments. In a C
-// source only the tokens between its one pair of braces count.
 struct Scan {
     std::vector<Token> tokens;
-    std::string error;
+    std::string error;  // "line N: ...", or empty
 };
 
-std::string at_line(long line) { return "line " + std::to_string(line) + ": "; }
+// Comments replaced by spaces, line ends kept, so that every later step
+// counts the file's own lines. Empty when a '/*' is never closed.
+std::optional<std::string> without_comments(std::string_view text, std::string& error)
+{
+    std::string out(text);
+    long line = 1;
+    for (std::size_t at = 0; at < out.size();) {
+        if (out[at] == '\n') {
+            line++;
+            at++;
+        } else if (out[at] == '#' || out.compare(at, 2, "//") == 0) {
+            for (; at < out.size() && out[at] != '\n'; at++) {
+                out[at] = ' ';
+            }
+        } else if (out.compare(at, 2, "/*") == 0) {
+            const std::size_t end = out.find("*/", at + 2);
+            if (end == std::string::npos) {
+                error = at_line(line) + "'/*' comment is never closed";
+                return std::nullopt;
+            }
+            for (; at < end + 2; at++) {
+                line += out[at] == '\n' ? 1 : 0;
+                out[at] = out[at] == '\n' ? '\n' : ' ';
+            }
+        } else {
+            at++;
+        }
+    }
+    return out;
+}
 
-Scan scan(std::string_view text)
+// The tokens between the text's one pair of `open` and `close`: those
+// outside it are a declaration (const int16_t adc[128] =, adc = ) and what
+// follows it, not samples.
+Scan delimited_tokens(std::string_view text, char open, char close, const std::string& only_one)
 {
     Scan result;
     long line = 1;
-    long open_line = 0;    // the line of the '{', 0 while none has been seen
-    bool closed = false;   // the initialiser's '}' has been seen
-    std::vector<Token> outside;  // tokens before any '{'; they count only if no brace comes
+    long open_line = 0;  // the line of `open`, 0 while none has been seen
+    bool closed = false;
+    const std::string open_text = std::string("'") + open + "'";
+    const std::string close_text = std::string("'") + close + "'";
     for (std::size_t at = 0; at < text.size();) {
         const char ch = text[at];
-        if (ch == '\n') {
-            line++;
+        if (ch == '\n' || is_separator(ch)) {
+            line += ch == '\n' ? 1 : 0;
             at++;
-        } else if (is_separator(ch)) {
-            at++;
-        } else if (ch == '#' || text.substr(at, 2) == "//") {
-            at = text.find('\n', at);
-            at = at == std::string_view::npos ? text.size() : at;
-        } else if (text.substr(at, 2) == "/*") {
-            const std::size_t end = text.find("*/", at + 2);
-            if (end == std::string_view::npos) {
-                result.error = at_line(line) + "'/*' comment is never closed";
-                return result;
-            }
-            for (std::size_t i = at; i < end; i++) {
-                line += text[i] == '\n' ? 1 : 0;
-            }
-            at = end + 2;
-        } else if (ch == '{') {
+        } else if (ch == open) {
             if (open_line != 0) {
-                result.error = at_line(line) + "a second '{': the file must hold one brace-enclosed initialiser";
+                result.error = at_line(line) + "a second " + open_text + ": the file must hold " + only_one;
                 return result;
             }
             open_line = line;
-            result.tokens.clear();
             at++;
-        } else if (ch == '}') {
+        } else if (ch == close) {
             if (open_line == 0 || closed) {
-                result.error = at_line(line) + "'}' without its '{'";
+                result.error = at_line(line) + close_text + " without its " + open_text;
                 return result;
             }
             closed = true;
             at++;
         } else {
             const std::size_t start = at;
-            while (at < text.size() && !is_separator(text[at]) && text[at] != '#' && text[at] != '{' &&
-                   text[at] != '}' && text.substr(at, 2) != "//" && text.substr(at, 2) != "/*") {
+            while (at < text.size() && !is_separator(text[at]) && text[at] != open && text[at] != close) {
                 at++;
             }
-            const Token token{text.substr(start, at - start), line};
-            // Outside the braces of a C source stand its declaration and
-            // whatever follows the initialiser: they are not samples.
-            if (open_line == 0) {
-                outside.push_back(token);
-            } else if (!closed) {
-                result.tokens.push_back(token);
+            if (open_line != 0 && !closed) {
+                result.tokens.push_back({text.substr(start, at - start), line});
             }
         }
     }
     if (open_line != 0 && !closed) {
-        result.error = at_line(open_line) + "'{' is never closed";
+        result.error = at_line(open_line) + open_text + " is never closed";
     }
-    if (open_line == 0) {
-        result.tokens = outside;
+    return result;
+}
+
+// Every token of a text without braces, brackets or columns.
+Scan plain_tokens(std::string_view text)
+{
+    Scan result;
+    long line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        if (is_separator(text[at])) {
+            line += text[at] == '\n' ? 1 : 0;
+            at++;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && !is_separator(text[at])) {
+            at++;
+        }
+        result.tokens.push_back({text.substr(start, at - start), line});
+    }
+    return result;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+struct Row {
+    long line;
+    std::vector<std::string_view> fields;
+};
+
+// The text's non-blank lines cut into fields at the file's separator: a
+// semicolon if any line has one (a decimal comma is then part of a field),
+// else a tab, else a comma. A separator that ends a line ends its last
+// field, as a C array's rows and some exports have it.
+std::vector<Row> rows_of(std::string_view text)
+{
+    std::vector<Row> rows;
+    long line = 1;
+    for (std::size_t start = 0; start <= text.size(); line++) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view content = trimmed(text.substr(start, end - start));
+        if (!content.empty()) {
+            rows.push_back({line, {content}});
+        }
+        start = end + 1;
+    }
+    char separator = ',';
+    for (const char candidate : {'\t', ';'}) {
+        for (const Row& row : rows) {
+            separator = row.fields[0].find(candidate) != std::string_view::npos ? candidate : separator;
+        }
+    }
+    for (Row& row : rows) {
+        const std::string_view content = row.fields[0];
+        row.fields.clear();
+        for (std::size_t start = 0; start <= content.size();) {
+            const std::size_t end = std::min(content.find(separator, start), content.size());
+            std::string_view field = trimmed(content.substr(start, end - start));
+            if (end == content.size() && field.empty() && !row.fields.empty()) {
+                break;
+            }
+            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+                field = field.substr(1, field.size() - 2);
+            }
+            row.fields.push_back(field);
+            start = end + 1;
+        }
+    }
+    return rows;
+}
+
+bool looks_like_number(std::string_view field)
+{
+    field.remove_prefix(!field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0);
+    return !field.empty() && (is_digit(field[0]) || (field.size() > 1 && field[0] == '.' && is_digit(field[1])));
+}
+
+// A first row of names: none of its fields is a number, and one at least
+// is not empty (pandas leaves the index column's name empty).
+bool is_header(const Row& row)
+{
+    bool named = false;
+    for (const std::string_view field : row.fields) {
+        if (looks_like_number(field)) {
+            return false;
+        }
+        named = named || !field.empty();
+    }
+    return named;
+}
+
+// Rows of the same number of fields, two or more, each a single word: a
+// table, unless the fields add up to exactly the samples needed, which is
+// a list written in rows (a C array's numbers, 8 or 16 a line).
+bool is_table_shape(const std::vector<Row>& rows)
+{
+    if (rows.size() < 2 || rows[0].fields.size() < 2 || rows.size() * rows[0].fields.size() == samples_needed) {
+        return false;
+    }
+    for (const Row& row : rows) {
+        if (row.fields.size() != rows[0].fields.size()) {
+            return false;
+        }
+        for (const std::string_view field : row.fields) {
+            for (const char ch : field) {
+                if (is_blank(ch)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::string names_of(const Row& header)
+{
+    constexpr std::size_t most = 8;
+    std::string names;
+    for (std::size_t n = 0; n < header.fields.size() && n < most; n++) {
+        names += (n == 0 ? "'" : ", '") + shown(header.fields[n]) + "'";
+    }
+    return header.fields.size() > most ? names + ", ..." : names;
+}
+
+// The 0-based index of the chosen column, or the message that says why
+// there is none.
+std::optional<std::size_t> column_index(const std::vector<Row>& rows, bool header, const SamplesColumn& column,
+                                        std::string& error)
+{
+    const std::size_t columns = rows[0].fields.size();
+    const std::string line = at_line(rows[0].line);
+    const std::string range = " (1 to " + std::to_string(columns) + ")";
+    if (column.chosen.empty()) {
+        error = line + "the rows have " + std::to_string(columns) + " columns" +
+                (header ? ", named " + names_of(rows[0]) : "") + ": choose one with " +
+                (header ? column.option + "NAME or " : "") + column.option + "N" + range;
+        return std::nullopt;
+    }
+    bool number = true;
+    for (const char ch : column.chosen) {
+        number = number && is_digit(ch);
+    }
+    if (number) {
+        const std::size_t wanted = column.chosen.size() > 9 ? 0 : std::stoul(column.chosen);
+        if (wanted < 1 || wanted > columns) {
+            error = line + "no column " + shown(column.chosen) + ": the rows have " + std::to_string(columns) +
+                    (columns == 1 ? " column" : " columns" + range);
+            return std::nullopt;
+        }
+        return wanted - 1;
+    }
+    for (std::size_t n = 0; header && n < columns; n++) {
+        if (rows[0].fields[n] == column.chosen) {
+            return n;
+        }
+    }
+    error = line + "no column named '" + shown(column.chosen) + "': " +
+            (header ? "the header names " + names_of(rows[0])
+                    : "the rows have no header of names; choose by number" + range);
+    return std::nullopt;
+}
+
+// The fields of one column of a table, as the samples' tokens. A table
+// whose rows differ in length is refused before any column is chosen.
+Scan column_tokens(const std::vector<Row>& rows, bool header, const SamplesColumn& column)
+{
+    Scan result;
+    for (const Row& row : rows) {
+        if (row.fields.size() != rows[0].fields.size()) {
+            result.error = at_line(row.line) + std::to_string(row.fields.size()) + " field" +
+                           (row.fields.size() == 1 ? "" : "s") + ", where line " + std::to_string(rows[0].line) +
+                           " has " + std::to_string(rows[0].fields.size());
+            return result;
+        }
+    }
+    const std::optional<std::size_t> index = column_index(rows, header, column, result.error);
+    if (!index) {
+        return result;
+    }
+    for (std::size_t r = header ? 1 : 0; r < rows.size(); r++) {
+        const Row& row = rows[r];
+        if (row.fields[*index].empty()) {
+            result.error = at_line(row.line) + "the field of column " + std::to_string(*index + 1) + " is empty";
+            return result;
+        }
+        result.tokens.push_back({row.fields[*index], row.line});
+    }
+    return result;
+}
+
+// A text without braces or brackets: a table's column, or a list.
+Scan plain_text_tokens(std::string_view text, const SamplesColumn& column)
+{
+    const std::vector<Row> rows = rows_of(text);
+    if (rows.empty()) {
+        return {};
+    }
+    const bool chosen = !column.chosen.empty();
+    const bool header = (chosen || rows[0].fields.size() >= 2) && is_header(rows[0]);
+    if (chosen || header || is_table_shape(rows)) {
+        return column_tokens(rows, header, column);
+    }
+    return plain_tokens(text);
+}
+
+// The samples' tokens: between the braces of a C initialiser, between the
+// brackets of a list, or in a table's column or a plain list.
+Scan scan(std::string_view text, const SamplesColumn& column)
+{
+    Scan result;
+    const std::optional<std::string> clean = without_comments(text, result.error);
+    if (!clean) {
+        return result;
+    }
+    const std::size_t brace = clean->find_first_of("{}");
+    const std::size_t bracket = clean->find_first_of("[]");
+    if (brace == std::string::npos && bracket == std::string::npos) {
+        result = plain_text_tokens(*clean, column);
+    } else if (brace != std::string::npos) {
+        result = delimited_tokens(*clean, '{', '}', "one brace-enclosed initialiser");
+    } else {
+        result = delimited_tokens(*clean, '[', ']', "one list in square brackets, not several or nested ones");
+    }
+    if (result.error.empty() && !column.chosen.empty() && (brace != std::string::npos || bracket != std::string::npos)) {
+        const std::size_t at = brace != std::string::npos ? brace : bracket;
+        const long line = 1 + static_cast<long>(std::count(clean->begin(), clean->begin() + static_cast<long>(at), '\n'));
+        result.error = at_line(line) + (brace != std::string::npos ? "a '{ }' initialiser" : "a '[ ]' list") +
+                       " has no columns to choose from";
+    }
+    // The cleaned copy ends here; a comment is blanked out in place, so each
+    // token stands at the same offset in the text itself.
+    for (Token& token : result.tokens) {
+        token.text = text.substr(static_cast<std::size_t>(token.text.data() - clean->data()), token.text.size());
     }
     return result;
 }
 
 } // namespace
 
-SamplesFile read_samples_text(std::string_view text, const std::string& name)
+SamplesFile read_samples_text(std::string_view text, const std::string& name, const SamplesColumn& column)
 {
     SamplesFile file;
-    const Scan scanned = scan(text);
+    // A spreadsheet's UTF-8 export may begin with a byte order mark.
+    if (text.substr(0, 3) == "\xef\xbb\xbf") {
+        text.remove_prefix(3);
+    }
+    const Scan scanned = scan(text, column);
     if (!scanned.error.empty()) {
         file.message = name + ": " + scanned.error;
         return file;
     }
     for (std::size_t n = 0; n < scanned.tokens.size(); n++) {
         const Token& token = scanned.tokens[n];
-        const std::optional<double> value = number_value(token.text);
+        std::optional<double> value = integer_value(token.text);
+        value = value ? value : decimal_value(token.text);
         if (!value || *value != std::floor(*value)) {
             file.message = name + ": " + at_line(token.line) + "'" + shown(token.text) + "' is not an integer";
             return file;
@@ -195,12 +504,18 @@ SamplesFile read_samples_text(std::string_view text, const std::string& name)
     return file;
 }
 
-SamplesFile read_samples_file(const char* path)
+SamplesFile read_samples_file(const char* path, const SamplesColumn& column)
 {
     SamplesFile file;
     std::FILE* in = std::fopen(path, "rb");
     if (in == nullptr) {
-        file.message = std::string(path) + ": cannot open: " + std::strerror(errno);
+        // Windows refuses to open a directory, where POSIX opens it and
+        // refuses to read it: the same message on both.
+        const int open_errno = errno;
+        struct stat status {};
+        const bool directory = stat(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
+        file.message = std::string(path) + (directory ? ": cannot read: " : ": cannot open: ") +
+                       std::strerror(directory ? EISDIR : open_errno);
         return file;
     }
     std::string text;
@@ -221,5 +536,5 @@ SamplesFile read_samples_file(const char* path)
         file.message = std::string(path) + ": larger than 1 MiB: not a samples file";
         return file;
     }
-    return read_samples_text(text, path);
+    return read_samples_text(text, path, column);
 }

@@ -3,10 +3,13 @@
 #include "capture/line_format.h"
 #include "expected/expected_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -240,46 +243,46 @@ std::string report_characters(const Report& report)
     return text + report.tdh.text;
 }
 
-std::size_t matching_length(const std::string& got, std::size_t i, const std::string& want, std::size_t at)
-{
-    std::size_t length = 0;
-    while (i + length < got.size() && at + length < want.size() && got[i + length] == want[at + length]) {
-        length++;
-    }
-    return length;
-}
-
-// Where in want, from `from` on, the piece of got that starts at i belongs:
-// found by its first bytes, as many as it has (a read may take only a few).
-// The report repeats itself ("samples_i:0 indice " on every line), so of the
-// places that share those bytes the one where the match runs furthest is the
-// piece's own; the first of them would often be a line too early, and every
-// piece after it would then be looked for too late.
-std::size_t where_a_piece_fits(const std::string& got, std::size_t i, const std::string& want, std::size_t from)
-{
-    for (std::size_t anchor = 16; anchor > 0; anchor /= 2) {
-        const std::string key = got.substr(i, anchor);
-        std::size_t best = std::string::npos;
-        std::size_t best_length = 0;
-        for (std::size_t at = want.find(key, from); at != std::string::npos; at = want.find(key, at + 1)) {
-            const std::size_t length = matching_length(got, i, want, at);
-            if (length > best_length) {
-                best = at;
-                best_length = length;
-            }
-        }
-        if (best != std::string::npos) {
-            return best;
-        }
-    }
-    return std::string::npos;
-}
-
 // Two programs reading one device each take some of its bytes, a read at a
 // time: what one of them receives is pieces of the report, each in order and
-// intact, with the others' pieces missing in between. The number of places
-// where pieces are missing, when what was received is made of such pieces;
-// 0 when it is not (a wrong digit, say, is no piece of the report).
+// intact, with the others' pieces missing in between. Of all the ways of
+// reading what arrived as such pieces, the one with the fewest places where
+// pieces are missing is taken, and among those the one with the fewest
+// bytes in pieces too short to tell. A piece cannot be placed by itself: the
+// report repeats itself ("samples_i:0  indice " on every line), and a piece
+// that ends in "indice 5" followed by one that begins with "8" reads, at the
+// line of index 58, as one longer piece; every piece after it would then be
+// looked for too late.
+//
+// A reading matches each byte that arrived to one of the report's, in order:
+// byte i of what arrived to byte i + d of the report, where d, the bytes
+// missing so far, never decreases and is at most all that is missing. Each
+// reading is one number, so that the better of two is the smaller: the
+// places where pieces are missing so far, then the bytes in pieces shorter
+// than short_piece, then the piece under way, the longer the better. The
+// work is the bytes that arrived times those missing: about 0.1 s when half
+// of a report arrived.
+using Reading = std::uint64_t;
+constexpr Reading no_reading = UINT64_MAX;
+constexpr int short_piece = 4;
+constexpr Reading one_gap = Reading{1} << 40;
+
+Reading reading_of(Reading gaps, Reading short_bytes, int run)
+{
+    return gaps << 40 | short_bytes << 8 | static_cast<Reading>(short_piece - run);
+}
+int run_of(Reading r) { return short_piece - static_cast<int>(r & 0xff); }
+
+// The reading with its piece under way ended: a short one is counted.
+Reading ended(Reading r)
+{
+    const int run = run_of(r);
+    return (r & ~Reading{0xff}) + (run < short_piece ? static_cast<Reading>(run) << 8 : 0);
+}
+
+// The number of places where pieces are missing, when what was received is
+// made of pieces of the report in order; 0 when it is not (a wrong digit,
+// say, is no piece of the report). A report cut at its end has none.
 int gaps_of_a_shared_device(const std::string& received, const Report& expected)
 {
     const std::size_t banner = received.find(banner_text);
@@ -288,28 +291,52 @@ int gaps_of_a_shared_device(const std::string& received, const Report& expected)
     }
     std::string got;
     for (std::size_t i = banner; i < received.size(); i++) {
-        got += received[i] == '\n' || received[i] == '\r' ? std::string() : std::string(1, received[i]);
+        if (received[i] != '\n' && received[i] != '\r') {
+            got += received[i];
+        }
     }
     const std::string want = report_characters(expected);
-    std::size_t at = 0;
-    std::size_t in_short_pieces = 0;
-    int gaps = 0;
-    for (std::size_t i = 0; i < got.size();) {
-        const std::size_t found = where_a_piece_fits(got, i, want, at);
-        if (found == std::string::npos) {
-            return 0;
-        }
-        gaps += found > at ? 1 : 0;
-        const std::size_t length = matching_length(got, i, want, found);
-        in_short_pieces += length < 4 ? length : 0;
-        i += length;
-        at = found + length;
-    }
-    // Pieces of a few bytes match almost anywhere: a wrong digit is one.
-    if (in_short_pieces * 10 > got.size()) {
+    if (got.size() > want.size()) {
         return 0;
     }
-    return gaps;
+    const std::size_t missing = want.size() - got.size();
+    // readings[d]: the best reading of what arrived so far whose last byte
+    // is the report's byte d places further on.
+    std::vector<Reading> readings(missing + 1, no_reading);
+    std::vector<Reading> next(missing + 1, no_reading);
+    readings[0] = reading_of(0, 0, 1);  // both begin with the banner
+    for (std::size_t i = 1; i < got.size(); i++) {
+        Reading best_ended = no_reading;  // of the readings with fewer bytes missing
+        for (std::size_t d = 0; d <= missing; d++) {
+            Reading here = no_reading;
+            if (got[i] == want[i + d]) {
+                const Reading going_on = readings[d];
+                if (going_on != no_reading) {
+                    here = run_of(going_on) < short_piece ? going_on - 1 : going_on;
+                }
+                if (best_ended != no_reading) {
+                    const Reading after_a_gap = (best_ended & ~Reading{0xff}) + one_gap + (short_piece - 1);
+                    here = std::min(here, after_a_gap);
+                }
+            }
+            if (readings[d] != no_reading) {
+                best_ended = std::min(best_ended, ended(readings[d]));
+            }
+            next[d] = here;
+        }
+        readings.swap(next);
+    }
+    Reading best = no_reading;
+    for (const Reading reading : readings) {
+        if (reading != no_reading) {
+            best = std::min(best, ended(reading));
+        }
+    }
+    // Pieces of a few bytes match almost anywhere.
+    if (best == no_reading || ((best >> 8) & 0xffffffff) * 10 > got.size()) {
+        return 0;
+    }
+    return static_cast<int>(best >> 40);
 }
 
 // What the causes below do to the report, measured on builds of
@@ -457,6 +484,124 @@ int shared_device_gaps(const Verdict& v)
         return 0;
     }
     return gaps_of_a_shared_device(v.live.received, v.expected);
+}
+
+// What changed the whitespace, and how to capture the bytes instead, in the
+// words of the program that made the capture where it shows which.
+std::string whitespace_cause(TerminalProgram program)
+{
+    switch (program) {
+    case TerminalProgram::putty:
+        return "as PuTTY's log does in its \"Printable output\" mode, which does not log tab characters: choose "
+               "\"All session output\" in PuTTY's Session > Logging settings and capture again.";
+    case TerminalProgram::tera_term:
+        return "as a copy from Tera Term's window (Edit > Copy) does: record the port with Tera Term's File > "
+               "Log... instead, and capture again.";
+    case TerminalProgram::arduino_ide:
+        return "as a copy from the Arduino IDE's serial monitor window does, which shows the text and not the "
+               "bytes: close the monitor and record the port with a program that logs to a file (report_check "
+               "reads the port itself: report_check COM3 or report_check /dev/ttyACM0).";
+    case TerminalProgram::unknown: break;
+    }
+    return "as a copy from a terminal window does; capture with a logging program (tio --log, picocom --logfile, "
+           "screen -L; on Windows PuTTY's \"All session output\" log or Tera Term's File > Log...) to prove the "
+           "bytes.";
+}
+
+// The lines of the capture that were broken at one column and joined back,
+// and what their numbers then are.
+std::string wrapped_lines_text(const Verdict& v)
+{
+    const JoinedReport& joined = v.joined;
+    const std::string column = std::to_string(joined.column);
+    std::string text = std::to_string(joined.joined) + " line(s) of the capture were broken at column " + column +
+                       " (tabs counted to the next multiple of 8" +
+                       (v.cleaned.prefix_lines > 0 ? ", the prefix before each line included" : "") +
+                       "); joined back, ";
+    if (joined.numbers_identical) {
+        text += "every number of the report is identical to the expected one";
+    } else {
+        constexpr std::size_t shown = 5;
+        text += "the numbers of " + std::to_string(joined.differing.size()) + " listing line(s)" +
+                (joined.tdh_differs ? " and of the TDH line" : "") + " still differ";
+        for (std::size_t n = 0; n < joined.differing.size() && n < shown; n++) {
+            const JoinedReport::Difference& d = joined.differing[n];
+            text += std::string(n == 0 ? ": " : ", ") + listing_name(d.listing) + " index " + std::to_string(d.index) +
+                    (d.line_number > 0 ? " (line " + std::to_string(d.line_number) + ")" : " (missing)");
+        }
+        text += joined.differing.size() > shown ? ", ..." : "";
+    }
+    return text + ". The capture is a copy from a terminal window " + column +
+           " columns wide, or a log that wraps its lines at column " + column +
+           ": capture with a logging program (tio --log, picocom --logfile, screen -L) instead, or turn the "
+           "wrapping off, to keep each line whole. Not counted as identical: the checker proves the numbers, not "
+           "the bytes.";
+}
+
+// The complete lines that the command wrote on standard error, each once,
+// without its line end; those cut short or holding control bytes cannot be
+// named on a command line.
+std::vector<std::string> stderr_lines(const LiveRead& live, bool& all)
+{
+    std::vector<std::string> lines;
+    all = true;
+    for (std::size_t start = 0; start < live.stderr_text.size();) {
+        const std::size_t end = live.stderr_text.find('\n', start);
+        if (end == std::string::npos) {
+            all = false;
+            break;
+        }
+        std::string line = live.stderr_text.substr(start, end - start);
+        while (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        start = end + 1;
+        bool printable = true;
+        for (const char ch : line) {
+            printable = printable && (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') && ch != '\x7f';
+        }
+        all = all && printable;
+        if (printable && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(line);
+        }
+    }
+    all = all && live.stderr_bytes <= static_cast<long>(live.stderr_text.size());
+    return lines;
+}
+
+// The line as one word of a POSIX shell: in single quotes, each of its own
+// single quotes written as '\''.
+std::string shell_quoted(const std::string& line)
+{
+    std::string quoted = "'";
+    for (const char ch : line) {
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    }
+    return quoted + "'";
+}
+
+bool only_stderr_differs(const Verdict& v)
+{
+    bool all = true;
+    return v.live.command && v.live.stderr_bytes > 0 && !v.live.ended_by_itself && v.report.complete &&
+           v.report.problem_count == 0 && v.comparison.identical() && !stderr_lines(v.live, all).empty();
+}
+
+std::string emulator_notice_text(const Verdict& v)
+{
+    bool all = true;
+    const std::vector<std::string> lines = stderr_lines(v.live, all);
+    std::string options;
+    for (const std::string& line : lines) {
+        options += (options.empty() ? "" : " ") + std::string("--allow-stderr ") + shell_quoted(line);
+    }
+    return "the report itself is identical, but the command wrote on standard error, which the analysers never "
+           "do: add " + options + " (before --run) if " + (lines.size() == 1 ? "that line is" : "those lines are") +
+           " the emulator's own notice, not the port's, as QEMU 7.2's lm3s6965evb writes 'Timer with period zero, "
+           "disabling' as it starts" +
+           (all ? "" : "; the rest of standard error was cut short or holds control bytes, and cannot be allowed "
+                       "line by line") +
+           ".";
 }
 
 // Section breaks that came with fewer empty lines than the report has.
@@ -622,10 +767,13 @@ const HintRule hint_rules[] = {
          }
          return "all numbers are identical, but the whitespace of the capture was changed (" +
                 std::to_string(blanks_only) +
-                " lines with their tabs turned into spaces or trailing spaces dropped), as a copy from a terminal "
-                "window does; capture with a logging program (tio --log, picocom --logfile, screen -L) to prove "
-                "the bytes. Not counted as identical: a port that prints spaces would look the same.";
+                " lines with their tabs turned into spaces or dropped, or trailing spaces dropped), " +
+                whitespace_cause(v.cleaned.program) +
+                " Not counted as identical: a port that prints spaces would look the same.";
      }},
+    {"wrapped_lines", Explains::differences, [](const Verdict& v) { return v.joined.column > 0; }, nullptr,
+     wrapped_lines_text},
+    {"emulator_notice", Explains::nothing, only_stderr_differs, nullptr, emulator_notice_text},
     {"shared_device", Explains::differences, [](const Verdict& v) { return shared_device_gaps(v) >= 2; }, nullptr,
      [](const Verdict& v) {
          return "what arrived is the report in order with pieces missing in " + std::to_string(shared_device_gaps(v)) +

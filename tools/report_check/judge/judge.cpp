@@ -1,5 +1,6 @@
 #include "judge/judge.h"
 
+#include "capture/wrapped_lines.h"
 #include "expected/expected_report.h"
 #include "judge/hints.h"
 
@@ -14,6 +15,7 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.capture = name;
     v.read_as = read.live.command ? ReadAs::command : read.live.live ? ReadAs::live : ReadAs::file;
     v.bytes = read.bytes;
+    v.encoding = read.encoding;
     v.decoded = read.decoded;
     v.cleaned = read.cleaned;
     v.live = read.live;
@@ -30,16 +32,16 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
 
 // The report the capture should equal: the reference given, or the one this
 // project computes for the samples chosen.
-void choose_expected_report(Verdict& v, const Report* reference, const ExpectedChoice& choice)
+void choose_expected_report(Verdict& v, const Report& listed, const Report* reference, const ExpectedChoice& choice)
 {
-    v.table = identify_table(v.report);
+    v.table = identify_table(listed);
     if (reference != nullptr) {
         v.expected_from = ExpectedFrom::reference_file;
         v.expected = *reference;
         v.expected_table = identify_table(*reference);
         return;
     }
-    v.expected_source = choose_expected(v.report, v.table, choice);
+    v.expected_source = choose_expected(listed, v.table, choice);
     if (v.expected_source.table == 0) {
         return;
     }
@@ -85,6 +87,7 @@ SecondReport second_report(const ReadResult& read, const Report& expected)
     SecondReport second;
     second.started_at = read.started_again_at;
     second.starts = read.starts_after;
+    second.log_reopened_at = read.log_reopened_at;
     if (read.started_again_at == 0) {
         return second;
     }
@@ -117,18 +120,68 @@ SecondReport second_report(const ReadResult& read, const Report& expected)
     return second;
 }
 
+// A capture read to its end whose lines were broken at one display column,
+// joined back and read again: found when that leaves fewer layout problems.
+struct Rejoined {
+    bool found = false;
+    JoinedLines lines;
+    ReadResult read;
+};
+
+Rejoined rejoined(const ReadResult& read)
+{
+    Rejoined result;
+    const bool whole_text = !read.live.live && read.bytes <= static_cast<long>(read.text.size());
+    if (!whole_text || !read.report.banner_found || read.report.problem_count == 0) {
+        return result;
+    }
+    result.lines = joined_at_wrap_column(read.text);
+    if (result.lines.column == 0) {
+        return result;
+    }
+    result.read = read_report(result.lines.text.data(), result.lines.text.size());
+    result.found = result.read.report.banner_found && result.read.report.problem_count < read.report.problem_count;
+    return result;
+}
+
+// The joined report's numbers against the expected ones, each line that
+// still differs named by where it begins in the capture.
+JoinedReport joined_report(const Rejoined& rejoined, const Report& expected)
+{
+    JoinedReport result;
+    if (!rejoined.found) {
+        return result;
+    }
+    const Report& report = rejoined.read.report;
+    const Comparison comparison = compare_reports(report, expected);
+    result.column = rejoined.lines.column;
+    result.joined = rejoined.lines.joined;
+    result.numbers_identical = report.complete && comparison.tdh_identical;
+    for (int listing = 0; listing < listing_count; listing++) {
+        for (const DifferingLine& line : comparison.listings[static_cast<std::size_t>(listing)].lines) {
+            const auto at = static_cast<std::size_t>(line.line_number - 1);
+            const std::vector<long>& first_line = rejoined.lines.first_line;
+            result.differing.push_back({listing, line.index, line.missing || at >= first_line.size() ? 0 : first_line[at]});
+            result.numbers_identical = false;
+        }
+    }
+    result.tdh_differs = report.complete && !comparison.tdh_identical;
+    return result;
+}
+
 // A live run is faulty beyond its report when the command ended by itself
 // (the analysers idle until they are ended) or wrote to standard error
 // (they never do).
 bool run_faulty(const LiveRead& live) { return live.command && (live.ended_by_itself || live.stderr_bytes > 0); }
 
-void compare(Verdict& v, const ReadResult& read)
+void compare(Verdict& v, const ReadResult& read, const Rejoined& rejoined)
 {
     v.compared = true;
     v.comparison = compare_reports(v.report, v.expected);
     v.tdh = tdh_state(v.report, v.expected, v.comparison);
     v.tdh_note = tdh_note(v.expected);
     v.run_faulty = run_faulty(v.live);
+    v.joined = joined_report(rejoined, v.expected);
     v.hints = hints(v);
     // What came after the TDH line: a board's fault or exit line is a fault
     // of the run, as --run judges a command that ends.
@@ -173,11 +226,14 @@ Verdict judge(const char* name, const ReadResult& read, const Report* reference,
 {
     Verdict v;
     take_capture(v, name, read);
+    // Lines broken at one column are joined back to tell the table and the
+    // samples that the capture lists.
+    const Rejoined joined = v.unreadable == Unreadable::none ? rejoined(read) : Rejoined();
     if (v.unreadable == Unreadable::none) {
-        choose_expected_report(v, reference, choice);
+        choose_expected_report(v, joined.found ? joined.read.report : v.report, reference, choice);
     }
     if (v.unreadable == Unreadable::none && v.expected_from != ExpectedFrom::nothing) {
-        compare(v, read);
+        compare(v, read, joined);
     }
     v.result = result_of(v);
     v.status = status_of(v.result);

@@ -11,6 +11,7 @@
 #include "capture/line_cleaner.h"
 #include "capture/live_read.h"
 #include "capture/report.h"
+#include "capture/text_encoding.h"
 #include "expected/expected_report.h"
 #include "expected/expected_source.h"
 #include "judge/compare.h"
@@ -75,10 +76,28 @@ struct SecondReport {
 
     long started_at = 0;  // the line of its banner; 0: the program did not start again
     long starts = 0;      // banners after the first report; the last one is checked
+    long log_reopened_at = 0;  // the PuTTY log header before that banner: an appended log, opened again
     State state = State::identical;
     Report report;
     Comparison comparison;
     int differing_lines = 0;  // listing lines that differ, missing ones left out
+    bool tdh_differs = false;
+};
+
+// A capture whose lines were broken at one display column (a terminal
+// window's copy, a log that wraps), joined back and compared again: its
+// numbers, whatever became of its bytes.
+struct JoinedReport {
+    struct Difference {
+        int listing = 0;
+        int index = 0;
+        long line_number = 0;  // in the capture, where the line begins; 0 when it is missing
+    };
+
+    int column = 0;   // where the lines were broken; 0: no lines broken at one column
+    long joined = 0;  // lines made whole again
+    bool numbers_identical = false;  // every number of the joined report, and its TDH line
+    std::vector<Difference> differing;  // the joined report's listing lines that still differ
     bool tdh_differs = false;
 };
 
@@ -88,6 +107,7 @@ struct Verdict {
     ReadAs read_as = ReadAs::file;
     long bytes = 0;          // of a capture read to its end
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded before anything else
+    DecodedText encoding;    // the character encoding it was written in (UTF-16), decoded first
     CleanedInput cleaned;    // what a terminal program had added, and was removed
     LiveRead live;           // live.live: what only a live read shows
     Unreadable unreadable = Unreadable::none;
@@ -111,6 +131,7 @@ struct Verdict {
     TdhState tdh = TdhState::missing;
     TdhNote tdh_note = TdhNote::none;
     bool run_faulty = false;  // --run: the command ended by itself or wrote to standard error
+    JoinedReport joined;      // a capture read to its end whose lines were broken at one column
     std::vector<Hint> hints;
 
     // What came after the report: a board's fault or exit line, and a new start.

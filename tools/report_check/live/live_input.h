@@ -2,7 +2,9 @@
 // serial line, or the standard output of a command that the checker starts
 // itself. They have no end (the analysers idle after their report, and a
 // console stays open), so they are read up to the first complete report, or
-// until a time limit passes. POSIX: poll, termios, fork and exec.
+// until a time limit passes. One interface, two files: live/posix_input.cpp
+// (poll, termios, fork and exec) and live/windows_input.cpp (COM ports,
+// pipes, a job object around a command, the console's Ctrl-C and Ctrl-Break).
 #ifndef REPORT_CHECK_LIVE_INPUT_H
 #define REPORT_CHECK_LIVE_INPUT_H
 

@@ -67,16 +67,50 @@ void print_decoded(Text& t, const DecodedCapture& decoded)
     }
 }
 
+// The encoding a capture was decoded from; nothing for plain bytes.
+std::string encoding_text(const DecodedText& decoded)
+{
+    const char* written_by = "";
+    switch (decoded.encoding) {
+    case TextEncoding::utf8_bom: written_by = ", as Notepad and PowerShell's Out-File -Encoding utf8 write"; break;
+    case TextEncoding::utf16le_bom: written_by = ", as Windows PowerShell 5.1's '>' and Out-File write"; break;
+    case TextEncoding::utf16be_bom:
+        written_by = ", as Notepad's \"Unicode big endian\" and Tera Term's UTF-16 log write";
+        break;
+    case TextEncoding::utf16le:
+    case TextEncoding::utf16be: written_by = ", told by its zero bytes"; break;
+    case TextEncoding::undecided:
+    case TextEncoding::plain: return "";
+    }
+    std::string text;
+    appendf(text, "encoding: %s%s; decoded, and its lines read as text%s\n", encoding_name(decoded.encoding),
+            written_by, decoded.encoding == TextEncoding::utf8_bom ? " after the mark" : "");
+    if (decoded.invalid_units > 0) {
+        appendf(text, "encoding: %ld code unit(s) that are no character (a lone surrogate) read as U+FFFD\n",
+                decoded.invalid_units);
+    }
+    if (decoded.odd_last_byte) {
+        appendf(text, "encoding: the capture ends with half a code unit, an odd byte, which was dropped\n");
+    }
+    return text;
+}
+
 void print_cleaned(Text& t, const CleanedInput& cleaned)
 {
+    if (cleaned.putty_headers > 0) {
+        appendf(t.out(), "log: %ld PuTTY log header line(s), one each time PuTTY opened the log\n",
+                cleaned.putty_headers);
+    }
     if (cleaned.escape_lines > 0) {
         appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
                 cleaned.escape_lines);
     }
     if (cleaned.prefix_lines > 0) {
-        appendf(t.out(), "prefix: %s before each line, as a terminal program's timestamp, removed from %ld line(s) "
+        const bool known = cleaned.program != TerminalProgram::unknown && cleaned.program != TerminalProgram::putty;
+        appendf(t.out(), "prefix: %s before each line, as %s's timestamp, removed from %ld line(s) "
                 "after the banner's (its digits may change from line to line)\n",
-                excerpt(cleaned.prefix).c_str(), cleaned.prefix_lines);
+                excerpt(cleaned.prefix).c_str(), known ? program_name(cleaned.program) : "a terminal program",
+                cleaned.prefix_lines);
     }
 }
 
@@ -167,6 +201,7 @@ void print_capture(Text& t, const Verdict& v)
             v.read_as == ReadAs::command ? " (its standard output, read live)"
             : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
             : "");
+    t.out() += encoding_text(v.encoding);
     print_decoded(t, v.decoded);
     print_cleaned(t, v.cleaned);
     print_where(t, v.report, v.cleaned);
@@ -326,7 +361,12 @@ std::string after_text(const Verdict& v)
     if (second.started_at == 0) {
         return text;
     }
-    appendf(text, "after the report: the program started again at line %ld", second.started_at);
+    if (second.log_reopened_at > 0) {
+        appendf(text, "after the report: PuTTY opened its log again at line %ld (a log appended to), and the report "
+                "began again at line %ld", second.log_reopened_at, second.started_at);
+    } else {
+        appendf(text, "after the report: the program started again at line %ld", second.started_at);
+    }
     if (second.starts > 1) {
         appendf(text, " (the last of %ld new starts, the one checked)", second.starts);
     }
@@ -419,7 +459,7 @@ std::string unreadable_text(const Verdict& v)
     } else {
         std::snprintf(text, sizeof text, ": not a report: no line ends with the banner '%s'\n", banner_text);
     }
-    std::string message = name + text;
+    std::string message = name + text + encoding_text(v.encoding);
     if (v.decoded.form == CaptureForm::lava_log) {
         message += name + ": a LAVA job log, whose " + std::to_string(v.decoded.console_records) +
                    " console record(s) (lvl target) hold no banner\n";

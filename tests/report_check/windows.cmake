@@ -1,0 +1,76 @@
+# The tests of report_check.exe, under Wine in the build tree's own prefix
+# (cmake/WinePrefix.cmake): the in-process tests, and every case of the
+# command-line scripts that needs no POSIX device (files, standard input,
+# samples, hints, exit statuses, the captures Windows programs write), run on
+# report_check.exe through a wrapper that starts it under Wine.
+set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
+
+add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
+  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp)
+target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
+target_compile_definitions(report_check_tests PRIVATE
+  REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
+  REPORT_CHECK_CAPTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/captures")
+include(GoogleTest)
+gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+  PROPERTIES ${wine_properties})
+
+# report_check.exe as a command the scripts can run like the Linux program.
+set(report_check_wine ${CMAKE_BINARY_DIR}/report_check_wine)
+file(GENERATE OUTPUT ${report_check_wine}
+  CONTENT "#!/bin/sh\nexec env WINEPREFIX=${ANALYSER_WINE_PREFIX} WINEDEBUG=-all wine $<TARGET_FILE:report_check> \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  PROPERTIES TIMEOUT 120 ${wine_properties})
+# mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
+# the expected report of a constant signal differs in that byte alone.
+add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
+  PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
+add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  PROPERTIES TIMEOUT 120 ${wine_properties})
+
+# --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
+add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
+  ARGUMENTS ${report_check_wine} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/reference
+  PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ${wine_properties})
+
+# The ZIP for Windows users, made, unpacked and run.
+find_program(ANALYSER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_python_cases(report_check.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.py
+  ARGUMENTS ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${ANALYSER_MINGW_OBJDUMP}
+  PROPERTIES TIMEOUT 300 ${wine_properties})
+
+# The same bytes as the build machine's report_check, built from the same
+# sources by the host's compiler, on every capture both can read.
+set(host_checker_dir ${CMAKE_BINARY_DIR}/host-report-check)
+add_test(NAME report_check.host_build
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_checker_dir}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/build_host_checker.cmake)
+set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
+  LABELS report_check)
+add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_output.py
+  ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+    ${CMAKE_CURRENT_SOURCE_DIR}/captures
+  PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED "wine;host_report_check" LABELS report_check)
+
+# A QEMU board read through a COM port, as on a desk: the MPS2 AN385 board's
+# UART on a pseudo-terminal that the prefix maps to COM7, report_check.exe
+# on COM7 (board_pty.py --wine-port). The image is built by the Arm
+# toolchain beside this build; the board's QEMU command is its board.cmake's.
+include(${PROJECT_SOURCE_DIR}/boards/mps2-an385/board.cmake)
+set(board_image_dir ${CMAKE_BINARY_DIR}/board-mps2-an385)
+add_test(NAME report_check.board_image
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${board_image_dir}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/build_board_image.cmake)
+set_tests_properties(report_check.board_image PROPERTIES TIMEOUT 600 FIXTURES_SETUP board_image
+  LABELS report_check)
+add_test(NAME report_check.windows_live.qemu-board-on-a-com-port
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/board_pty.py --wine-port ${ANALYSER_WINE_PREFIX} COM7
+    ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt --
+    ${BOARD_EMULATOR} -display none -monitor none -serial stdio -no-reboot -kernel ${board_image_dir}/analyse_signal_2)
+set_tests_properties(report_check.windows_live.qemu-board-on-a-com-port PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+  FIXTURES_REQUIRED "wine;board_image" LABELS report_check)

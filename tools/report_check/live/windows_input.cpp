@@ -1,0 +1,679 @@
+#include "live/live_input.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// How often a pipe is looked at: anonymous pipes cannot be waited on, so
+// they are polled; a COM port's read returns after as long at most.
+constexpr DWORD poll_ms = 5;
+
+// Ctrl-C and Ctrl-Break arrive on a thread of their own; the read loop sees
+// the flag within one poll and ends the command and gives the port back.
+volatile std::sig_atomic_t interrupted_by = 0;
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT: interrupted_by = SIGINT; return TRUE;
+    case CTRL_BREAK_EVENT: interrupted_by = SIGBREAK; return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: interrupted_by = SIGTERM; return TRUE;
+    default: return FALSE;
+    }
+}
+
+void catch_console_events() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+std::string system_message(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = size > 0 && text != nullptr ? std::string(text, size) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                                message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+// "COM3", "com3" or "\\.\COM12": the device name to open, or empty.
+std::string com_port_device(const char* path)
+{
+    std::string_view name(path);
+    if (name.rfind("\\\\.\\", 0) == 0) {
+        name.remove_prefix(4);
+    }
+    if (name.size() < 4 || name.size() > 6 || std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
+        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
+        std::toupper(static_cast<unsigned char>(name[2])) != 'M') {
+        return "";
+    }
+    for (const char c : name.substr(3)) {
+        if (c < '0' || c > '9') {
+            return "";
+        }
+    }
+    return "\\\\.\\COM" + std::string(name.substr(3));
+}
+
+// A command that the checker started: the process, the job object that
+// holds it and everything it starts, and its standard error.
+struct Command {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    HANDLE job = nullptr;
+    HANDLE err = nullptr;
+    std::string stderr_pending;
+    const std::vector<std::string>* allowed_stderr = nullptr;
+};
+
+DWORD active_processes(HANDLE job)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) {
+        return 0;
+    }
+    return info.ActiveProcesses;
+}
+
+// The processes still in the job.
+std::vector<long> job_processes(HANDLE job)
+{
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 256;
+    std::vector<long> pids;
+    if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
+        for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
+            pids.push_back(static_cast<long>(ids.list.ProcessIdList[i]));
+        }
+    }
+    return pids;
+}
+
+bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+
+std::string how_it_ended(HANDLE process)
+{
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    // An NTSTATUS is a crash (0xC0000005 an access violation), not a status.
+    if (code >= 0xc0000000u) {
+        char text[64];
+        std::snprintf(text, sizeof text, "with exception 0x%08lX", static_cast<unsigned long>(code));
+        return text;
+    }
+    return "with exit status " + std::to_string(code);
+}
+
+// One line the command wrote on standard error, as on POSIX: a line the user
+// expects is only noted, anything else counted and its beginning kept.
+void stderr_line(const Command& command, std::string_view line, bool terminated, LiveRead& live)
+{
+    std::string_view text = line;
+    while (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    const auto& allowed = *command.allowed_stderr;
+    if (terminated && std::find(allowed.begin(), allowed.end(), text) != allowed.end()) {
+        if (live.allowed_stderr_lines++ == 0) {
+            live.allowed_stderr_first = std::string(text);
+        }
+        return;
+    }
+    constexpr std::size_t kept = 4096;
+    const std::size_t size = line.size() + (terminated ? 1 : 0);
+    live.stderr_bytes += static_cast<long>(size);
+    live.stderr_text.append(line.data(), std::min(line.size(), kept - std::min(kept, live.stderr_text.size())));
+    if (terminated && live.stderr_text.size() < kept) {
+        live.stderr_text += '\n';
+    }
+}
+
+// What a pipe holds now, without waiting: bytes read, 0 for nothing yet, -1
+// at its end (every writer closed it) or on an error.
+long read_pipe_now(HANDLE pipe, char* chunk, DWORD size)
+{
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+        return -1;
+    }
+    if (available == 0) {
+        return 0;
+    }
+    DWORD got = 0;
+    if (!ReadFile(pipe, chunk, std::min(available, size), &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<long>(got);
+}
+
+void read_stderr(Command& command, LiveRead& live)
+{
+    char chunk[4096];
+    for (int chunks = 0; command.err != nullptr && chunks < 64; chunks++) {
+        const long got = read_pipe_now(command.err, chunk, sizeof chunk);
+        if (got == 0) {
+            return;
+        }
+        if (got < 0) {
+            CloseHandle(command.err);
+            command.err = nullptr;
+            return;
+        }
+        std::string_view rest(chunk, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+            command.stderr_pending.append(rest.data(), end);
+            stderr_line(command, command.stderr_pending, true, live);
+            command.stderr_pending.clear();
+        }
+        command.stderr_pending.append(rest.data(), rest.size());
+        if (command.stderr_pending.size() > 4096) {
+            stderr_line(command, command.stderr_pending, false, live);
+            command.stderr_pending.clear();
+        }
+    }
+}
+
+// Waits up to `seconds` for every process of the job to end.
+bool wait_for_end(const Command& command, double seconds)
+{
+    const Clock::time_point began = Clock::now();
+    while (active_processes(command.job) > 0 && seconds_since(began) < seconds) {
+        Sleep(poll_ms);
+    }
+    return active_processes(command.job) == 0;
+}
+
+// The command watched for `watch` seconds, then, if anything of it still
+// runs, the whole job ended; its standard error read to that point.
+void end_command(Command& command, LiveRead& live, double watch)
+{
+    wait_for_end(command, interrupted_by == 0 ? watch : 0);
+    read_stderr(command, live);
+    if (!command.stderr_pending.empty()) {
+        stderr_line(command, command.stderr_pending, false, live);
+        command.stderr_pending.clear();
+    }
+    if (active_processes(command.job) == 0) {
+        live.ended_by_itself = true;
+        live.how_it_ended = how_it_ended(command.process);
+        live.ended_pid = static_cast<long>(command.pid);
+    } else {
+        live.left_running = !has_ended(command.process);
+        for (const long pid : job_processes(command.job)) {
+            if (pid != static_cast<long>(command.pid)) {
+                live.left_pids.push_back(pid);
+            }
+        }
+        if (!live.left_running) {
+            live.how_it_ended = how_it_ended(command.process);
+        }
+        // A console program has no request to end that it could honour
+        // (Ctrl-Break would reach the checker's own console too): the job is
+        // terminated, every process in it.
+        TerminateJobObject(command.job, 1);
+        live.ended_with = "TerminateJobObject";
+        if (!wait_for_end(command, 5)) {
+            live.ended_with = "TerminateJobObject, but some of its processes had not ended 5 s later";
+        }
+    }
+    if (command.err != nullptr) {
+        CloseHandle(command.err);
+        command.err = nullptr;
+    }
+}
+
+// Where a live capture comes from, and how to take what it has now.
+enum class Source {
+    pipe,      // an anonymous or named pipe: looked into, then read without waiting
+    com_port,  // read with the port's timeouts
+    other,     // anything that can only be read waiting (a console, a pipe Wine cannot look into): by a thread
+};
+
+// A thread that reads `in`, waiting, while the read loop takes what it has
+// read every few milliseconds, so that the time limit and Ctrl-C hold
+// whatever the input. Shared with the thread, which may outlive the read
+// while it waits in ReadFile: then it is cancelled, and left to end.
+struct WaitingReader {
+    HANDLE in = nullptr;
+    CRITICAL_SECTION lock;
+    std::string bytes;  // read, not yet taken
+    bool ended = false;
+    bool failed = false;
+    DWORD error = 0;
+    HANDLE thread = nullptr;
+
+    static DWORD WINAPI run(void* self)
+    {
+        WaitingReader& r = *static_cast<WaitingReader*>(self);
+        char chunk[4096];
+        for (;;) {
+            DWORD got = 0;
+            const BOOL ok = ReadFile(r.in, chunk, sizeof chunk, &got, nullptr);
+            const DWORD error = GetLastError();
+            EnterCriticalSection(&r.lock);
+            r.bytes.append(chunk, ok ? got : 0);
+            const bool end = !ok || got == 0;
+            if (end) {
+                r.ended = true;
+                r.failed = !ok && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF &&
+                           error != ERROR_OPERATION_ABORTED;
+                r.error = error;
+            }
+            LeaveCriticalSection(&r.lock);
+            if (end) {
+                return 0;
+            }
+        }
+    }
+
+    // What has been read since the last call: bytes, 0 for nothing yet, -1
+    // at the end.
+    long take(char* chunk, std::size_t size)
+    {
+        EnterCriticalSection(&lock);
+        const std::size_t got = std::min(size, bytes.size());
+        bytes.copy(chunk, got);
+        bytes.erase(0, got);
+        const bool end = got == 0 && ended;
+        LeaveCriticalSection(&lock);
+        return end ? -1 : static_cast<long>(got);
+    }
+};
+
+WaitingReader* start_waiting_reader(HANDLE in)
+{
+    auto* reader = new WaitingReader;
+    reader->in = in;
+    InitializeCriticalSection(&reader->lock);
+    reader->thread = CreateThread(nullptr, 0, WaitingReader::run, reader, 0, nullptr);
+    if (reader->thread == nullptr) {
+        reader->ended = reader->failed = true;
+    }
+    return reader;
+}
+
+// The reader done with: freed once its thread has ended; a thread still
+// waiting in ReadFile is cancelled, and if it does not end it keeps its
+// reader until the checker exits.
+void stop_waiting_reader(WaitingReader* reader)
+{
+    if (reader->thread != nullptr) {
+        if (WaitForSingleObject(reader->thread, 0) != WAIT_OBJECT_0) {
+            CancelSynchronousIo(reader->thread);
+        }
+        const bool ended = WaitForSingleObject(reader->thread, 200) == WAIT_OBJECT_0;
+        CloseHandle(reader->thread);
+        if (!ended) {
+            return;
+        }
+    }
+    DeleteCriticalSection(&reader->lock);
+    delete reader;
+}
+
+// Reads `in` until the report's TDH line, the end of input, the time limit,
+// Ctrl-C or Ctrl-Break or, with a command, the command's end.
+ReadResult read_live(HANDLE in, Source source, Command* command, double time_limit, Clock::time_point start,
+                     const char* times_from)
+{
+    ReportReader reader;
+    LiveRead live;
+    live.live = true;
+    live.times_from = times_from;
+    live.time_limit = time_limit;
+    live.command = command != nullptr;
+    live.pid = command != nullptr ? static_cast<long>(command->pid) : 0;
+
+    bool fits = true;
+    bool open = true;
+    bool read_error = false;
+    char chunk[4096];
+    WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
+    while (open && fits && !reader.complete() && interrupted_by == 0) {
+        if (time_limit > 0 && seconds_since(start) >= time_limit) {
+            live.timed_out = true;
+            break;
+        }
+        long got = 0;
+        if (source == Source::pipe) {
+            got = read_pipe_now(in, chunk, sizeof chunk);
+            const DWORD error = got < 0 ? GetLastError() : 0;
+            if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+                // Wine cannot look into a pipe of the system it runs on.
+                source = Source::other;
+                waiting = start_waiting_reader(in);
+                continue;
+            }
+            // A broken pipe is the end of input; anything else an error.
+            read_error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
+        } else if (source == Source::other) {
+            got = waiting->take(chunk, sizeof chunk);
+            read_error = got < 0 && waiting->failed;
+        } else {
+            // The port's timeouts return a read after a few poll_ms at most.
+            DWORD size = 0;
+            got = ReadFile(in, chunk, sizeof chunk, &size, nullptr) ? static_cast<long>(size) : -1;
+            read_error = got < 0;
+        }
+        if (got < 0) {
+            open = false;
+        } else if (got > 0) {
+            live.bytes += got;
+            if (command == nullptr) {
+                constexpr std::size_t kept = 256 * 1024;
+                live.received.append(chunk, std::min(static_cast<std::size_t>(got),
+                                                     kept - std::min(kept, live.received.size())));
+            }
+            fits = reader.feed(chunk, static_cast<std::size_t>(got));
+            if (live.banner_seconds < 0 && reader.banner_found()) {
+                live.banner_seconds = seconds_since(start);
+            }
+            if (live.tdh_seconds < 0 && reader.complete()) {
+                live.tdh_seconds = seconds_since(start);
+            }
+        }
+        if (command != nullptr) {
+            read_stderr(*command, live);
+        }
+        if (got == 0 && source != Source::com_port) {
+            Sleep(poll_ms);
+        }
+    }
+    if (waiting != nullptr) {
+        stop_waiting_reader(waiting);
+    }
+    if (command != nullptr) {
+        const double watch = !open ? end_grace : reader.complete() ? watch_after_report : 0;
+        end_command(*command, live, watch);
+    }
+    ReadResult result = reader.finish();
+    result.read_error = read_error;
+    live.lines = reader.lines();
+    live.ended_after_line = live.ended_by_itself ? reader.lines() : 0;
+    result.live = live;
+    return result;
+}
+
+// A COM port at 8N1, no flow control, at the speed asked for, its reads
+// returning after poll_ms at most so that the time limit and Ctrl-C hold,
+// for as long as this lives; then its settings as they were found.
+class ComPort {
+public:
+    ComPort(HANDLE port, long baud, std::string& error) : port_(port)
+    {
+        saved_.DCBlength = sizeof saved_;
+        if (!GetCommState(port, &saved_) || !GetCommTimeouts(port, &saved_timeouts_)) {
+            error = "cannot read the port's settings: " + system_message(GetLastError());
+            return;
+        }
+        DCB line = saved_;
+        if (baud != 0) {
+            line.BaudRate = static_cast<DWORD>(baud);
+        }
+        line.ByteSize = 8;
+        line.Parity = NOPARITY;
+        line.StopBits = ONESTOPBIT;
+        line.fBinary = TRUE;
+        line.fParity = FALSE;
+        line.fOutxCtsFlow = FALSE;
+        line.fOutxDsrFlow = FALSE;
+        line.fDtrControl = DTR_CONTROL_ENABLE;
+        line.fDsrSensitivity = FALSE;
+        line.fOutX = FALSE;
+        line.fInX = FALSE;
+        line.fNull = FALSE;
+        line.fRtsControl = RTS_CONTROL_ENABLE;
+        line.fAbortOnError = FALSE;
+        if (!SetCommState(port, &line)) {
+            error = std::string("cannot set 8N1 without flow control") + (baud != 0 ? " at that speed" : "") + ": " +
+                    system_message(GetLastError());
+            return;
+        }
+        set_ = true;
+        // MAXDWORD, MAXDWORD, n: a read returns as soon as a byte is there,
+        // or after n ms with none.
+        COMMTIMEOUTS timeouts{};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+        timeouts.ReadTotalTimeoutConstant = poll_ms * 4;
+        if (!SetCommTimeouts(port, &timeouts)) {
+            error = "cannot set the port's read timeouts: " + system_message(GetLastError());
+        }
+    }
+    ComPort(const ComPort&) = delete;
+    ComPort& operator=(const ComPort&) = delete;
+    ~ComPort()
+    {
+        if (set_) {
+            SetCommState(port_, &saved_);
+            SetCommTimeouts(port_, &saved_timeouts_);
+        }
+    }
+
+private:
+    HANDLE port_;
+    DCB saved_{};
+    COMMTIMEOUTS saved_timeouts_{};
+    bool set_ = false;
+};
+
+bool read_com_port(const char* path, const std::string& device, const LiveOptions& options, ReadResult& result,
+                   std::string& error)
+{
+    const HANDLE port = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                    ? std::string("cannot open: there is no port ") + path + " on this machine (see the Device "
+                                                                          "Manager's \"Ports (COM & LPT)\")"
+                : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION
+                    ? "cannot open: the port is taken, another program has it open (close its terminal program)"
+                    : "cannot open: " + system_message(code);
+        return false;
+    }
+    {
+        const ComPort line(port, options.baud, error);
+        if (error.empty()) {
+            PurgeComm(port, PURGE_RXCLEAR);
+            result = read_live(port, Source::com_port, nullptr, options.time_limit, Clock::now(),
+                               "opening the device");
+        }
+    }
+    CloseHandle(port);
+    return error.empty();
+}
+
+// One argument quoted for CreateProcess, as the C runtime splits a command
+// line: quotes around it when it holds blanks or quotes, each quote and the
+// backslashes before it escaped.
+std::string quoted(const std::string& word)
+{
+    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return word;
+    }
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : word) {
+        if (c == '\\') {
+            backslashes++;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+// The checker's own output as on every other system, line feeds alone: a
+// verdict file or --print's report must be the same bytes, and Windows'
+// console starts a new line at a line feed all the same.
+const bool binary_output = _setmode(_fileno(stdout), _O_BINARY) >= 0 && _setmode(_fileno(stderr), _O_BINARY) >= 0;
+
+} // namespace
+
+int interrupting_signal() { return interrupted_by; }
+
+bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
+{
+    catch_console_events();
+    const std::string device = com_port_device(path);
+    if (!device.empty()) {
+        return read_com_port(path, device, options, result, error);
+    }
+    if (options.baud != 0) {
+        error = "--baud applies to a COM port only";
+        return false;
+    }
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    if (!standard_input) {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = "it is a directory, not a capture";
+            return false;
+        }
+    }
+    const HANDLE in = standard_input ? GetStdHandle(STD_INPUT_HANDLE)
+                                     : CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE || in == nullptr) {
+        // The C library's words for the common causes, as on every system.
+        const DWORD code = GetLastError();
+        error = "cannot open: " + (standard_input                                          ? std::string("no standard input")
+                                   : code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? std::strerror(ENOENT)
+                                   : code == ERROR_ACCESS_DENIED                                  ? std::strerror(EACCES)
+                                                                                           : system_message(code));
+        return false;
+    }
+    const DWORD type = GetFileType(in);
+    if (type == FILE_TYPE_DISK) {
+        // Bytes as they are: no CR LF translation, no end at a Ctrl-Z.
+        const int fd = standard_input ? _fileno(stdin) : _open_osfhandle(reinterpret_cast<intptr_t>(in), _O_RDONLY);
+        _setmode(fd, _O_BINARY);
+        std::FILE* file = standard_input ? stdin : _fdopen(fd, "rb");
+        if (file == nullptr) {
+            error = "cannot read: " + std::string(std::strerror(errno));
+            return false;
+        }
+        result = read_report(file);
+        if (!standard_input) {
+            std::fclose(file);
+        }
+        return true;
+    }
+    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, nullptr, options.time_limit,
+                       Clock::now(), standard_input ? "the start" : "opening the input");
+    if (!standard_input) {
+        CloseHandle(in);
+    }
+    return true;
+}
+
+bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
+{
+    catch_console_events();
+    std::string line;
+    for (char* const* word = command; *word != nullptr; word++) {
+        line += (word == command ? "" : " ") + quoted(*word);
+    }
+    const DWORD attributes = GetFileAttributesA(command[0]);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = std::string("cannot start ") + command[0] + ": it is a directory";
+        return false;
+    }
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out_read = nullptr;
+    HANDLE out_write = nullptr;
+    HANDLE err_read = nullptr;
+    HANDLE err_write = nullptr;
+    const HANDLE null_input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                          OPEN_EXISTING, 0, nullptr);
+    // Everything the command starts is in the job, and the job's last
+    // handle closing ends whatever is still in it: nothing outlives a check.
+    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (null_input == INVALID_HANDLE_VALUE || !CreatePipe(&out_read, &out_write, &inherited, 0) ||
+        !CreatePipe(&err_read, &err_write, &inherited, 0) || job == nullptr ||
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        error = "cannot set up the command's input, output and job: " + system_message(GetLastError());
+        return false;
+    }
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_input;
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_write;
+    PROCESS_INFORMATION started{};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const Clock::time_point start = Clock::now();
+    // Suspended until it is in the job, so that nothing it starts escapes.
+    const BOOL created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                                        &started);
+    const DWORD failure = GetLastError();
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+    CloseHandle(null_input);
+    if (!created || !AssignProcessToJobObject(job, started.hProcess)) {
+        error = std::string("cannot start ") + command[0] + ": " +
+                system_message(created ? GetLastError() : failure);
+        if (created) {
+            TerminateProcess(started.hProcess, 1);
+            CloseHandle(started.hThread);
+            CloseHandle(started.hProcess);
+        }
+        CloseHandle(out_read);
+        CloseHandle(err_read);
+        CloseHandle(job);
+        return false;
+    }
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
+    Command running;
+    running.process = started.hProcess;
+    running.pid = started.dwProcessId;
+    running.job = job;
+    running.err = err_read;
+    running.allowed_stderr = &options.allowed_stderr;
+    result = read_live(out_read, Source::pipe, &running, options.time_limit, start, "the start of the command");
+    CloseHandle(out_read);
+    CloseHandle(started.hProcess);
+    CloseHandle(job);
+    return true;
+}
