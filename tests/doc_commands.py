@@ -39,8 +39,9 @@ package CI installs must be named by one of them (fast). `cmake --install`
 runs with DESTDIR in the clone.
 
 Stand-ins for a reader's own files, made before the commands run: capture.txt
-(a console log: a boot line and analyse_signal_2's report in CR LF) and
-adc.csv (the samples of signal_2, as CSV with a comment).
+(a console log: a boot line and analyse_signal_2's report in CR LF),
+adc.csv (the samples of signal_2, as CSV with a comment) and scope.csv (the
+same as a scope's export: a header, a column of times and one of values).
 """
 import argparse
 import glob
@@ -254,7 +255,9 @@ def make_stand_ins(scratch):
         f.write("# signal_2, as a converter would give it\n")
         for i in range(0, 128, 16):
             f.write(",".join(samples[i:i + 16]) + "\n")
-    return {"capture.txt", "adc.csv"}
+    with open(os.path.join(scratch, "scope.csv"), "w") as f:
+        f.write("time,value\n" + "".join(f"{i * 1e-4:.4f},{v}\n" for i, v in enumerate(samples)))
+    return {"capture.txt", "adc.csv", "scope.csv"}
 
 
 def status(scratch):
