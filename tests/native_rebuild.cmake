@@ -3,22 +3,27 @@
 # reference reports byte for byte: the project's floating-point flags must win
 # over whatever comes in through CMAKE_CXX_FLAGS.
 #
-# cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DCXX_COMPILER=... -DPYTHON=... -P native_rebuild.cmake
-foreach(var IN ITEMS SOURCE_DIR BINARY_DIR CXX_COMPILER PYTHON)
+# The rebuild uses the build's generator, and as many compile jobs as this
+# process may use cores (nproc: a machine or a CI job pinned to two cores
+# gets two).
+#
+# cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DCXX_COMPILER=... -DPYTHON=... -DGENERATOR=... -P native_rebuild.cmake
+foreach(var IN ITEMS SOURCE_DIR BINARY_DIR CXX_COMPILER PYTHON GENERATOR)
   if("${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
 
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
     "-DCMAKE_CXX_FLAGS=-O3 -march=native" -DANALYSER_BUILD_TESTS=OFF
   RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "configure with -O3 -march=native failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --parallel RESULT_VARIABLE failed)
+execute_process(COMMAND nproc OUTPUT_VARIABLE jobs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --parallel ${jobs} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "build with -O3 -march=native failed")
 endif()

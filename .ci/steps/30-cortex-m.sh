@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 # picolibc against it. clang: the clang-* presets, which use the same GNU
 # libraries and link. gdb-multiarch: the semihosting presets read their
 # console through GDB too.
-ensure_packages cmake make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
+ensure_packages cmake ninja-build make gcc g++ python3 gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib \
   qemu-system-arm gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc clang \
   gdb-multiarch
 

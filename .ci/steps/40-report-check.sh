@@ -7,7 +7,7 @@
 # the step.
 set -euo pipefail
 
-ensure_packages cmake make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
+ensure_packages cmake ninja-build make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
   gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm \
   chromium chromium-driver python3-selenium
 # The verdict's JSON and JUnit files, read by real consumers.

@@ -3,7 +3,7 @@
 # too noisy for it), and runs the accuracy table once, whose numbers are the
 # same on every run and whose checks fail on a wrong transform.
 set -euo pipefail
-ensure_packages cmake make g++ python3 pkg-config libbenchmark-dev libfftw3-dev libkissfft-dev
+ensure_packages cmake ninja-build make g++ python3 pkg-config libbenchmark-dev libfftw3-dev libkissfft-dev
 
 cmake --preset bench
 cmake --build --preset bench --parallel "$(nproc)"

@@ -43,6 +43,13 @@ that stops short fails as soon as the process has gone idle, not at the time
 limit, and says where it stopped. The layout is checked on the program's own
 output, before it is compared with the reference byte for byte.
 
+With --wine-retry-log FILE (a Windows build under Wine), a case that failed
+because Wine ended the program before it ran is run again, at most twice,
+with a line that says so in the output and in FILE: the program ended by
+itself (an analyser never does) with none of its output, on stdout or
+stderr. A case whose program wrote anything, or was still running when it
+failed, is never run again.
+
   fault         (board images only) IMAGE prints "about to fault" and then
                 faults: the board must print one fault line, with the address
                 of the faulting instruction (the udf, on RISC-V the unimp, in
@@ -76,6 +83,12 @@ REPORT_LINES = 525
 IDLE_SECONDS = 1.0
 
 
+# The programs a case started, and how many bytes of the last one's output
+# (standard output and error) it received (see failed_start).
+STARTED = []
+RECEIVED = [0]
+
+
 def cpu_seconds(pid):
     """User plus system CPU time of a process, from /proc."""
     with open(f"/proc/{pid}/stat") as stat:
@@ -86,6 +99,20 @@ def cpu_seconds(pid):
 
 def still_running(proc):
     return proc.poll() is None
+
+
+def end(proc):
+    """Ends the case's program (SIGTERM, then SIGKILL), noting first whether
+    it had ended by itself."""
+    if not RECEIVED[0]:
+        # A program that ended with no output closed its pipes a moment
+        # before it can be seen to have ended.
+        try:
+            proc.wait(timeout=0.2)
+        except subprocess.TimeoutExpired:
+            pass
+    proc.ended_by_itself = not still_running(proc)
+    end_process(proc)
 
 
 def where_it_stopped(data):
@@ -136,13 +163,18 @@ def read_report(stream, timeout, watch):
     while (lines := data.count(b"\n")) < REPORT_LINES:
         left = deadline - time.monotonic()
         if left <= 0:
-            raise Failure(f"only {where_it_stopped(data)} within {timeout} s")
+            # Whether it never got going or ended: the first tells a start
+            # that hangs, the second one that failed (another writer may
+            # hold the pipe open, so its end is not seen as end of file).
+            status = "still runs" if still_running(watch.proc) else f"ended with status {watch.proc.returncode}"
+            raise Failure(f"only {where_it_stopped(data)} within {timeout} s; the process {status}")
         ready, _, _ = select.select([stream], [], [], min(left, IDLE_SECONDS / 4))
         if ready:
             chunk = os.read(stream.fileno(), 65536)
             if not chunk:
                 raise Failure(f"output ended after {where_it_stopped(data)}")
             data += chunk
+            RECEIVED[0] += len(chunk)
         watch.check(data)
     return bytes(data)
 
@@ -180,6 +212,7 @@ def check_nothing_more(stream, what):
     ready, _, _ = select.select([stream], [], [], 0)
     if ready:
         extra = os.read(stream.fileno(), 4096)
+        RECEIVED[0] += len(extra)
         if extra:
             raise Failure(f"{what} received {extra[:80]!r}")
 
@@ -212,6 +245,7 @@ def check_stderr(stream, args):
     data = b""
     while select.select([stream], [], [], 0)[0]:
         chunk = os.read(stream.fileno(), 4096)
+        RECEIVED[0] += len(chunk)
         if not chunk:
             break
         data += chunk
@@ -260,7 +294,13 @@ def check_layout(report, tdh, table):
 
 def start(args, stdout, stdin=subprocess.DEVNULL, extra_args=(), env=None):
     command = args.emulator + [args.program] + list(extra_args)
-    return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env)
+    return started(subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env))
+
+
+def started(proc):
+    STARTED.append(proc)
+    RECEIVED[0] = 0
+    return proc
 
 
 def normalise(data, args):
@@ -323,13 +363,15 @@ def case_report(args, extra_args=(), env=None, stdin=subprocess.DEVNULL):
         check_stderr(proc.stderr, args)
         compare(normalise(report, args), args)
     finally:
-        end_process(proc)
+        end(proc)
 
 
 def file_contents(out):
     # The child writes through the same open file, so seeking it here would
     # move the child's write position too; pread leaves the position alone.
-    return os.pread(out.fileno(), os.fstat(out.fileno()).st_size, 0)
+    data = os.pread(out.fileno(), os.fstat(out.fileno()).st_size, 0)
+    RECEIVED[0] = max(RECEIVED[0], len(data))
+    return data
 
 
 def case_file(args):
@@ -348,7 +390,7 @@ def case_file(args):
             check_stderr(proc.stderr, args)
             compare(normalise(file_contents(out), args), args)
         finally:
-            end_process(proc)
+            end(proc)
 
 
 # Locales whose decimal separator is a comma. They exist only where they have
@@ -439,7 +481,7 @@ def case_nonblocking_stdout(args):
         compare(normalise(report, args), args)
     finally:
         if proc is not None:
-            end_process(proc)
+            end(proc)
         os.close(write_end)
         if read_end is not None:
             os.close(read_end)
@@ -521,7 +563,7 @@ def case_shared_stdout(args):
                 writer.kill()
                 writer.wait()
             if proc is not None:
-                end_process(proc)
+                end(proc)
             os.close(write_end)
             if read_end is not None:
                 os.close(read_end)
@@ -535,14 +577,14 @@ def check_unwritten(args, proc):
         check_settles(proc, args.idle_cpu, args.timeout)
         check_stderr(proc.stderr, args)
     finally:
-        end_process(proc)
+        end(proc)
 
 
 def case_closed_stdout(args):
     # Popen cannot start a child with fd 1 closed, so close it in the child.
     command = args.emulator + [args.program]
-    check_unwritten(args, subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
-                                           stdin=subprocess.DEVNULL, stderr=subprocess.PIPE))
+    check_unwritten(args, started(subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + command,
+                                                   stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)))
 
 
 def case_dev_full(args):
@@ -611,7 +653,7 @@ def case_fault(args):
     try:
         out, err = read_fault_output(proc, args)
     finally:
-        end_process(proc)
+        end(proc)
     lines = out.split(b"\n")
     fault_line = FAULT_LINE.fullmatch(lines[1]) if len(lines) == 3 else None
     if len(lines) != 3 or lines[0] != b"about to fault" or not fault_line or lines[2]:
@@ -656,7 +698,7 @@ def case_fault_again(args):
             out, err = bytes(out), b""
             check_stderr(proc.stderr, args)
     finally:
-        end_process(proc)
+        end(proc)
     if out != b"about to fault\n":
         raise Failure(f"expected the image's line alone, got {out[:200]!r}")
     check_stderr_data(err, args)
@@ -705,7 +747,7 @@ def case_startup(args):
         check_nothing_more(proc.stdout, "stdout after the two lines")
         check_stderr(proc.stderr, args)
     finally:
-        end_process(proc)
+        end(proc)
     if bytes(data) != expected:
         raise Failure(f"printed {bytes(data)!r}, expected {expected!r}")
     print(data.decode(), end="")
@@ -755,6 +797,8 @@ def main():
                         help="a line that must come on stderr, once or more (repeatable)")
     parser.add_argument("--crlf", action="store_true", help="expect CR LF line ends and read them as LF")
     parser.add_argument("--locale-dir", help="LOCPATH for the environment case: where make_locales.py put the locales")
+    parser.add_argument("--wine-retry-log", metavar="FILE",
+                        help="run a case again when Wine ended the program before it ran, and note it in FILE")
     parser.add_argument("--locale-probe", help="locale_probe built for the program's target (environment case): "
                         "shows, run like the program, that the comma-decimal locales are in effect there")
     args = parser.parse_args(argv)
@@ -762,13 +806,42 @@ def main():
         parser.error(f"{args.case} needs --reference and --tdh, or --samples")
     if args.case == "environment" and not args.locale_probe:
         parser.error("environment needs --locale-probe")
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"FAIL {args.case} {os.path.basename(args.program)}: {failure}", file=sys.stderr)
-        return 1
+    for attempt in range(WINE_RETRIES + 1):
+        try:
+            CASES[args.case](args)
+            break
+        except Failure as failure:
+            not_started = failed_start() if args.wine_retry_log else None
+            if not_started is None or attempt == WINE_RETRIES:
+                print(f"FAIL {args.case} {os.path.basename(args.program)}: {failure}", file=sys.stderr)
+                return 1
+            line = (f"Wine did not start the program ({not_started}, none of its output): "
+                    f"running the case again, retry {attempt + 1} of {WINE_RETRIES}")
+            print(f"{line} (the case said: {failure})", flush=True)
+            with open(args.wine_retry_log, "a", encoding="utf-8") as log:
+                log.write(f"{time.strftime('%Y-%m-%dT%H:%M:%S')} run_program.py {args.case} {args.program}: {line}\n")
+            STARTED.clear()
+            RECEIVED[0] = 0
     print(f"ok {args.case} {os.path.basename(args.program)}")
     return 0
+
+
+WINE_RETRIES = 2
+
+
+def failed_start():
+    """How the case's last program ended, if Wine ended it before it ran:
+    by itself (an analyser never ends by itself), before any byte of its
+    standard output reached the case and with nothing on stderr. None if it
+    ran, or may have."""
+    if not STARTED or RECEIVED[0]:
+        return None
+    proc = STARTED[-1]
+    if not getattr(proc, "ended_by_itself", False):
+        return None
+    if select.select([proc.stderr], [], [], 1)[0] and proc.stderr.read(1):
+        return None
+    return f"status {proc.returncode}" if proc.returncode >= 0 else f"signal {-proc.returncode}"
 
 
 if __name__ == "__main__":

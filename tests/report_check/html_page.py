@@ -16,7 +16,11 @@ a second report that differs, a hostile capture) each page must:
   here again from the capture's own lines, and one band per differing bin;
 - fit 1280x800 and a phone's 390 pixels without scrolling sideways.
 A capture holding <script>alert(1)</script>, &amp;, quotes and invalid
-UTF-8 must show them as text and run nothing.
+UTF-8, before its banner, in its report and after its TDH line, must show
+them as text and run nothing. Every page holds the capture as read, folded,
+closed at first: its text, once opened, is the capture's bytes decoded here
+again, each invalid or control byte as \\xNN; of a capture larger than the
+bound, its first MiB and the count of bytes left out.
 
 Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR ANALYSE_SIGNAL_2
        html_page.py --screenshot PNG REPORT_CHECK CAPTURE
@@ -46,6 +50,9 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 FLOOR_DB, CEILING_DB = -140.0, 45.0
 AMPLITUDE_LINE = re.compile(rb"^ indice ([0-9]+)\t amplitude:([-0-9.]+|-?inf|-?nan) \r?$")
 HOSTILE = b"<script>alert(1)</script> &amp; \"double\" 'single' \xff\xfe\xc0\xaf end"
+KEPT_BYTES = 1024 * 1024  # of a capture, shown on its page
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLES_DIR = os.path.join(HERE, "..", "samples")
 
 
 def browser(profile):
@@ -167,6 +174,45 @@ def check_listings(driver, section, name, text):
         assert folds[0].find_element(By.CSS_SELECTOR, ".row").is_displayed(), f"{name}: a click opened nothing"
 
 
+def shown_as_text(data):
+    """The text a page shows of a capture's bytes: valid UTF-8 kept, each
+    byte of an invalid sequence and each control character but the tab and
+    the line end as \\xNN (Python's own strict decoder says what is valid)."""
+    out = []
+    i = 0
+    while i < len(data):
+        for length in (1, 2, 3, 4):
+            try:
+                character = data[i:i + length].decode("utf-8")
+                break
+            except UnicodeDecodeError:
+                character = None
+        if character is None or (ord(character) < 0x20 and character not in "\t\n") or character == "\x7f":
+            out.append(f"\\x{data[i]:02X}")
+            i += 1
+        else:
+            out.append(character)
+            i += len(character.encode("utf-8"))
+    return "".join(out)
+
+
+def check_capture_shown(driver, section, name, capture_bytes):
+    """The folded capture: closed at first, and once opened its bytes as text."""
+    fold = section.find_element(By.CSS_SELECTOR, "details.capture")
+    pre = fold.find_element(By.CSS_SELECTOR, "pre.capture-bytes")
+    assert fold.get_attribute("open") is None and not pre.is_displayed(), f"{name}: the capture is not folded"
+    shown = capture_bytes[:KEPT_BYTES]
+    assert pre.get_attribute("textContent") == shown_as_text(shown), f"{name}: the capture not shown as read"
+    summary = fold.find_element(By.TAG_NAME, "summary")
+    assert f"{len(capture_bytes)} bytes" in summary.get_attribute("textContent"), f"{name}: {summary.text}"
+    left_out = [e.get_attribute("textContent") for e in fold.find_elements(By.CSS_SELECTOR, ".left-out")]
+    more = len(capture_bytes) - len(shown)
+    assert left_out == ([f"{more} more byte(s) not shown."] if more else []), f"{name}: {left_out}"
+    driver.execute_script("arguments[0].scrollIntoView()", summary)
+    summary.click()
+    assert pre.is_displayed(), f"{name}: a click did not open the capture"
+
+
 def check_page(driver, program, name, captures, status, results, work, arguments=None):
     """One page of the verdicts on `captures` (or on `arguments`, a --run of
     which `captures` holds the output), whose results are `results`."""
@@ -191,6 +237,7 @@ def check_page(driver, program, name, captures, status, results, work, arguments
         if "not a report" not in result:
             check_spectrum(section, name, capture_bytes, "compared with: nothing" not in verdict, verdict)
             check_listings(driver, section, name, verdict)
+        check_capture_shown(driver, section, name, capture_bytes)
     check_loaded_nothing(driver, url, name)
     check_fits(driver, page, name)
     return driver.find_element(By.TAG_NAME, "body").text, text
@@ -206,7 +253,11 @@ def make_captures(reference_dir, capture_dir, work):
         "cut short": report[:16000],
         "not a report": b"boot: ok\n<b>no report</b> & nothing else\n",
         "two reports": report + changed,
-        "hostile & capture": b"before " + HOSTILE + b"\n" + hostile,
+        # Its first line empty: a newline right after <pre> would be lost.
+        "hostile & capture": b"\nbefore " + HOSTILE + b"\n" + hostile + b"after " + HOSTILE + b"\x1b[31m\r\n",
+        "nothing to compare with": b"Calcul FFT 128 points!\n\n\n\n indice 0\t samples_r:x\t samples_i:0 \n",
+        # Larger than the page shows: the lines after the report are ignored.
+        "long": report + b"idle 0123456789\n" * (KEPT_BYTES // 16 + 1000),
     }
     paths = {}
     for name, data in files.items():
@@ -242,16 +293,43 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
         ("two reports", [made["two reports"]], 1, "different"),
         ("hostile", [made["hostile & capture"]], 1, "different"),
     ]
+    samples = os.path.join(SAMPLES_DIR, "clipped_sine.txt")
+    printed = subprocess.run([program, "--print", "--samples", samples], capture_output=True, timeout=60)
+    assert printed.returncode == 0, printed.stderr
+    made["samples given"] = os.path.join(work, "clipped.txt")
+    with open(made["samples given"], "wb") as f:
+        f.write(printed.stdout)
     driver = browser(os.path.join(work, "profile"))
     try:
         pages = {name: check_page(driver, program, name, captures, status, [result], work)
                  for name, captures, status, result in cases}
+        # The report of other samples, given: compared with theirs.
+        check_page(driver, program, "samples given", [made["samples given"]], 0, ["identical"], work,
+                   ["--samples", samples, made["samples given"]])
+        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+        assert f"the samples in {samples}" in facts, facts
+        # A report whose samples cannot be read: nothing to compare it with.
+        check_page(driver, program, "nothing to compare with", [made["nothing to compare with"]], 1,
+                   ["different"], work)
+        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+        assert "compared with\nnothing: " in facts, facts
+        # Of a capture larger than the bound, its first MiB.
+        check_page(driver, program, "long", [made["long"]], 0, ["identical"], work)
         open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
         second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=second] .row.differs"))
         assert second == 1, f"two reports: {second} marked lines in the second"
         body, _ = pages["hostile"]
         for shown in ("hostile & capture.txt", "<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
             assert shown in body, f"hostile: {shown!r} not shown as text"
+        # Before the banner and after the TDH line, in the capture as read.
+        open_page(driver, os.path.join(work, "hostile.html"), 1280, 800)
+        fold = driver.find_element(By.CSS_SELECTOR, "details.capture")
+        fold.find_element(By.TAG_NAME, "summary").click()
+        capture = fold.find_element(By.CSS_SELECTOR, "pre.capture-bytes").text
+        hostile = "<script>alert(1)</script> &amp; \"double\" 'single' \\xFF\\xFE\\xC0\\xAF end"
+        for line in ("before " + hostile, "after " + hostile + "\\x1B[31m\\x0D"):
+            assert line in capture.splitlines(), f"hostile: {line!r} not shown in the capture"
+        check_loaded_nothing(driver, "file://" + os.path.join(work, "hostile.html"), "hostile, opened")
         # A live read of a command, which the page names and times.
         check_page(driver, program, "run", [ref], 0, ["identical"], work, ["--run", analyser])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
@@ -264,7 +342,7 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
     finally:
         driver.quit()
     check_to_stdout(program, captured("fma_analyse_signal_2.txt"), work)
-    print(f"{len(cases) + 2} pages checked in {CHROMIUM}")
+    print(f"{len(cases) + 5} pages checked in {CHROMIUM}")
 
 
 def screenshot(png, program, capture, work):

@@ -16,21 +16,31 @@ gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
   PROPERTIES ${wine_properties})
 
 # report_check.exe as a command the scripts can run like the Linux program.
+# The scripts that only give it files and standard input run it through
+# wine-run.py, which starts it again when Wine ended it before it ran (the
+# checker always writes something, so a run with no byte of output never
+# reached it); each retry is a line of wine-retries.log, which CI counts.
+# The live cases send it signals and hold its ports, so they start it
+# directly.
 set(report_check_wine ${CMAKE_BINARY_DIR}/report_check_wine)
+set(report_check_wine_retried ${CMAKE_BINARY_DIR}/report_check_wine_retried)
 file(GENERATE OUTPUT ${report_check_wine}
   CONTENT "#!/bin/sh\nexec env WINEPREFIX=${ANALYSER_WINE_PREFIX} WINEDEBUG=-all wine $<TARGET_FILE:report_check> \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(GENERATE OUTPUT ${report_check_wine_retried}
+  CONTENT "#!/bin/sh\nexec ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py --any-output --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log -- ${report_check_wine} \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
-  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
 # mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
 # the expected report of a constant signal differs in that byte alone.
 add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
-  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
+  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
   PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
 add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
-  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
@@ -53,7 +63,7 @@ add_test(NAME report_check.host_build
 set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
   LABELS report_check)
 add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_output.py
-  ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference
+  ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
     ${CMAKE_CURRENT_SOURCE_DIR}/captures
   PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED "wine;host_report_check" LABELS report_check)
 

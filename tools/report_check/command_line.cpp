@@ -134,7 +134,8 @@ const std::vector<OptionRule>& option_rules()
          "also write the verdict as one HTML page to FILE (- for standard output,\n"
          "the text then going to standard error), for a person at a browser:\n"
          "the differing lines side by side with their characters marked, and the\n"
-         "amplitude spectrum; it needs no other file and loads nothing",
+         "amplitude spectrum, and every byte of the capture as text (its first MiB);\n"
+         "it needs no other file and loads nothing",
          nullptr, nullptr, write_html},
         {"--print", nullptr,
          "with --samples or --table: write the expected report (525 lines) to\n"

@@ -82,14 +82,11 @@ ReadResult read_report(std::FILE* in)
     char chunk[4096];
     bool fits = true;
     long bytes = 0;
-    // What is kept of the bytes: a report with its console log around it is
-    // some tens of kilobytes.
-    constexpr std::size_t kept = 4 << 20;
     std::string text;
     for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
         bytes += static_cast<long>(got);
         fits = reader.feed(chunk, got);
-        text.append(chunk, std::min(got, kept - std::min(kept, text.size())));
+        text.append(chunk, std::min(got, kept_capture_bytes - std::min(kept_capture_bytes, text.size())));
     }
     ReadResult result = reader.finish();
     result.bytes = bytes;

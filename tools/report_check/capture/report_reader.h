@@ -17,12 +17,16 @@
 #include <string>
 #include <string_view>
 
+// What is kept of a capture's bytes: a report with its console log around it
+// is some tens of kilobytes.
+constexpr std::size_t kept_capture_bytes = 4 << 20;
+
 struct ReadResult {
     Report report;
     long too_long_line = 0;  // nonzero: the line that broke the length bound
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
-    std::string text;      // the bytes of a capture read to its end (the first 4 MiB of a file)
+    std::string text;      // the bytes of the capture as read, the first kept_capture_bytes of them
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded first
     DecodedText encoding;  // the character encoding it was written in, decoded first
     CleanedInput cleaned;  // what a terminal program had added, and was removed

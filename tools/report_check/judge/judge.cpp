@@ -15,6 +15,7 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.capture = name;
     v.read_as = read.live.command ? ReadAs::command : read.live.live ? ReadAs::live : ReadAs::file;
     v.bytes = read.bytes;
+    v.text = read.text;
     v.encoding = read.encoding;
     v.decoded = read.decoded;
     v.cleaned = read.cleaned;

@@ -106,6 +106,7 @@ struct Verdict {
     std::string capture;  // its name: a path, "<stdin>", or the command line of --run
     ReadAs read_as = ReadAs::file;
     long bytes = 0;          // of a capture read to its end
+    std::string text;        // its bytes as read, the first kept_capture_bytes of them
     DecodedCapture decoded;  // the form it was recorded in (a LAVA job log), decoded before anything else
     DecodedText encoding;    // the character encoding it was written in (UTF-16), decoded first
     CleanedInput cleaned;    // what a terminal program had added, and was removed

@@ -321,6 +321,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
     bool fits = true;
     bool open = true;
     bool read_error = false;
+    std::string text;
     char chunk[4096];
     // One read; false at the end of input or on an error.
     const auto read_some = [&]() {
@@ -331,6 +332,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
                 constexpr std::size_t kept = 256 * 1024;
                 live.received.append(chunk, std::min(static_cast<std::size_t>(got), kept - std::min(kept, live.received.size())));
             }
+            text.append(chunk, std::min(static_cast<std::size_t>(got), kept_capture_bytes - text.size()));
             fits = reader.feed(chunk, static_cast<std::size_t>(got));
             if (live.banner_seconds < 0 && reader.banner_found()) {
                 live.banner_seconds = seconds_since(start);
@@ -391,6 +393,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         end_command(*command, live, watch);
     }
     ReadResult result = reader.finish();
+    result.text = std::move(text);
     result.read_error = read_error;
     live.lines = reader.lines();
     live.ended_after_line = live.ended_by_itself ? reader.lines() : 0;

@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -356,6 +358,7 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
     bool fits = true;
     bool open = true;
     bool read_error = false;
+    std::string text;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
     while (open && fits && !reader.complete() && interrupted_by == 0) {
@@ -393,6 +396,7 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
                 live.received.append(chunk, std::min(static_cast<std::size_t>(got),
                                                      kept - std::min(kept, live.received.size())));
             }
+            text.append(chunk, std::min(static_cast<std::size_t>(got), kept_capture_bytes - text.size()));
             fits = reader.feed(chunk, static_cast<std::size_t>(got));
             if (live.banner_seconds < 0 && reader.banner_found()) {
                 live.banner_seconds = seconds_since(start);
@@ -416,6 +420,7 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
         end_command(*command, live, watch);
     }
     ReadResult result = reader.finish();
+    result.text = std::move(text);
     result.read_error = read_error;
     live.lines = reader.lines();
     live.ended_after_line = live.ended_by_itself ? reader.lines() : 0;

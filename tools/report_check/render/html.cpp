@@ -5,8 +5,10 @@
 #include "render/html_text.h"
 #include "render/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -285,6 +287,34 @@ std::string text_verdict(const Verdict& v)
            html_escaped(verdict_text(v)) + "</pre></details>\n";
 }
 
+// Every byte of the capture as read, the lines around the report too, each
+// line escaped on its own. A capture can be large: folded, and only its first
+// MiB, with the count of bytes left out. A newline right after <pre> is not
+// part of its text, so one stands there before the capture's own.
+std::string capture_bytes(const Verdict& v)
+{
+    constexpr std::size_t shown_bytes = 1 << 20;
+    const std::string_view shown = std::string_view(v.text).substr(0, shown_bytes);
+    if (shown.empty()) {
+        return "";
+    }
+    const long total = std::max(v.read_as == ReadAs::file ? v.bytes : v.live.bytes, static_cast<long>(v.text.size()));
+    const long left_out = total - static_cast<long>(shown.size());
+    std::string html = "<details class=\"capture\"><summary>The capture as read, " + std::to_string(total) +
+                       " bytes" + (left_out > 0 ? ", the first " + std::to_string(shown.size()) + " shown" : "") +
+                       "</summary><pre class=\"capture-bytes\">\n";
+    for (std::size_t start = 0; start < shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', start), shown.size());
+        html += html_escaped(shown.substr(start, end - start)) + (end < shown.size() ? "\n" : "");
+        start = end + 1;
+    }
+    html += "</pre>";
+    if (left_out > 0) {
+        html += "<p class=\"left-out\">" + std::to_string(left_out) + " more byte(s) not shown.</p>";
+    }
+    return html + "</details>\n";
+}
+
 std::string verdict_section(const Verdict& v, std::size_t number)
 {
     std::string html = "<section class=\"verdict\" id=\"capture-" + std::to_string(number) + "\">\n" +
@@ -295,7 +325,7 @@ std::string verdict_section(const Verdict& v, std::size_t number)
     if (v.compared) {
         html += "<h2>Listings</h2>\n" + listings(v.comparison, v.report, "first") + tdh_lines(v);
     }
-    return html + second_report(v) + text_verdict(v) + "</section>\n";
+    return html + second_report(v) + text_verdict(v) + capture_bytes(v) + "</section>\n";
 }
 
 // Of several captures: how many of each result, and a link to each section.

@@ -49,6 +49,7 @@ svg.spectrum .differing-bin, svg.spectrum .differing-key { fill: #ff6b6b; fill-o
 svg.spectrum .expected .stem { stroke: #5b7fa8; stroke-width: 2; }
 svg.spectrum .expected .point, svg.spectrum .expected-key { fill: #5b7fa8; }
 svg.spectrum .captured .point, svg.spectrum .captured-key { fill: none; stroke: #d9480f; stroke-width: 1.6; }
+pre.capture-bytes { white-space: pre-wrap; overflow-wrap: anywhere; background: #f8f9fa; padding: 8px; border-radius: 4px; tab-size: 8; }
 pre.text-verdict { white-space: pre-wrap; overflow-wrap: anywhere; background: #f8f9fa; padding: 8px; border-radius: 4px; }
 @media (max-width: 720px) {
   main { padding: 4px; }
