@@ -53,7 +53,7 @@ function(newlib_nano_for prefix)
   file(SHA256 "${ANALYSER_NEWLIB_SOURCE}" source_hash)
   execute_process(COMMAND ${c_compiler} ${arg_FLAGS} -print-multi-directory
     OUTPUT_VARIABLE multilib OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  string(SHA256 key "${source_hash};${c_compiler};${CMAKE_CXX_COMPILER_VERSION};${cflags};${newlib_nano_options}")
+  string(SHA256 key "${source_hash};${c_compiler};${CMAKE_CXX_COMPILER_VERSION};${cflags};${newlib_nano_options};source paths mapped")
   string(SUBSTRING "${key}" 0 12 key)
   string(REPLACE "/" "-" multilib_name "${multilib}")
   set(dir "${ANALYSER_NEWLIB_CACHE}/${multilib_name}-${key}")
@@ -88,12 +88,17 @@ function(newlib_nano_for prefix)
   set(log "${work}/build.log")
   foreach(step IN ITEMS configure build install)
     if(step STREQUAL "configure")
+      # The library's asserts name their source files: named from the
+      # source's own root, the images are the same bytes in every checkout
+      # (with the build tree's path, their size changed with its length).
       set(command ${configure_script} --target=riscv64-unknown-elf --prefix=${dir} ${newlib_nano_options}
-        CC_FOR_TARGET=${c_compiler} "CFLAGS_FOR_TARGET=${cflags}")
+        CC_FOR_TARGET=${c_compiler} "CFLAGS_FOR_TARGET=${cflags} -fmacro-prefix-map=${work}/source/=")
     elseif(step STREQUAL "build")
       set(command make -j${jobs} all-target-newlib)
     else()
-      set(command make install-target-newlib)
+      # Into the build tree itself, whatever DESTDIR the environment has
+      # for an install of the project.
+      set(command make install-target-newlib DESTDIR=)
     endif()
     execute_process(COMMAND ${command} WORKING_DIRECTORY "${work}/build"
       OUTPUT_FILE "${log}.${step}" ERROR_FILE "${log}.${step}" RESULT_VARIABLE status)

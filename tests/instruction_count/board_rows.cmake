@@ -50,3 +50,11 @@ add_test(NAME instructions.table_rows
     --plugin ${host_plugin_dir}/libinstruction_count.so --table ${PROJECT_SOURCE_DIR}/docs/cortex-m.md)
 set_tests_properties(instructions.table_rows PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED host_instruction_count
   LABELS instructions)
+
+# ... and its text, data, bss, stack and heap against its rows of the
+# footprint tables (docs/cortex-m.md, docs/riscv.md): written again with
+# tools/footprint_table.py fill. A build whose folder names no preset with a
+# row is skipped.
+add_test(NAME footprint.table_rows
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/footprint_table.py check --build-info ${board_info})
+set_tests_properties(footprint.table_rows PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -156,6 +156,18 @@ class Rows(unittest.TestCase):
         with self.subTest("no committed rows"):
             self.assertTrue(bc.rows_differ([], committed))
 
+    def test_a_build_without_preset_takes_the_rows_of_its_board_and_compiler(self):
+        block = rows(measurement()) + [rows(dict(measurement(), preset="clang-cortex-m3", compiler="Clang 14.0.6"))[0]]
+        cases = [
+            ("GCC on the AN385", measurement(), "cortex-m3"),
+            ("Clang on the AN385", dict(measurement(), compiler="Clang 14.0.6"), "clang-cortex-m3"),
+            ("a board without rows", dict(measurement(), board="netduinoplus2"), None),
+            ("a compiler without rows", dict(measurement(), compiler="GCC 13.1.0"), None),
+        ]
+        for what, m, preset in cases:
+            with self.subTest(what):
+                self.assertEqual(bc.same_board_preset(block, dict(m, preset="m3")), preset)
+
 
 class CompilerGap(unittest.TestCase):
     """Clang's whole run against GCC's on the same board: at most 2 % more."""
@@ -225,6 +237,11 @@ class Merge(unittest.TestCase):
         listed = {bc.preset_of(line) for line in block if line.startswith("| ") and not line.startswith("| Preset")}
         self.assertEqual(listed - set(bc.board_presets()), set())
 
+    def test_the_comparison_with_clang_says_what_the_table_says(self):
+        lines, _, _ = bc.table_lines(bc.DEFAULT_TABLE)
+        self.assertEqual(bc.with_comparison(lines), lines)
+        self.assertIn("| `cortex-m3` | 2,951,190 / 2,902,519 (-1.6 %) | 522,006 / 525,104 |", bc.comparison_rows(lines))
+
     def test_the_committed_table_reads_back_unchanged(self):
         lines, begin, end = bc.table_lines(bc.DEFAULT_TABLE)
         presets = []
@@ -236,4 +253,4 @@ class Merge(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.main(harness.unittest_cases(ReturnPoints, Rows, Merge), sys.argv[1:]))
+    sys.exit(harness.main(harness.unittest_cases(ReturnPoints, Rows, CompilerGap, Merge), sys.argv[1:]))

@@ -12,7 +12,9 @@
   behind fails the farm;
 - the farm's JUnit file: a test suite per board, each job's checks and the
   job itself as test cases, the failed ones failed;
-- without lava-run the farm refuses to run (exit status 2).
+- without lava-run the farm refuses to run (exit status 2);
+- every board's QEMU command is read from its settings for its job (the
+  boards that leave cases out as well).
 
 Fails at once, saying so, when lava-run is not installed.
 
@@ -33,6 +35,7 @@ FARM = os.path.join(ROOT, "tools", "lava", "farm.py")
 OUT = os.path.join(ROOT, "build", "lava", "test")
 WORK = "/var/lib/lava/dispatcher/tmp"
 sys.path.insert(0, os.path.join(ROOT, "tools", "lava"))
+import board_job  # noqa: E402
 import farm  # noqa: E402
 
 failures = []
@@ -217,7 +220,20 @@ def without_lava_run():
            f"without lava-run the farm exits {run.returncode}: {run.stderr}")
 
 
+def every_board_emulator():
+    boards = sorted(b for b in os.listdir(os.path.join(ROOT, "boards"))
+                    if os.path.exists(os.path.join(ROOT, "boards", b, "board.cmake")))
+    expect(len(boards) >= 12, f"the boards with settings: {boards}")
+    for board in boards:
+        try:
+            qemu, _ = board_job.board_emulator(board)
+            expect(qemu[0].startswith("qemu-system-"), f"{board}: not a QEMU command: {qemu}")
+        except (subprocess.CalledProcessError, SystemExit) as e:
+            expect(False, f"{board}: its QEMU command cannot be read from its settings: {e}")
+
+
 def main():
+    every_board_emulator()
     if shutil.which("lava-run") is None:
         print("FAIL lava-run is not installed: install Debian's lava-dispatcher (its services kept from starting, "
               "as .ci/steps/32-lava.sh does)")

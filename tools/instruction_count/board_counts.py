@@ -329,8 +329,43 @@ def preset_of(line):
     return line.split("|")[1].strip()
 
 
+# Clang's counts next to GCC's, under "Instructions next to GCC's": made from
+# the table's rows, so that they say what it says.
+COMPARISON_HEAD = "| Board | whole run `signal_2`, GCC / Clang | in `fft`, GCC / Clang |"
+
+
+def comparison_rows(block):
+    """One row per GCC preset that has a clang- twin: whole run and fft of
+    signal_2 with both compilers, and how much more the whole run costs."""
+    totals = {preset_of(l): l.split("|") for l in block
+              if l.startswith("| ") and len(l.split("|")) == len(TOTALS_HEAD[0].split("|"))
+              and not l.startswith("| Preset")}
+    found = []
+    for preset, gcc in totals.items():
+        clang = totals.get("clang-" + preset)
+        if clang:
+            whole = [int(c[7].replace(",", "")) for c in (gcc, clang)]
+            fft = [int(c[9].replace(",", "")) for c in (gcc, clang)]
+            found.append(f"| `{preset}` | {figure(whole[0])} / {figure(whole[1])} "
+                         f"({100 * (whole[1] / whole[0] - 1):+.1f} %) | {figure(fft[0])} / {figure(fft[1])} |")
+    return found
+
+
+def with_comparison(lines):
+    """LINES with the comparison table's rows made again from the counts."""
+    _, begin, end = table_lines_of(lines)
+    at = lines.index(COMPARISON_HEAD) + 2
+    stop = at
+    while stop < len(lines) and lines[stop].startswith("| `"):
+        stop += 1
+    return lines[:at] + comparison_rows(lines[begin:end]) + lines[stop:]
+
+
 def table_lines(path):
-    lines = open(path).read().splitlines()
+    return table_lines_of(open(path).read().splitlines(), path)
+
+
+def table_lines_of(lines, path="the document"):
     try:
         return lines, lines.index(TABLE_BEGIN), lines.index(TABLE_END)
     except ValueError:
@@ -354,6 +389,15 @@ def rows_of(block, preset):
 
 def rows_differ(committed, counted):
     return [version_key(l) for l in committed] != [version_key(l) for l in counted]
+
+
+def same_board_preset(block, m):
+    """The preset whose row names the board and compiler of measurement M: a
+    build made without a preset (its folder is no preset's name) is compared
+    with it."""
+    found = [preset_of(l) for l in block if l.startswith("| ") and len(l.split("|")) == len(TOTALS_HEAD[0].split("|"))
+             and l.split("|")[2].strip() == f"`{m['board']}`" and l.split("|")[4].strip() == m["compiler"]]
+    return found[0] if len(found) == 1 else None
 
 
 # The most that Clang's whole run may cost over GCC's on the same board and
@@ -396,11 +440,20 @@ def compiler_gaps(block):
 
 def check(info, plugin, table):
     lines, begin, end = table_lines(table)
-    committed = rows_of(lines[begin:end], info["preset"])
-    totals, listings = rows(measure(info, plugin))
+    block = lines[begin:end]
+    committed = rows_of(block, info["preset"])
+    m = measure(info, plugin)
+    if not committed:
+        preset = same_board_preset(block, m)
+        if preset:
+            print(f"no rows of a preset {info['preset']}: compared with those of {preset}, "
+                  f"the same board and compiler")
+            m["preset"] = preset
+            committed = rows_of(block, preset)
+    totals, listings = rows(m)
     counted = totals + listings
     if rows_differ(committed, counted):
-        print(f"{table}: the rows of {info['preset']} differ from what its images count now.", file=sys.stderr)
+        print(f"{table}: the rows of {m['preset']} differ from what its images count now.", file=sys.stderr)
         print("committed:", *committed or ["(none)"], sep="\n  ", file=sys.stderr)
         print("counted:", *counted, sep="\n  ", file=sys.stderr)
         print("If the change is meant, run tools/instruction_count/board_counts.py fill", file=sys.stderr)
@@ -452,6 +505,7 @@ def fill(table, plugin, names):
         counted[name] = sum(rows(measure(info, plugin)), [])
         print("\n".join(counted[name]), flush=True)
     lines[begin:end + 1] = merged_block(lines[begin:end], order, counted)
+    lines = with_comparison(lines)
     with open(table, "w") as f:
         f.write("\n".join(lines) + "\n")
     gaps = compiler_gaps(lines)

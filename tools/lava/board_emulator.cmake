@@ -5,6 +5,9 @@
 # itself (BOARD_EMULATOR_STDERR).
 #
 # cmake -DANALYSER_BOARD=<board> -DOUTPUT=<file> -P board_emulator.cmake
+#
+# A script sets its own policies: the boards' settings use if(IN_LIST).
+cmake_minimum_required(VERSION 3.25)
 if(NOT OUTPUT)
   message(FATAL_ERROR "OUTPUT is not set")
 endif()

@@ -91,9 +91,9 @@ const std::vector<OptionRule>& option_rules()
          "compare with the report computed for the 128 samples in FILE, and\n"
          "the capture's sample listing with them: integers (decimal, or hexadecimal\n"
          "as 0x07FB; C suffixes such as 2048u allowed) separated by spaces, commas,\n"
-         "semicolons or line ends, '#' and '//' comments; a C source with one\n"
-         "{ ... } initialiser; a list in square brackets, [2043, 2152, ...]; or one\n"
-         "column of a table (rows of comma-, semicolon- or tab-separated fields,\n"
+         "semicolons or line ends, '#', '//' and '/* */' comments; a C source with\n"
+         "one { ... } initialiser; a list in square brackets, [2043, 2152, ...]; or\n"
+         "one column of a table (rows of comma-, semicolon- or tab-separated fields,\n"
          "with or without a header row of names). Without --samples or --table, a\n"
          "capture whose samples are not one of the four tables is compared with the\n"
          "report computed for the samples it lists",

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""doc_commands.py on made-up documents: which lines it takes for commands,
+how it reads the `not run:` mark, which commands it counts as fast, how it
+judges a command that ends, fails, idles after a report or hangs, and that
+it ends everything a command started."""
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_commands as dc  # noqa: E402
+import harness  # noqa: E402
+
+DOCUMENT = """# A page
+
+```sh
+./build/default/report_check capture.txt
+cmake --preset x && \\
+  cmake --build --preset x
+# a comment line, no command
+./build/default/report_check /dev/ttyUSB0   # not run: needs a board
+make_thing   # a comment, and then: not run: no such program
+report_check x.yaml   # 0 same (not run: x.yaml is a server's) and more
+```
+
+```
+output, not commands
+```
+
+```sh
+# not run: the whole block needs a board
+first /dev/ttyACM0
+second
+```
+
+```bash
+tools/board_counts.py fill
+python3 bench/whole_run.py build/bench/analyse_signal_2
+tools/lava/farm.py cortex-m3
+```
+"""
+
+
+def write(folder, name, text):
+    path = os.path.join(folder, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+class Finding(unittest.TestCase):
+    @staticmethod
+    def commands(text):
+        with tempfile.TemporaryDirectory() as root:
+            write(root, "README.md", text)
+            return dc.commands_of(root, "README.md")
+
+    def test_commands_marks_and_kinds(self):
+        found = [(c.line, c.text, c.kind(), c.not_run) for c in Finding.commands(DOCUMENT)]
+        self.assertEqual(found, [
+            (4, "./build/default/report_check capture.txt", "fast", None),
+            (5, "cmake --preset x && \\\n  cmake --build --preset x", "slow", None),
+            (8, "./build/default/report_check /dev/ttyUSB0   # not run: needs a board", "not run", "needs a board"),
+            (9, "make_thing   # a comment, and then: not run: no such program", "not run", "no such program"),
+            (10, "report_check x.yaml   # 0 same (not run: x.yaml is a server's) and more", "not run",
+             "x.yaml is a server's"),
+            (19, "first /dev/ttyACM0", "not run", "the whole block needs a board"),
+            (20, "second", "not run", "the whole block needs a board"),
+            (24, "tools/board_counts.py fill", "slow", None),
+            (25, "python3 bench/whole_run.py build/bench/analyse_signal_2", "slow", None),
+            (26, "tools/lava/farm.py cortex-m3", "slow", None),
+        ])
+
+    def test_a_mark_without_its_reason_is_refused(self):
+        for text in ("```sh\nrun_it   # not run:\n```\n", "```sh\n# not run:  \nrun_it\n```\n"):
+            with self.subTest(text=text), self.assertRaisesRegex(dc.Failure, "without the reason"):
+                Finding.commands(text)
+
+    def test_an_unclosed_block_is_refused(self):
+        with self.assertRaisesRegex(dc.Failure, "not closed"):
+            Finding.commands("```sh\nrun_it\n")
+
+    def test_package_lines(self):
+        commands = Finding.commands("```sh\napt-get install a b\nsudo apt-get install -y c\n"
+                                    "apt-get install d   # with e in place first\n```\n")
+        self.assertEqual([c.kind() for c in commands], ["slow", "slow", "slow"])
+        self.assertEqual(dc.documented_packages(commands), {"a", "b", "c", "d"})
+
+    def test_what_commands_write(self):
+        commands = Finding.commands("```sh\nprog > out.txt 2>&1\nprog 2>/dev/null >sub/x.txt & wait\n```\n")
+        self.assertEqual(dc.written_files(commands), {"out.txt", "sub/x.txt"})
+
+
+class Running(unittest.TestCase):
+    def run_one(self, text, limit=10.0):
+        with tempfile.TemporaryDirectory() as folder:
+            command = dc.Command("made-up.md", 1, text, None)
+            return dc.run_command(command, folder, dict(os.environ), limit, os.path.join(folder, "log"))[0]
+
+    def test_ended_with_status_0(self):
+        self.assertEqual(self.run_one("true && echo done"), "ended")
+
+    def test_continued_lines_are_one_command(self):
+        commands = Finding.commands("```sh\necho one \\\n  two | grep -qx 'one two'\n```\n")
+        self.assertEqual(self.run_one(commands[0].text), "ended")
+
+    def test_failed(self):
+        with self.assertRaisesRegex(dc.Failure, "exit status 3"):
+            self.run_one("echo trying; exit 3")
+
+    def test_failed_as_its_comment_says(self):
+        self.assertEqual(self.run_one("echo trying; exit 3   # a different report: exit status 3"), "ended")
+        for text, why in (("exit 1   # different: exit status 3", "exit status 1 \\(not 3\\)"),
+                          ("true   # different: exit status 3", "exit status 0 \\(not 3\\)")):
+            with self.subTest(text), self.assertRaisesRegex(dc.Failure, why):
+                self.run_one(text)
+
+    def test_idles_after_a_report_and_is_ended_with_what_it_started(self):
+        with tempfile.TemporaryDirectory() as folder:
+            pid_file = os.path.join(folder, "pid")
+            how = self.run_one(f"sleep 300 & echo $! > {pid_file}; printf 'x\\nTDH : 0.194376\\n'; sleep 300")
+            self.assertEqual(how, "idles")
+            with open(pid_file) as f:
+                pid = int(f.read())
+            deadline = time.monotonic() + 5
+            while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertFalse(os.path.exists(f"/proc/{pid}"), "what the command started is still running")
+
+    def test_output_after_the_report_is_no_idling(self):
+        with self.assertRaisesRegex(dc.Failure, "still running after 5 s"):
+            self.run_one("echo 'TDH : 0.194376'; while true; do echo more; sleep 0.5; done", limit=5)
+
+    def test_hangs_without_a_report(self):
+        with self.assertRaisesRegex(dc.Failure, "still running after 3 s"):
+            self.run_one("sleep 300", limit=3)
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(harness.unittest_cases(Finding, Running), sys.argv[1:]))
