@@ -299,6 +299,12 @@ int gaps_of_a_shared_device(const std::string& received, const Report& expected)
     if (got.size() > want.size()) {
         return 0;
     }
+    // What arrived is the report's beginning: cut at its end, no place is
+    // missing, and the search below (slow where half a report is missing)
+    // would find just that.
+    if (want.compare(0, got.size(), got) == 0) {
+        return 0;
+    }
     const std::size_t missing = want.size() - got.size();
     // readings[d]: the best reading of what arrived so far whose last byte
     // is the report's byte d places further on.
