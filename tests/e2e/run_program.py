@@ -405,11 +405,19 @@ def probe_locale(args, env):
     """What locale_probe prints when started like the program, through the
     same emulator with env: the locale it took and -0.5 printed with %f."""
     command = args.emulator + [args.locale_probe]
-    try:
-        probe = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                               timeout=args.timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{shlex.join(command)} did not end within {args.timeout} s")
+    for attempt in range(WINE_RETRIES + 1):
+        try:
+            probe = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{shlex.join(command)} did not end within {args.timeout} s")
+        # The probe always prints: a start with no output and a failing
+        # status never reached it, and is Wine's, as for the program itself.
+        ran = probe.stdout or probe.stderr or probe.returncode == 0
+        if ran or not args.wine_retry_log or attempt == WINE_RETRIES:
+            break
+        note_wine_retry(args, f"Wine did not start {os.path.basename(args.locale_probe)} (status {probe.returncode}, "
+                        f"none of its output): starting it again, retry {attempt + 1} of {WINE_RETRIES}")
     out = probe.stdout.decode("ascii", "replace").strip()
     if probe.returncode != 0 or probe.stderr:
         out += f" (status {probe.returncode}, stderr {probe.stderr[:200]!r})"
@@ -815,11 +823,8 @@ def main():
             if not_started is None or attempt == WINE_RETRIES:
                 print(f"FAIL {args.case} {os.path.basename(args.program)}: {failure}", file=sys.stderr)
                 return 1
-            line = (f"Wine did not start the program ({not_started}, none of its output): "
-                    f"running the case again, retry {attempt + 1} of {WINE_RETRIES}")
-            print(f"{line} (the case said: {failure})", flush=True)
-            with open(args.wine_retry_log, "a", encoding="utf-8") as log:
-                log.write(f"{time.strftime('%Y-%m-%dT%H:%M:%S')} run_program.py {args.case} {args.program}: {line}\n")
+            note_wine_retry(args, f"Wine did not start the program ({not_started}, none of its output): "
+                            f"running the case again, retry {attempt + 1} of {WINE_RETRIES}", f"the case said: {failure}")
             STARTED.clear()
             RECEIVED[0] = 0
     print(f"ok {args.case} {os.path.basename(args.program)}")
@@ -827,6 +832,14 @@ def main():
 
 
 WINE_RETRIES = 2
+
+
+def note_wine_retry(args, line, detail=None):
+    """Says a retry in the case's output and adds it to the retry log, which
+    CI counts."""
+    print(line + (f" ({detail})" if detail else ""), flush=True)
+    with open(args.wine_retry_log, "a", encoding="utf-8") as log:
+        log.write(f"{time.strftime('%Y-%m-%dT%H:%M:%S')} run_program.py {args.case} {args.program}: {line}\n")
 
 
 def failed_start():

@@ -5,7 +5,11 @@ no output at all) runs again, at most twice, said in the output and counted
 in the log; a program that wrote anything is never run again, nor is any
 case without --wine-retry-log.
 
-wine_retry_test.py ANALYSER (analyse_signal_2, built for this machine)"""
+The environment case's locale probe, started through the same stand-in, is
+started again in the same way.
+
+wine_retry_test.py ANALYSER LOCALE_PROBE LOCALE_DIR (analyse_signal_2 and
+locale_probe, built for this machine; the locales make_locales.py made)"""
 import os
 import subprocess
 import sys
@@ -46,6 +50,14 @@ CASES = [
      False, 1, 0),
     ("without --wine-retry-log a failed start fails the case", "report", False, ["crash", "run"], False, 1, 0),
     ("a program that runs is started once", "report", True, ["run"], True, 1, 0),
+    # The environment case starts the locale probe twice (LC_ALL, LANG), then
+    # the program.
+    ("a failed start of the locale probe: started again, said and counted", "environment", True,
+     ["crash", "run"], True, 4, 1),
+    ("a locale probe that wrote and ended is not started again", "environment", True,
+     ["wrote-then-crash", "run"], False, 1, 0),
+    ("without --wine-retry-log a failed start of the probe fails the case", "environment", False,
+     ["crash", "run"], False, 1, 0),
 ]
 
 
@@ -62,11 +74,14 @@ def stand_in(root, behaviours):
     return path
 
 
-def run_case(analyser, case, with_log, behaviours):
+def run_case(programs, case, with_log, behaviours):
+    analyser, locale_probe, locale_dir = programs
     with tempfile.TemporaryDirectory(prefix="wine_retry.") as root:
         log = os.path.join(root, "retries.log")
         command = [sys.executable, RUN_PROGRAM, case, analyser, "--reference", REFERENCE, "--tdh", "TDH : 0.194376",
                    "--timeout", "2" if "hang" in behaviours else "10", f"--emulator={stand_in(root, behaviours)}"]
+        if case == "environment":
+            command += ["--locale-probe", locale_probe, "--locale-dir", locale_dir]
         if with_log:
             command.append(f"--wine-retry-log={log}")
         proc = subprocess.run(command, capture_output=True, timeout=120)
@@ -75,19 +90,21 @@ def run_case(analyser, case, with_log, behaviours):
         retries = 0
         if os.path.exists(log):
             with open(log) as f:
-                retries = sum(1 for line in f if "running the case again" in line)
+                retries = sum(1 for line in f if " again, retry " in line)
         return proc.returncode == 0, starts, retries, (proc.stdout + proc.stderr).decode()
 
 
 def main():
-    analyser = sys.argv[1]
+    programs = sys.argv[1:4]
     failures = 0
     for what, case, with_log, behaviours, passes, starts, retries in CASES:
-        got = run_case(analyser, case, with_log, behaviours)
+        got = run_case(programs, case, with_log, behaviours)
         problems = []
         if got[:3] != (passes, starts, retries):
             problems.append(f"passed {got[0]}, {got[1]} starts, {got[2]} retries logged; "
                             f"want {passes}, {starts}, {retries}")
+        if "Traceback" in got[3]:
+            problems.append("run_program.py itself failed, not the case")
         if retries and f"retry {retries} of 2" not in got[3]:
             problems.append(f"the output does not say 'retry {retries} of 2'")
         if problems:
