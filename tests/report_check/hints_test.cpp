@@ -63,6 +63,11 @@ TEST(HintsFitTheEvidence, EachCauseGetsItsHintAndNoOther)
         with_line(two, 270, " indice 5\t result_r:-0.001205\t result_i:-13103.667970 ");
     const std::string three_lines = with_line(with_line(spectrum_digit, 400, " indice 5\t amplitude:13103.667970 "),
                                               10, " indice 5\t samples_r:2968\t samples_i:0 ");
+    // A section break of two empty lines come with one, as LAVA's log makes
+    // of a console that ends its lines in LF alone; in a capture that is not
+    // a LAVA log it is no sign of LAVA.
+    std::string lost_empty_line = two;
+    lost_empty_line.erase(lost_empty_line.find("\n\n\n indice 0 correspond"), 1);
     const CauseCase cases[] = {
         {"fused multiply-add, signal_2", capture_file("fma_analyse_signal_2.txt"), {"fused_or_extended"}},
         {"fused multiply-add, signal_3", capture_file("fma_analyse_signal_3.txt"), {"fused_or_extended"}},
@@ -90,6 +95,7 @@ TEST(HintsFitTheEvidence, EachCauseGetsItsHintAndNoOther)
         // any cause: no hint.
         {"four lines", with_line(three_lines, 525, "TDH : 0.194377"), {}},
         {"identical", two, {}},
+        {"an empty line lost, not in a LAVA log", lost_empty_line, {}},
     };
     for (const CauseCase& c : cases) {
         SCOPED_TRACE(c.name);
