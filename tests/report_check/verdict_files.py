@@ -127,6 +127,7 @@ def main():
                                              " indice 0\t samples_r:x\t samples_i:0 \n")], 1, ["layout"], 6,
          "different"),
         ("second report different", [written("twice.txt", ref2 + again)], 1, ["after the report"], 0, "different"),
+        ("one differing line", [written("one_digit.txt", again)], 1, ["spectrum listing"], 0, "different"),
         ("invalid UTF-8, markup and control bytes", [written("hostile.txt", hostile)], 1,
          ["layout", "spectrum listing"], 0, "different"),
     ]
@@ -140,7 +141,7 @@ def main():
         if form == "json":
             check_json(name, json_path, validator, text, run.returncode, result, args)
         else:
-            check_junit(name, xml_path, xsd, text, args, failing, skipped)
+            check_junit(name, xml_path, xsd, text, args, failing, skipped, ref2)
 
     # Several captures: one JSON verdict each, in an array; one suite each.
     several = [ref3, fma, written("empty.txt", "")]
@@ -226,7 +227,13 @@ def check_json(name, path, validator, text, status, result, args):
               f"{name}: the bytes kept, those that are not UTF-8 replaced", repr(captured))
 
 
-def check_junit(name, path, xsd, text, args, failing, skipped):
+def failure_of(cases, name):
+    """The failure of the test case named, or None."""
+    case = next((c for c in cases if c.name == name), None)
+    return next((r for r in case.result if isinstance(r, junitparser.Failure)), None) if case else None
+
+
+def check_junit(name, path, xsd, text, args, failing, skipped, reference):
     lint = subprocess.run(["xmllint", "--noout", "--schema", xsd, path], capture_output=True, timeout=60)
     check(lint.returncode == 0, f"{name}: validates against the JUnit XSD", lint.stderr.decode())
     suites = list(junitparser.JUnitXml.fromfile(path))
@@ -256,6 +263,15 @@ def check_junit(name, path, xsd, text, args, failing, skipped):
         check(first.name == "spectrum listing" and shown in failure.message and shown in failure.text and
               "fused multiply-add" in failure.text, f"{name}: the first failure names the first differing line, both "
               f"values and the hint, in its message and its text", f"{failure.message}\n{failure.text}")
+    if name == "one differing line":
+        found = diff_oracle(open(args[-1]).read(), reference)
+        check(len(found) == 1, f"{name}: a plain diff finds one line", found)
+        listing, index, number, got, want = found[0]
+        fields = [(g, w) for g, w in zip(got.split(), want.split()) if g != w]
+        shown = f"line {number}, index {index}: {fields[0][0]}, expected {fields[0][1]}"
+        failure = failure_of(cases, listing)
+        check(failure is not None and shown in failure.message, f"{name}: its failure's message names it, "
+              f"{shown!r}", failure.message if failure is not None else "no failure")
 
 
 if __name__ == "__main__":
