@@ -187,8 +187,14 @@ def main():
         verdicts = json.load(open(json_path, encoding="utf-8"))
         errors = sorted(validator.iter_errors(verdicts), key=str)
         check(not errors, "several captures: the array validates", "\n".join(e.message for e in errors[:5]))
-        check([v["capture"] for v in verdicts] == several and [v["result"] for v in verdicts] ==
-              ["identical", "different", "not a report"], "several captures: one verdict each, in order")
+        # The schema takes one object too: an array of objects, one per capture, is checked here.
+        an_array = isinstance(verdicts, list) and all(isinstance(v, dict) for v in verdicts)
+        check(an_array and len(verdicts) == len(several), f"several captures: an array of {len(several)} objects",
+              f"{type(verdicts).__name__} of {len(verdicts)}")
+        check(an_array and [v.get("capture") for v in verdicts] == several and
+              [v.get("result") for v in verdicts] == ["identical", "different", "not a report"],
+              "several captures: one verdict each, in order",
+              [(v.get("capture"), v.get("result")) for v in verdicts] if an_array else verdicts.get("capture"))
         # With the JSON on standard output, the text goes to standard error.
         run = subprocess.run([program, "--json", "-", fma], capture_output=True, timeout=60)
         verdict = json.loads(run.stdout.decode("utf-8"))
