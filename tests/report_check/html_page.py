@@ -13,7 +13,9 @@ a second report that differs, a hostile capture) each page must:
   ones under their count, opened by a click;
 - draw one point per readable amplitude line of each report (128 for a
   complete one) at the level in dB that plot_spectrum.sh gives it, computed
-  here again from the capture's own lines, and one band per differing bin;
+  here again from that report's own lines, the capture's and the expected
+  report's (the reference file, or the report --print wrote), and one band
+  per differing bin;
 - fit 1280x800 and a phone's 390 pixels without scrolling sideways.
 A capture holding <script>alert(1)</script>, &amp;, quotes and invalid
 UTF-8, before its banner, in its report and after its TDH line, must show
@@ -120,7 +122,7 @@ def text_differing_lines(text):
 
 
 def levels(capture_bytes):
-    """bin -> dB of the capture's first report, as plot_spectrum.sh computes them."""
+    """bin -> dB of the first report in a file, as plot_spectrum.sh computes them."""
     amplitude = {}
     for raw in capture_bytes.split(b"\n"):
         found = AMPLITUDE_LINE.match(raw)
@@ -135,16 +137,22 @@ def levels(capture_bytes):
     return result
 
 
-def check_spectrum(section, name, capture_bytes, compared, text):
-    titles = [e.get_attribute("textContent") for e in section.find_elements(By.CSS_SELECTOR, "svg .captured .point title")]
-    expected_db = levels(capture_bytes)
-    assert len(titles) == len(expected_db), f"{name}: {len(titles)} captured points for {len(expected_db)} lines"
+def check_series(section, name, series, report_bytes):
+    """The points of one series drawn at the levels of its report's own
+    amplitude lines, one per readable line; no points without a report."""
+    titles = [e.get_attribute("textContent")
+              for e in section.find_elements(By.CSS_SELECTOR, f"svg .{series} .point title")]
+    want_db = levels(report_bytes) if report_bytes is not None else {}
+    assert len(titles) == len(want_db), f"{name}: {len(titles)} {series} points for {len(want_db)} lines"
     for title in titles:
-        found = re.match(r"captured bin (\d+): amplitude \S+, (\S+) dB", title)
+        found = re.match(series + r" bin (\d+): amplitude \S+, (\S+) dB", title)
         assert found, title
-        assert abs(float(found.group(2)) - expected_db[int(found.group(1))]) < 0.0015, f"{name}: {title}"
-    points = len(section.find_elements(By.CSS_SELECTOR, "svg .expected .point"))
-    assert points == (128 if compared else 0), f"{name}: {points} expected points"
+        assert abs(float(found.group(2)) - want_db[int(found.group(1))]) < 0.0015, f"{name}: {title}"
+
+
+def check_spectrum(section, name, capture_bytes, expected_bytes, text):
+    check_series(section, name, "captured", capture_bytes)
+    check_series(section, name, "expected", expected_bytes)
     bands = len(section.find_elements(By.CSS_SELECTOR, "svg .differing-bin"))
     found = re.search(r"^amplitude listing +(\d+) of 128", text, re.M)
     assert bands == (int(found.group(1)) if found else 0), f"{name}: {bands} differing bins"
@@ -213,9 +221,15 @@ def check_capture_shown(driver, section, name, capture_bytes):
     assert pre.is_displayed(), f"{name}: a click did not open the capture"
 
 
-def check_page(driver, program, name, captures, status, results, work, arguments=None):
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_page(driver, program, name, captures, status, results, expected, work, arguments=None):
     """One page of the verdicts on `captures` (or on `arguments`, a --run of
-    which `captures` holds the output), whose results are `results`."""
+    which `captures` holds the output), whose results are `results`, each
+    compared with the report in its file of `expected` (None: with nothing)."""
     page = os.path.join(work, name.replace(" ", "_") + ".html")
     run = subprocess.run([program, "--html", page] + (arguments or captures), capture_output=True, timeout=60)
     text = run.stdout.decode("utf-8", "replace")
@@ -226,16 +240,17 @@ def check_page(driver, program, name, captures, status, results, work, arguments
     url = open_page(driver, page, 1280, 800)
     sections = driver.find_elements(By.CSS_SELECTOR, "section.verdict")
     texts = re.split(r"^(?=capture: )", text, flags=re.M)[1:] if len(captures) > 1 else [text]
-    assert len(sections) == len(captures) == len(results) == len(texts), name
-    for section, capture, result, verdict in zip(sections, captures, results, texts):
+    assert len(sections) == len(captures) == len(results) == len(expected) == len(texts), name
+    for section, capture, result, verdict, against in zip(sections, captures, results, texts, expected):
         shown = section.find_element(By.CSS_SELECTOR, ".result-text").text
         # The text says "result: ..." of a report, and "not a report" on standard error otherwise.
         worded = f"result: {result}" in verdict or result in run.stderr.decode("utf-8", "replace")
         assert result in shown and worded, f"{name}: result {shown!r}\n{text}"
-        with open(capture, "rb") as f:
-            capture_bytes = f.read()
+        capture_bytes = file_bytes(capture)
         if "not a report" not in result:
-            check_spectrum(section, name, capture_bytes, "compared with: nothing" not in verdict, verdict)
+            assert ("compared with: nothing" in verdict) == (against is None), f"{name}: compared with\n{verdict}"
+            expected_bytes = file_bytes(against) if against is not None else None
+            check_spectrum(section, name, capture_bytes, expected_bytes, verdict)
             check_listings(driver, section, name, verdict)
         check_capture_shown(driver, section, name, capture_bytes)
     check_loaded_nothing(driver, url, name)
@@ -282,16 +297,17 @@ def check_to_stdout(program, capture, work):
 def check_all(program, reference_dir, capture_dir, analyser, work):
     made = make_captures(reference_dir, capture_dir, work)
     ref = os.path.join(reference_dir, "analyse_signal_2.txt")
+    ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     captured = lambda name: os.path.join(capture_dir, name)  # noqa: E731
-    # (name, captures, exit status, result)
+    # (name, captures, exit status, result, the expected report)
     cases = [
-        ("identical", [ref], 0, "identical"),
-        ("fma", [captured("fma_analyse_signal_2.txt")], 1, "different"),
-        ("x87", [captured("x87_analyse_signal_3.txt")], 1, "different"),
-        ("cut short", [made["cut short"]], 1, "different"),
-        ("not a report", [made["not a report"]], 2, "not a report"),
-        ("two reports", [made["two reports"]], 1, "different"),
-        ("hostile", [made["hostile & capture"]], 1, "different"),
+        ("identical", [ref], 0, "identical", ref),
+        ("fma", [captured("fma_analyse_signal_2.txt")], 1, "different", ref),
+        ("x87", [captured("x87_analyse_signal_3.txt")], 1, "different", ref3),
+        ("cut short", [made["cut short"]], 1, "different", ref),
+        ("not a report", [made["not a report"]], 2, "not a report", None),
+        ("two reports", [made["two reports"]], 1, "different", ref),
+        ("hostile", [made["hostile & capture"]], 1, "different", ref),
     ]
     samples = os.path.join(SAMPLES_DIR, "clipped_sine.txt")
     printed = subprocess.run([program, "--print", "--samples", samples], capture_output=True, timeout=60)
@@ -301,20 +317,20 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
         f.write(printed.stdout)
     driver = browser(os.path.join(work, "profile"))
     try:
-        pages = {name: check_page(driver, program, name, captures, status, [result], work)
-                 for name, captures, status, result in cases}
-        # The report of other samples, given: compared with theirs.
-        check_page(driver, program, "samples given", [made["samples given"]], 0, ["identical"], work,
-                   ["--samples", samples, made["samples given"]])
+        pages = {name: check_page(driver, program, name, captures, status, [result], [expected], work)
+                 for name, captures, status, result, expected in cases}
+        # The report of other samples, given: compared with theirs, which --print wrote.
+        check_page(driver, program, "samples given", [made["samples given"]], 0, ["identical"],
+                   [made["samples given"]], work, ["--samples", samples, made["samples given"]])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert f"the samples in {samples}" in facts, facts
         # A report whose samples cannot be read: nothing to compare it with.
         check_page(driver, program, "nothing to compare with", [made["nothing to compare with"]], 1,
-                   ["different"], work)
+                   ["different"], [None], work)
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert "compared with\nnothing: " in facts, facts
         # Of a capture larger than the bound, its first MiB.
-        check_page(driver, program, "long", [made["long"]], 0, ["identical"], work)
+        check_page(driver, program, "long", [made["long"]], 0, ["identical"], [ref], work)
         open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
         second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=second] .row.differs"))
         assert second == 1, f"two reports: {second} marked lines in the second"
@@ -331,12 +347,12 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
             assert line in capture.splitlines(), f"hostile: {line!r} not shown in the capture"
         check_loaded_nothing(driver, "file://" + os.path.join(work, "hostile.html"), "hostile, opened")
         # A live read of a command, which the page names and times.
-        check_page(driver, program, "run", [ref], 0, ["identical"], work, ["--run", analyser])
+        check_page(driver, program, "run", [ref], 0, ["identical"], [ref], work, ["--run", analyser])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
         # Several captures in one run: a section each.
         _, text = check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
-                             ["identical", "different"], work)
+                             ["identical", "different"], [ref, ref], work)
         counts = driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
         assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
     finally:
