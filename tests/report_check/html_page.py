@@ -9,8 +9,10 @@ a second report that differs, a hostile capture) each page must:
   (no request but the page's own, no resource) and log no console message;
 - say the result in words, the one the text verdict gives;
 - mark as many lines as the text verdict counts differing lines, each with
-  its differing characters marked on both sides, and fold the identical
-  ones under their count, opened by a click;
+  its differing characters marked on both sides, its captured cell the
+  capture's line and its expected cell the expected report's line, as
+  their files hold them, and fold the identical ones under their count,
+  opened by a click;
 - draw one point per readable amplitude line of each report (128 for a
   complete one) at the level in dB that plot_spectrum.sh gives it, computed
   here again from that report's own lines, the capture's and the expected
@@ -182,6 +184,40 @@ def check_listings(driver, section, name, text):
         assert folds[0].find_element(By.CSS_SELECTOR, ".row").is_displayed(), f"{name}: a click opened nothing"
 
 
+# Of each differing row of a section, in every report the page shows: its
+# listing's number, its index, its capture line's number (empty when missing),
+# and each cell's text and classes, read in one call.
+DIFFERING_ROWS = """
+return Array.from(arguments[0].querySelectorAll('[data-report]')).flatMap(report =>
+  Array.from(report.querySelectorAll('section.listing:not(.tdh)')).flatMap((listing, number) =>
+    Array.from(listing.querySelectorAll('.row.differs')).map(row => [
+      report.dataset.report, number,
+      parseInt(row.querySelector('.index').textContent),
+      row.querySelector('.line-number').textContent,
+      row.querySelector('.text.captured').textContent,
+      row.querySelector('.text.captured').classList.contains('missing'),
+      row.querySelector('.text.expected').textContent])));
+"""
+
+
+def check_row_texts(driver, section, name, capture_bytes, expected_bytes):
+    """Each differing row side by side: the captured cell's text, its marks
+    aside, is the capture's line of that number, as read; the expected cell's
+    is the expected report's line of that listing and index."""
+    captured_lines = capture_bytes.split(b"\n")
+    expected_lines = expected_bytes.decode("utf-8").split("\n")
+    rows = driver.execute_script(DIFFERING_ROWS, section)
+    for report, listing, index, number, captured, missing, expected in rows:
+        where = f"{name}: {report} report, listing {listing}, index {index}"
+        want = expected_lines[4 + 130 * listing + index]
+        assert expected == want, f"{where}: expected cell {expected!r}, the expected report's line {want!r}"
+        if missing:
+            assert number == "" and captured == "missing", f"{where}: missing, yet {number!r} {captured!r}"
+            continue
+        line = shown_as_text(captured_lines[int(number) - 1])
+        assert captured == line, f"{where}: captured cell {captured!r}, capture line {number} {line!r}"
+
+
 def shown_as_text(data):
     """The text a page shows of a capture's bytes: valid UTF-8 kept, each
     byte of an invalid sequence and each control character but the tab and
@@ -252,6 +288,8 @@ def check_page(driver, program, name, captures, status, results, expected, work,
             expected_bytes = file_bytes(against) if against is not None else None
             check_spectrum(section, name, capture_bytes, expected_bytes, verdict)
             check_listings(driver, section, name, verdict)
+            if expected_bytes is not None:
+                check_row_texts(driver, section, name, capture_bytes, expected_bytes)
         check_capture_shown(driver, section, name, capture_bytes)
     check_loaded_nothing(driver, url, name)
     check_fits(driver, page, name)
