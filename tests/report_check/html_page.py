@@ -9,11 +9,15 @@ a second report that differs, a hostile capture) each page must:
   (no request but the page's own, no resource) and log no console message;
 - say the result in words, the one the text verdict gives;
 - mark as many lines as the text verdict counts differing lines, each with
-  its differing characters marked on both sides, and fold the identical
-  ones under their count, opened by a click;
+  its differing characters marked on both sides, its captured cell the
+  capture's line and its expected cell the expected report's line, as
+  their files hold them, and fold the identical ones under their count,
+  opened by a click;
 - draw one point per readable amplitude line of each report (128 for a
   complete one) at the level in dB that plot_spectrum.sh gives it, computed
-  here again from the capture's own lines, and one band per differing bin;
+  here again from that report's own lines, the capture's and the expected
+  report's (the reference file, or the report --print wrote), and one band
+  per differing bin;
 - fit 1280x800 and a phone's 390 pixels without scrolling sideways.
 A capture holding <script>alert(1)</script>, &amp;, quotes and invalid
 UTF-8, before its banner, in its report and after its TDH line, must show
@@ -120,7 +124,7 @@ def text_differing_lines(text):
 
 
 def levels(capture_bytes):
-    """bin -> dB of the capture's first report, as plot_spectrum.sh computes them."""
+    """bin -> dB of the first report in a file, as plot_spectrum.sh computes them."""
     amplitude = {}
     for raw in capture_bytes.split(b"\n"):
         found = AMPLITUDE_LINE.match(raw)
@@ -135,16 +139,22 @@ def levels(capture_bytes):
     return result
 
 
-def check_spectrum(section, name, capture_bytes, compared, text):
-    titles = [e.get_attribute("textContent") for e in section.find_elements(By.CSS_SELECTOR, "svg .captured .point title")]
-    expected_db = levels(capture_bytes)
-    assert len(titles) == len(expected_db), f"{name}: {len(titles)} captured points for {len(expected_db)} lines"
+def check_series(section, name, series, report_bytes):
+    """The points of one series drawn at the levels of its report's own
+    amplitude lines, one per readable line; no points without a report."""
+    titles = [e.get_attribute("textContent")
+              for e in section.find_elements(By.CSS_SELECTOR, f"svg .{series} .point title")]
+    want_db = levels(report_bytes) if report_bytes is not None else {}
+    assert len(titles) == len(want_db), f"{name}: {len(titles)} {series} points for {len(want_db)} lines"
     for title in titles:
-        found = re.match(r"captured bin (\d+): amplitude \S+, (\S+) dB", title)
+        found = re.match(series + r" bin (\d+): amplitude \S+, (\S+) dB", title)
         assert found, title
-        assert abs(float(found.group(2)) - expected_db[int(found.group(1))]) < 0.0015, f"{name}: {title}"
-    points = len(section.find_elements(By.CSS_SELECTOR, "svg .expected .point"))
-    assert points == (128 if compared else 0), f"{name}: {points} expected points"
+        assert abs(float(found.group(2)) - want_db[int(found.group(1))]) < 0.0015, f"{name}: {title}"
+
+
+def check_spectrum(section, name, capture_bytes, expected_bytes, text):
+    check_series(section, name, "captured", capture_bytes)
+    check_series(section, name, "expected", expected_bytes)
     bands = len(section.find_elements(By.CSS_SELECTOR, "svg .differing-bin"))
     found = re.search(r"^amplitude listing +(\d+) of 128", text, re.M)
     assert bands == (int(found.group(1)) if found else 0), f"{name}: {bands} differing bins"
@@ -172,6 +182,40 @@ def check_listings(driver, section, name, text):
         driver.execute_script("arguments[0].scrollIntoView()", folds[0])
         folds[0].find_element(By.TAG_NAME, "summary").click()
         assert folds[0].find_element(By.CSS_SELECTOR, ".row").is_displayed(), f"{name}: a click opened nothing"
+
+
+# Of each differing row of a section, in every report the page shows: its
+# listing's number, its index, its capture line's number (empty when missing),
+# and each cell's text and classes, read in one call.
+DIFFERING_ROWS = """
+return Array.from(arguments[0].querySelectorAll('[data-report]')).flatMap(report =>
+  Array.from(report.querySelectorAll('section.listing:not(.tdh)')).flatMap((listing, number) =>
+    Array.from(listing.querySelectorAll('.row.differs')).map(row => [
+      report.dataset.report, number,
+      parseInt(row.querySelector('.index').textContent),
+      row.querySelector('.line-number').textContent,
+      row.querySelector('.text.captured').textContent,
+      row.querySelector('.text.captured').classList.contains('missing'),
+      row.querySelector('.text.expected').textContent])));
+"""
+
+
+def check_row_texts(driver, section, name, capture_bytes, expected_bytes):
+    """Each differing row side by side: the captured cell's text, its marks
+    aside, is the capture's line of that number, as read; the expected cell's
+    is the expected report's line of that listing and index."""
+    captured_lines = capture_bytes.split(b"\n")
+    expected_lines = expected_bytes.decode("utf-8").split("\n")
+    rows = driver.execute_script(DIFFERING_ROWS, section)
+    for report, listing, index, number, captured, missing, expected in rows:
+        where = f"{name}: {report} report, listing {listing}, index {index}"
+        want = expected_lines[4 + 130 * listing + index]
+        assert expected == want, f"{where}: expected cell {expected!r}, the expected report's line {want!r}"
+        if missing:
+            assert number == "" and captured == "missing", f"{where}: missing, yet {number!r} {captured!r}"
+            continue
+        line = shown_as_text(captured_lines[int(number) - 1])
+        assert captured == line, f"{where}: captured cell {captured!r}, capture line {number} {line!r}"
 
 
 def shown_as_text(data):
@@ -213,9 +257,15 @@ def check_capture_shown(driver, section, name, capture_bytes):
     assert pre.is_displayed(), f"{name}: a click did not open the capture"
 
 
-def check_page(driver, program, name, captures, status, results, work, arguments=None):
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_page(driver, program, name, captures, status, results, expected, work, arguments=None):
     """One page of the verdicts on `captures` (or on `arguments`, a --run of
-    which `captures` holds the output), whose results are `results`."""
+    which `captures` holds the output), whose results are `results`, each
+    compared with the report in its file of `expected` (None: with nothing)."""
     page = os.path.join(work, name.replace(" ", "_") + ".html")
     run = subprocess.run([program, "--html", page] + (arguments or captures), capture_output=True, timeout=60)
     text = run.stdout.decode("utf-8", "replace")
@@ -226,17 +276,20 @@ def check_page(driver, program, name, captures, status, results, work, arguments
     url = open_page(driver, page, 1280, 800)
     sections = driver.find_elements(By.CSS_SELECTOR, "section.verdict")
     texts = re.split(r"^(?=capture: )", text, flags=re.M)[1:] if len(captures) > 1 else [text]
-    assert len(sections) == len(captures) == len(results) == len(texts), name
-    for section, capture, result, verdict in zip(sections, captures, results, texts):
+    assert len(sections) == len(captures) == len(results) == len(expected) == len(texts), name
+    for section, capture, result, verdict, against in zip(sections, captures, results, texts, expected):
         shown = section.find_element(By.CSS_SELECTOR, ".result-text").text
         # The text says "result: ..." of a report, and "not a report" on standard error otherwise.
         worded = f"result: {result}" in verdict or result in run.stderr.decode("utf-8", "replace")
         assert result in shown and worded, f"{name}: result {shown!r}\n{text}"
-        with open(capture, "rb") as f:
-            capture_bytes = f.read()
+        capture_bytes = file_bytes(capture)
         if "not a report" not in result:
-            check_spectrum(section, name, capture_bytes, "compared with: nothing" not in verdict, verdict)
+            assert ("compared with: nothing" in verdict) == (against is None), f"{name}: compared with\n{verdict}"
+            expected_bytes = file_bytes(against) if against is not None else None
+            check_spectrum(section, name, capture_bytes, expected_bytes, verdict)
             check_listings(driver, section, name, verdict)
+            if expected_bytes is not None:
+                check_row_texts(driver, section, name, capture_bytes, expected_bytes)
         check_capture_shown(driver, section, name, capture_bytes)
     check_loaded_nothing(driver, url, name)
     check_fits(driver, page, name)
@@ -282,16 +335,17 @@ def check_to_stdout(program, capture, work):
 def check_all(program, reference_dir, capture_dir, analyser, work):
     made = make_captures(reference_dir, capture_dir, work)
     ref = os.path.join(reference_dir, "analyse_signal_2.txt")
+    ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     captured = lambda name: os.path.join(capture_dir, name)  # noqa: E731
-    # (name, captures, exit status, result)
+    # (name, captures, exit status, result, the expected report)
     cases = [
-        ("identical", [ref], 0, "identical"),
-        ("fma", [captured("fma_analyse_signal_2.txt")], 1, "different"),
-        ("x87", [captured("x87_analyse_signal_3.txt")], 1, "different"),
-        ("cut short", [made["cut short"]], 1, "different"),
-        ("not a report", [made["not a report"]], 2, "not a report"),
-        ("two reports", [made["two reports"]], 1, "different"),
-        ("hostile", [made["hostile & capture"]], 1, "different"),
+        ("identical", [ref], 0, "identical", ref),
+        ("fma", [captured("fma_analyse_signal_2.txt")], 1, "different", ref),
+        ("x87", [captured("x87_analyse_signal_3.txt")], 1, "different", ref3),
+        ("cut short", [made["cut short"]], 1, "different", ref),
+        ("not a report", [made["not a report"]], 2, "not a report", None),
+        ("two reports", [made["two reports"]], 1, "different", ref),
+        ("hostile", [made["hostile & capture"]], 1, "different", ref),
     ]
     samples = os.path.join(SAMPLES_DIR, "clipped_sine.txt")
     printed = subprocess.run([program, "--print", "--samples", samples], capture_output=True, timeout=60)
@@ -301,20 +355,20 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
         f.write(printed.stdout)
     driver = browser(os.path.join(work, "profile"))
     try:
-        pages = {name: check_page(driver, program, name, captures, status, [result], work)
-                 for name, captures, status, result in cases}
-        # The report of other samples, given: compared with theirs.
-        check_page(driver, program, "samples given", [made["samples given"]], 0, ["identical"], work,
-                   ["--samples", samples, made["samples given"]])
+        pages = {name: check_page(driver, program, name, captures, status, [result], [expected], work)
+                 for name, captures, status, result, expected in cases}
+        # The report of other samples, given: compared with theirs, which --print wrote.
+        check_page(driver, program, "samples given", [made["samples given"]], 0, ["identical"],
+                   [made["samples given"]], work, ["--samples", samples, made["samples given"]])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert f"the samples in {samples}" in facts, facts
         # A report whose samples cannot be read: nothing to compare it with.
         check_page(driver, program, "nothing to compare with", [made["nothing to compare with"]], 1,
-                   ["different"], work)
+                   ["different"], [None], work)
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert "compared with\nnothing: " in facts, facts
         # Of a capture larger than the bound, its first MiB.
-        check_page(driver, program, "long", [made["long"]], 0, ["identical"], work)
+        check_page(driver, program, "long", [made["long"]], 0, ["identical"], [ref], work)
         open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
         second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=second] .row.differs"))
         assert second == 1, f"two reports: {second} marked lines in the second"
@@ -331,12 +385,12 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
             assert line in capture.splitlines(), f"hostile: {line!r} not shown in the capture"
         check_loaded_nothing(driver, "file://" + os.path.join(work, "hostile.html"), "hostile, opened")
         # A live read of a command, which the page names and times.
-        check_page(driver, program, "run", [ref], 0, ["identical"], work, ["--run", analyser])
+        check_page(driver, program, "run", [ref], 0, ["identical"], [ref], work, ["--run", analyser])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
         # Several captures in one run: a section each.
         _, text = check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
-                             ["identical", "different"], work)
+                             ["identical", "different"], [ref, ref], work)
         counts = driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
         assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
     finally:

@@ -111,6 +111,10 @@ def cli_cases(program, reference_dir, work):
          "--print writes the expected report, not --json"),
         ("unknown option", ["--quiet", ref2], None, 2, "unknown option --quiet"),
         ("help", ["--help"], None, 0, "exit status: 0 identical"),
+        # Each form of the verdict, its value named as the options table names it.
+        ("help names --json", ["--help"], None, 0, "\n  --json FILE  also write the verdict to FILE as JSON"),
+        ("help names --junit", ["--help"], None, 0, "\n  --junit FILE  also write the verdict to FILE as JUnit"),
+        ("help names --html", ["--help"], None, 0, "\n  --html FILE  also write the verdict as one HTML page"),
     ]
     cases = Cases()
     for name, args, stdin, status, text in table:

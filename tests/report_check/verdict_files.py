@@ -14,10 +14,14 @@ one is missing.
 """
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import become_subreaper, end_children_left, require_gone, Failure  # noqa: E402
 
 try:
     import jsonschema
@@ -29,6 +33,7 @@ import json
 from xml.etree import ElementTree
 
 LISTINGS = ["sample listing", "bit-reversal listing", "spectrum listing", "amplitude listing"]
+STDERR_LINE = "uart0: overrun"  # what a --run command writes on standard error
 failures = 0
 
 
@@ -84,6 +89,22 @@ def diff_oracle(capture, reference):
     return found
 
 
+def command_left(name, pid_file):
+    """The PID a --run command wrote as it started; that process, and any
+    other below this one, must be gone once report_check has ended (those
+    left are killed, by their PIDs, and fail the check)."""
+    with open(pid_file) as f:
+        pid = int(f.read())
+    os.remove(pid_file)  # the next run of the command writes its own
+    try:
+        require_gone(pid, "the command")
+        left = end_children_left()
+    except Failure as failure:
+        left = [str(failure)] + end_children_left()
+    check(not left, f"{name}: the command, pid {pid}, ended and nothing left running", "\n".join(left))
+    return pid
+
+
 def main():
     form, program, reference_dir, capture_dir, samples_dir, analyser, schema_path, xsd = sys.argv[1:9]
     with open(schema_path) as f:
@@ -94,6 +115,7 @@ def main():
         sys.exit("FAIL: xmllint is not installed (libxml2-utils)")
 
     work = tempfile.mkdtemp(prefix="report_check_verdict.")
+    become_subreaper()  # a process a --run command leaves becomes this one's child, which the check sees
     ref2 = open(os.path.join(reference_dir, "analyse_signal_2.txt")).read()
     ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     fma = os.path.join(capture_dir, "fma_analyse_signal_2.txt")
@@ -112,6 +134,13 @@ def main():
     hostile = ref2.encode().split(b"\n")
     hostile[269] = b" indice 5\t result_r:\xff\xfe<script>alert(1)</script>&amp;\x01\"' "
     hostile = b"\n".join(hostile)
+    # Commands for --run that print the report: one ends by itself, one writes
+    # on standard error first and stays alive. Each writes its PID first.
+    pid_file = os.path.join(work, "command.pid")
+    ref2_path = shlex.quote(os.path.join(reference_dir, "analyse_signal_2.txt"))
+    ends = f"echo $$ > {shlex.quote(pid_file)}; cat {ref2_path}; exit 3"
+    writes_stderr = f"echo $$ > {shlex.quote(pid_file)}; echo {shlex.quote(STDERR_LINE)} >&2; cat {ref2_path}; " \
+                    "exec sleep 30"
 
     # (name, arguments, exit status, the failing JUnit tests, skipped tests, JSON result)
     cases = [
@@ -127,6 +156,11 @@ def main():
                                              " indice 0\t samples_r:x\t samples_i:0 \n")], 1, ["layout"], 6,
          "different"),
         ("second report different", [written("twice.txt", ref2 + again)], 1, ["after the report"], 0, "different"),
+        ("one differing line", [written("one_digit.txt", again)], 1, ["spectrum listing"], 0, "different"),
+        ("--run, the command ended by itself", ["--run", "--", "sh", "-c", ends], 1,
+         ["program still running after its report"], 0, "different"),
+        ("--run, standard error written", ["--run", "--", "sh", "-c", writes_stderr], 1, ["standard error"], 0,
+         "different"),
         ("invalid UTF-8, markup and control bytes", [written("hostile.txt", hostile)], 1,
          ["layout", "spectrum listing"], 0, "different"),
     ]
@@ -137,10 +171,11 @@ def main():
         text = run.stdout.decode("utf-8", "replace")
         check(run.returncode == status, f"{name}: exit status {run.returncode}, want {status}",
               run.stderr.decode("utf-8", "replace"))
+        pid = command_left(name, pid_file) if args[:3] == ["--run", "--", "sh"] else None
         if form == "json":
             check_json(name, json_path, validator, text, run.returncode, result, args)
         else:
-            check_junit(name, xml_path, xsd, text, args, failing, skipped)
+            check_junit(name, xml_path, xsd, text, args, failing, skipped, ref2, pid)
 
     # Several captures: one JSON verdict each, in an array; one suite each.
     several = [ref3, fma, written("empty.txt", "")]
@@ -152,8 +187,14 @@ def main():
         verdicts = json.load(open(json_path, encoding="utf-8"))
         errors = sorted(validator.iter_errors(verdicts), key=str)
         check(not errors, "several captures: the array validates", "\n".join(e.message for e in errors[:5]))
-        check([v["capture"] for v in verdicts] == several and [v["result"] for v in verdicts] ==
-              ["identical", "different", "not a report"], "several captures: one verdict each, in order")
+        # The schema takes one object too: an array of objects, one per capture, is checked here.
+        an_array = isinstance(verdicts, list) and all(isinstance(v, dict) for v in verdicts)
+        check(an_array and len(verdicts) == len(several), f"several captures: an array of {len(several)} objects",
+              f"{type(verdicts).__name__} of {len(verdicts)}")
+        check(an_array and [v.get("capture") for v in verdicts] == several and
+              [v.get("result") for v in verdicts] == ["identical", "different", "not a report"],
+              "several captures: one verdict each, in order",
+              [(v.get("capture"), v.get("result")) for v in verdicts] if an_array else verdicts.get("capture"))
         # With the JSON on standard output, the text goes to standard error.
         run = subprocess.run([program, "--json", "-", fma], capture_output=True, timeout=60)
         verdict = json.loads(run.stdout.decode("utf-8"))
@@ -226,7 +267,13 @@ def check_json(name, path, validator, text, status, result, args):
               f"{name}: the bytes kept, those that are not UTF-8 replaced", repr(captured))
 
 
-def check_junit(name, path, xsd, text, args, failing, skipped):
+def failure_of(cases, name):
+    """The failure of the test case named, or None."""
+    case = next((c for c in cases if c.name == name), None)
+    return next((r for r in case.result if isinstance(r, junitparser.Failure)), None) if case else None
+
+
+def check_junit(name, path, xsd, text, args, failing, skipped, reference, pid):
     lint = subprocess.run(["xmllint", "--noout", "--schema", xsd, path], capture_output=True, timeout=60)
     check(lint.returncode == 0, f"{name}: validates against the JUnit XSD", lint.stderr.decode())
     suites = list(junitparser.JUnitXml.fromfile(path))
@@ -256,6 +303,26 @@ def check_junit(name, path, xsd, text, args, failing, skipped):
         check(first.name == "spectrum listing" and shown in failure.message and shown in failure.text and
               "fused multiply-add" in failure.text, f"{name}: the first failure names the first differing line, both "
               f"values and the hint, in its message and its text", f"{failure.message}\n{failure.text}")
+    if name == "one differing line":
+        found = diff_oracle(open(args[-1]).read(), reference)
+        check(len(found) == 1, f"{name}: a plain diff finds one line", found)
+        listing, index, number, got, want = found[0]
+        fields = [(g, w) for g, w in zip(got.split(), want.split()) if g != w]
+        shown = f"line {number}, index {index}: {fields[0][0]}, expected {fields[0][1]}"
+        failure = failure_of(cases, listing)
+        check(failure is not None and shown in failure.message, f"{name}: its failure's message names it, "
+              f"{shown!r}", failure.message if failure is not None else "no failure")
+    if name.startswith("--run, the command ended"):
+        failure = failure_of(cases, "program still running after its report")
+        said = f"pid {pid} ended by itself, with exit status 3, after line 525"
+        check(failure is not None and said in failure.message and said in failure.text,
+              f"{name}: its failure names the cause, {said!r}", failure.message if failure is not None else "")
+    if name.startswith("--run, standard error"):
+        failure = failure_of(cases, "standard error")
+        said = f"{len(STDERR_LINE) + 1} byte(s) on standard error, the first line {STDERR_LINE}"
+        check(failure is not None and said in failure.message and STDERR_LINE in failure.text and
+              f"pid {pid} was still running" in failure.text, f"{name}: its failure names the cause, {said!r}",
+              f"{failure.message}\n{failure.text}" if failure is not None else "")
 
 
 if __name__ == "__main__":
