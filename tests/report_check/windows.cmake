@@ -6,7 +6,8 @@
 set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
 add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
-  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp)
+  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp wrapped_lines_test.cpp lava_log_test.cpp
+  html_text_test.cpp)
 target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
 target_compile_definitions(report_check_tests PRIVATE
   REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
