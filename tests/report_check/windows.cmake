@@ -43,6 +43,11 @@ add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
 add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
+# LAVA job logs read as captures, from files and from standard input.
+add_test(NAME report_check.lava_logs
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/lava_logs.py ${report_check_wine_retried}
+    ${CMAKE_CURRENT_SOURCE_DIR}/captures)
+set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
 add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
