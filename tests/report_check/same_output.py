@@ -2,10 +2,11 @@
 """report_check.exe under Wine and the build machine's report_check, built
 from the same sources, on the same captures: the same exit status, standard
 output and standard error, byte for byte. The captures: the references, the
-committed captures of wrong builds and of terminal programs, the Windows
-programs' shapes (windows_captures.py makes them), edits of the reference
-(cut short, a digit changed, CR LF), standard input, and files that are not
-there. --help is left out: it names COM ports on Windows alone.
+committed captures of wrong builds and of terminal programs, LAVA's job logs
+(as files, and one on standard input), the Windows programs' shapes
+(windows_captures.py makes them), edits of the reference (cut short, a digit
+changed, CR LF), standard input, and files that are not there. --help is
+left out: it names COM ports on Windows alone.
 
 Usage: same_output.py [--case NAME]... HOST_CHECKER WINDOWS_CHECKER REFERENCE_DIR CAPTURE_DIR
        same_output.py --list
@@ -47,6 +48,8 @@ def all_cases(host, windows, reference_dir, capture_dir, work):
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     report = open(ref2, "rb").read() if os.path.exists(ref2) else b""
+    job_log = os.path.join(capture_dir, "lava", "job_cortex-m3_analyse_signal_2.log")
+    lava_log = open(job_log, "rb").read() if os.path.exists(job_log) else b""
     files = {
         "cut short": report[:9000],
         "a digit changed": report.replace(b"samples_r:2248", b"samples_r:2249", 1),
@@ -64,6 +67,7 @@ def all_cases(host, windows, reference_dir, capture_dir, work):
     table = [("reference signal_2", [ref2], None), ("reference signal_3", [ref3], None),
              ("other program's reference", ["--reference", ref2, ref3], None),
              ("standard input", ["-"], files["CR LF and boot lines"]),
+             ("a LAVA job log on standard input", ["-"], lava_log),
              ("a file that is not there", [os.path.join(work, "absent.txt")], None),
              ("several captures", [ref2, paths["cut short"], paths["empty"]], None),
              ("print the expected report", ["--table", "signal_3", "--print"], None),
@@ -71,7 +75,8 @@ def all_cases(host, windows, reference_dir, capture_dir, work):
                                                 "--print"], None)]
     table += [(name, [path], None) for name, path in paths.items()]
     for path in sorted(glob.glob(os.path.join(capture_dir, "*.txt")) +
-                       glob.glob(os.path.join(capture_dir, "terminals", "*.txt"))):
+                       glob.glob(os.path.join(capture_dir, "terminals", "*.txt")) +
+                       glob.glob(os.path.join(capture_dir, "lava", "*.log"))):
         table.append((os.path.relpath(path, capture_dir), [path], None))
     cases = Cases()
     for title, args, stdin in table:
