@@ -48,6 +48,16 @@ add_test(NAME report_check.lava_logs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/lava_logs.py ${report_check_wine_retried}
     ${CMAKE_CURRENT_SOURCE_DIR}/captures)
 set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
+# --json and --junit, their files read by the consumers of CMakeLists.txt;
+# the live case runs analyse_signal_2.exe.
+foreach(form IN ITEMS json junit)
+  add_test(NAME report_check.verdict_${form}
+    COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/verdict_files.py ${form} ${report_check_wine_retried}
+      ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
+      $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/tools/report_check/render/verdict.schema.json
+      ${CMAKE_CURRENT_SOURCE_DIR}/junit.xsd)
+  set_tests_properties(report_check.verdict_${form} PROPERTIES TIMEOUT 300 ${wine_properties})
+endforeach()
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
 add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
