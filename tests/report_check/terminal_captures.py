@@ -191,6 +191,20 @@ while True:
 """
 
 
+def wait_for_raw_line(slave, checker, limit=10):
+    """Until the checker has taken the line out of canonical mode, and so
+    reads it; a checker that ended first, or never set the line up within
+    `limit` seconds, fails the case."""
+    deadline = time.monotonic() + limit
+    while termios.tcgetattr(slave)[3] & termios.ICANON:
+        if checker.poll() is not None:
+            raise Failure(f"the checker ended (status {checker.returncode}) before it set the line up:\n"
+                          + checker.stdout.read().decode("utf-8", "replace"))
+        if time.monotonic() > deadline:
+            raise Failure("the checker never set the line up")
+        time.sleep(0.01)
+
+
 def shared_device(program, data):
     """report_check reading a device that a second program reads as well:
     each byte goes to one of them, so the report is split between the two."""
@@ -199,11 +213,7 @@ def shared_device(program, data):
     checker = subprocess.Popen([program, "--timeout", "3", device], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     other = None
     try:
-        deadline = time.monotonic() + 10
-        while termios.tcgetattr(slave)[3] & termios.ICANON:
-            if time.monotonic() > deadline:
-                raise Failure("the checker never set the line up")
-            time.sleep(0.01)
+        wait_for_raw_line(slave, checker)
         # The banner reaches the checker alone; the second reader opens the
         # device while the report is under way.
         os.write(master, data[:200])
@@ -231,8 +241,7 @@ def shared_device_alone(program, data):
     checker = subprocess.Popen([program, "--timeout", "3", os.ttyname(slave)], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
     try:
-        while termios.tcgetattr(slave)[3] & termios.ICANON:
-            time.sleep(0.01)
+        wait_for_raw_line(slave, checker)
         for at in range(0, len(data), 64):
             os.write(master, data[at:at + 64])
         out, _ = checker.communicate(timeout=20)
