@@ -48,6 +48,13 @@ add_test(NAME report_check.lava_logs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/lava_logs.py ${report_check_wine_retried}
     ${CMAKE_CURRENT_SOURCE_DIR}/captures)
 set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
+# What real terminal programs make of this machine's pseudo-terminals, and
+# the shapes derived from it, read from files and from standard input
+# (terminal_captures.py files): the cases in which the checker itself reads
+# a pseudo-terminal need a POSIX device.
+add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/terminal_captures.py SUBCOMMAND files
+  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
+  PROPERTIES TIMEOUT 120 ${wine_properties})
 # --json and --junit, their files read by the consumers of CMakeLists.txt;
 # the live case runs analyse_signal_2.exe.
 foreach(form IN ITEMS json junit)
