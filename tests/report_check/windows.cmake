@@ -65,6 +65,14 @@ foreach(form IN ITEMS json junit)
       ${CMAKE_CURRENT_SOURCE_DIR}/junit.xsd)
   set_tests_properties(report_check.verdict_${form} PROPERTIES TIMEOUT 300 ${wine_properties})
 endforeach()
+# The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
+# as Windows programs do: the capture of its --run, which the page shows byte
+# for byte, ends its lines in CR LF.
+add_test(NAME report_check.html_page
+  COMMAND ${REPORT_CHECK_BROWSER_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/html_page.py ${report_check_wine_retried}
+    ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures $<TARGET_FILE:analyse_signal_2>)
+set_tests_properties(report_check.html_page PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1
+  ${wine_properties})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
 add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
