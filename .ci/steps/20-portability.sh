@@ -14,6 +14,10 @@ ensure_packages cmake ninja-build python3 g++ clang googletest libgtest-dev loca
   g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu \
   g++-mingw-w64-x86-64-posix wine wine64 \
   make gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
+# The Windows build's checker tests make captures with the terminal programs
+# and read its JSON, JUnit and HTML files with the Linux tests' consumers.
+ensure_packages tio picocom minicom socat screen python3-jsonschema python3-junitparser libxml2-utils \
+  chromium chromium-driver python3-selenium
 
 source .ci/workflows.sh
 

@@ -28,6 +28,8 @@ bound, its first MiB and the count of bytes left out.
 
 Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR ANALYSE_SIGNAL_2
        html_page.py --screenshot PNG REPORT_CHECK CAPTURE
+With REPORT_CHECK_CRLF_ANALYSER=1 in the environment, ANALYSE_SIGNAL_2 is a
+Windows program, whose lines end in CR LF.
 Run it with Debian's own interpreter, /usr/bin/python3: python3-selenium is
 installed for it, not for another python3 that may come first on PATH.
 """
@@ -56,6 +58,9 @@ AMPLITUDE_LINE = re.compile(rb"^ indice ([0-9]+)\t amplitude:([-0-9.]+|-?inf|-?n
 HOSTILE = b"<script>alert(1)</script> &amp; \"double\" 'single' \xff\xfe\xc0\xaf end"
 KEPT_BYTES = 1024 * 1024  # of a capture, shown on its page
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Set for an analyser that ends each line it prints in CR LF, as a Windows
+# program's standard output in text mode does.
+CRLF_ANALYSER = os.environ.get("REPORT_CHECK_CRLF_ANALYSER") == "1"
 SAMPLES_DIR = os.path.join(HERE, "..", "samples")
 
 
@@ -332,6 +337,17 @@ def check_to_stdout(program, capture, work):
     assert to_stdout.returncode == to_file.returncode == 1
 
 
+def analyser_output(reference, work):
+    """The bytes the analyser prints, which the page of its --run shows: the
+    reference's, or with CR LF line ends."""
+    if not CRLF_ANALYSER:
+        return reference
+    path = os.path.join(work, "crlf_" + os.path.basename(reference))
+    with open(reference, "rb") as f, open(path, "wb") as out:
+        out.write(f.read().replace(b"\n", b"\r\n"))
+    return path
+
+
 def check_all(program, reference_dir, capture_dir, analyser, work):
     made = make_captures(reference_dir, capture_dir, work)
     ref = os.path.join(reference_dir, "analyse_signal_2.txt")
@@ -385,7 +401,8 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
             assert line in capture.splitlines(), f"hostile: {line!r} not shown in the capture"
         check_loaded_nothing(driver, "file://" + os.path.join(work, "hostile.html"), "hostile, opened")
         # A live read of a command, which the page names and times.
-        check_page(driver, program, "run", [ref], 0, ["identical"], [ref], work, ["--run", analyser])
+        check_page(driver, program, "run", [analyser_output(ref, work)], 0, ["identical"], [ref], work,
+                   ["--run", analyser])
         facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
         assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
         # Several captures in one run: a section each.

@@ -2,10 +2,12 @@
 """report_check.exe under Wine and the build machine's report_check, built
 from the same sources, on the same captures: the same exit status, standard
 output and standard error, byte for byte. The captures: the references, the
-committed captures of wrong builds and of terminal programs, the Windows
-programs' shapes (windows_captures.py makes them), edits of the reference
-(cut short, a digit changed, CR LF), standard input, and files that are not
-there. --help is left out: it names COM ports on Windows alone.
+committed captures of wrong builds and of terminal programs, LAVA's job logs
+(as files, and one on standard input), the Windows programs' shapes
+(windows_captures.py makes them), edits of the reference (cut short, a digit
+changed, CR LF), standard input, and files that are not there; and the
+--json, --junit and --html files of three of them. --help is left out: it
+names COM ports on Windows alone.
 
 Usage: same_output.py [--case NAME]... HOST_CHECKER WINDOWS_CHECKER REFERENCE_DIR CAPTURE_DIR
        same_output.py --list
@@ -43,10 +45,20 @@ def first_difference(a, b):
     return f"one is longer: {len(a)} / {len(b)} bytes"
 
 
+def require_same(whats, on_host, on_windows):
+    """The status and the bytes of each output, named by `whats`, equal."""
+    problems = [f"{what} differs: {first_difference(a, b) if what != 'status' else (a, b)}"
+                for what, a, b in zip(whats, on_host, on_windows) if a != b]
+    if problems:
+        raise Failure("; ".join(problems))
+
+
 def all_cases(host, windows, reference_dir, capture_dir, work):
     ref2 = os.path.join(reference_dir, "analyse_signal_2.txt")
     ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
     report = open(ref2, "rb").read() if os.path.exists(ref2) else b""
+    job_log = os.path.join(capture_dir, "lava", "job_cortex-m3_analyse_signal_2.log")
+    lava_log = open(job_log, "rb").read() if os.path.exists(job_log) else b""
     files = {
         "cut short": report[:9000],
         "a digit changed": report.replace(b"samples_r:2248", b"samples_r:2249", 1),
@@ -64,6 +76,7 @@ def all_cases(host, windows, reference_dir, capture_dir, work):
     table = [("reference signal_2", [ref2], None), ("reference signal_3", [ref3], None),
              ("other program's reference", ["--reference", ref2, ref3], None),
              ("standard input", ["-"], files["CR LF and boot lines"]),
+             ("a LAVA job log on standard input", ["-"], lava_log),
              ("a file that is not there", [os.path.join(work, "absent.txt")], None),
              ("several captures", [ref2, paths["cut short"], paths["empty"]], None),
              ("print the expected report", ["--table", "signal_3", "--print"], None),
@@ -71,19 +84,30 @@ def all_cases(host, windows, reference_dir, capture_dir, work):
                                                 "--print"], None)]
     table += [(name, [path], None) for name, path in paths.items()]
     for path in sorted(glob.glob(os.path.join(capture_dir, "*.txt")) +
-                       glob.glob(os.path.join(capture_dir, "terminals", "*.txt"))):
+                       glob.glob(os.path.join(capture_dir, "terminals", "*.txt")) +
+                       glob.glob(os.path.join(capture_dir, "lava", "*.log"))):
         table.append((os.path.relpath(path, capture_dir), [path], None))
     cases = Cases()
     for title, args, stdin in table:
         def same(args=args, stdin=stdin):
-            on_host = run([host] + args, stdin or b"")
-            on_windows = run([windows] + args, stdin or b"")
-            problems = [f"{what} differs: {first_difference(a, b) if what != 'status' else (a, b)}"
-                        for what, a, b in zip(("status", "standard output", "standard error"), on_host, on_windows)
-                        if a != b]
-            if problems:
-                raise Failure("; ".join(problems))
+            require_same(("status", "standard output", "standard error"), run([host] + args, stdin or b""),
+                         run([windows] + args, stdin or b""))
         cases.add("same: " + title, same)
+
+    def same_files():
+        # The files are written where standard output is not: a file opened
+        # in text mode on Windows would end its lines in CR LF, which neither
+        # a JSON nor an XML reader tells from LF.
+        captures = [ref3, os.path.join(capture_dir, "fma_analyse_signal_2.txt"), job_log]
+        written = []
+        for side, checker in (("host", host), ("windows", windows)):
+            names = [os.path.join(work, f"{side}.{form}") for form in ("json", "xml", "html")]
+            status, out, err = run([checker, "--json", names[0], "--junit", names[1], "--html", names[2]] + captures,
+                                   b"")
+            written.append([status, out, err] + [open(name, "rb").read() for name in names])
+        require_same(("status", "standard output", "standard error", "--json file", "--junit file", "--html file"),
+                     *written)
+    cases.add("same: the --json, --junit and --html files", same_files)
     return cases
 
 

@@ -40,6 +40,23 @@ TEST(GivenSamples, TheFourTablesStayAsTheyAre)
     EXPECT_EQ(computed_report_text(2), read_file(std::string(REPORT_CHECK_REFERENCE_DIR) + "/analyse_signal_2.txt"));
 }
 
+// As a checker computes a report for each capture's own samples: every time
+// the whole text, also while other checkers compute theirs (the Windows
+// build runs several copies of this test at once); the two tables in turn,
+// so that a text from another process's run would show too.
+TEST(GivenSamples, ComputedAgainAndAgain)
+{
+    const std::array<std::string, 2> reference = {
+        read_file(std::string(REPORT_CHECK_REFERENCE_DIR) + "/analyse_signal_2.txt"),
+        read_file(std::string(REPORT_CHECK_REFERENCE_DIR) + "/analyse_signal_3.txt")};
+    int wrong = 0;
+    for (int run = 0; run < 200; run++) {
+        use_given_samples(table_entries(2 + run % 2));
+        wrong += computed_report_text(given_samples) == reference[static_cast<std::size_t>(run % 2)] ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0) << "of 200 reports";
+}
+
 std::string numbers(int first, int count, const char* separator)
 {
     std::string text;

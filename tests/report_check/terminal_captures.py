@@ -12,8 +12,12 @@ Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
 them leaves behind is found and fails the test.
 
-Usage: terminal_captures.py [--case NAME]... REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
-       terminal_captures.py --list
+Usage: terminal_captures.py [files] [--case NAME]... REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+       terminal_captures.py [files] --list
+  files  only the cases in which the checker reads a file or its standard
+         input, not a pseudo-terminal itself (report_check.exe under Wine):
+         the terminal programs still make their captures on this machine's
+         pseudo-terminals
 """
 import os
 import pty
@@ -191,6 +195,20 @@ while True:
 """
 
 
+def wait_for_raw_line(slave, checker, limit=10):
+    """Until the checker has taken the line out of canonical mode, and so
+    reads it; a checker that ended first, or never set the line up within
+    `limit` seconds, fails the case."""
+    deadline = time.monotonic() + limit
+    while termios.tcgetattr(slave)[3] & termios.ICANON:
+        if checker.poll() is not None:
+            raise Failure(f"the checker ended (status {checker.returncode}) before it set the line up:\n"
+                          + checker.stdout.read().decode("utf-8", "replace"))
+        if time.monotonic() > deadline:
+            raise Failure("the checker never set the line up")
+        time.sleep(0.01)
+
+
 def shared_device(program, data):
     """report_check reading a device that a second program reads as well:
     each byte goes to one of them, so the report is split between the two."""
@@ -199,11 +217,7 @@ def shared_device(program, data):
     checker = subprocess.Popen([program, "--timeout", "3", device], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     other = None
     try:
-        deadline = time.monotonic() + 10
-        while termios.tcgetattr(slave)[3] & termios.ICANON:
-            if time.monotonic() > deadline:
-                raise Failure("the checker never set the line up")
-            time.sleep(0.01)
+        wait_for_raw_line(slave, checker)
         # The banner reaches the checker alone; the second reader opens the
         # device while the report is under way.
         os.write(master, data[:200])
@@ -231,8 +245,7 @@ def shared_device_alone(program, data):
     checker = subprocess.Popen([program, "--timeout", "3", os.ttyname(slave)], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
     try:
-        while termios.tcgetattr(slave)[3] & termios.ICANON:
-            time.sleep(0.01)
+        wait_for_raw_line(slave, checker)
         for at in range(0, len(data), 64):
             os.write(master, data[at:at + 64])
         out, _ = checker.communicate(timeout=20)
@@ -581,7 +594,7 @@ def verdict(status, out, want, texts, absent):
         raise Failure("; ".join(problems) + "\n" + "".join("     | " + line + "\n" for line in out.splitlines()[:40]))
 
 
-def all_cases(program, captures):
+def all_cases(program, captures, devices=True):
     cases = Cases()
     for name, capture, want, texts, absent in CAPTURE_CASES:
         def capture_case(capture=capture, want=want, texts=texts, absent=absent):
@@ -607,16 +620,6 @@ def all_cases(program, captures):
                 ["every number of the report is identical"])
     cases.add("one digit changed after a break", one_digit_changed_after_a_break)
 
-    def a_second_program_reads_the_device():
-        # Which reader gets which bytes is up to the scheduler; whatever the
-        # split, the hint is there.
-        status, out = shared_device(program, captures.report)
-        verdict(status, out, 1, ["result: different", "as when another program reads the same device"], [])
-        found = re.search(r"pieces missing in (\d+) places", out)
-        if not found or int(found.group(1)) < 2:
-            raise Failure("the hint names fewer than two places:\n" + out)
-    cases.add("a second program reads the device", a_second_program_reads_the_device)
-
     # The splits, read live from a pipe: the checker's verdict on them does
     # not depend on how the scheduler cut them.
     for name, seed, piece, lost, every, places in SHARED_SPLITS:
@@ -638,24 +641,38 @@ def all_cases(program, captures):
             verdict(status, out, 1, ["result: different"], ["same device"])
         cases.add(f"no second reader: {name}", not_split_case)
 
-    def one_piece_lost_on_a_device_read_alone():
-        status, out = shared_device_alone(program, one_piece_lost(captures.report))
-        verdict(status, out, 1, ["result: different", "spectrum listing"], ["same device"])
-    cases.add("one piece lost on a device read alone", one_piece_lost_on_a_device_read_alone)
+    # The checker on a pseudo-terminal of its own: a POSIX device, which
+    # report_check.exe under Wine opens as a plain file, not as a line.
+    if devices:
+        def a_second_program_reads_the_device():
+            # Which reader gets which bytes is up to the scheduler; whatever
+            # the split, the hint is there.
+            status, out = shared_device(program, captures.report)
+            verdict(status, out, 1, ["result: different", "as when another program reads the same device"], [])
+            found = re.search(r"pieces missing in (\d+) places", out)
+            if not found or int(found.group(1)) < 2:
+                raise Failure("the hint names fewer than two places:\n" + out)
+        cases.add("a second program reads the device", a_second_program_reads_the_device)
 
-    def noise_on_a_device_read_alone():
-        # A line of noise in a report read live is no second reader.
-        noisy = captures.report.replace(b" indice 40\t samples_r", b" ind\xff\x00e 40\t samples_r")
-        status, out = shared_device_alone(program, noisy)
-        verdict(status, out, 1, ["result: different", "malformed line"], ["same device"])
-    cases.add("noise on a device read alone", noise_on_a_device_read_alone)
+        def one_piece_lost_on_a_device_read_alone():
+            status, out = shared_device_alone(program, one_piece_lost(captures.report))
+            verdict(status, out, 1, ["result: different", "spectrum listing"], ["same device"])
+        cases.add("one piece lost on a device read alone", one_piece_lost_on_a_device_read_alone)
+
+        def noise_on_a_device_read_alone():
+            # A line of noise in a report read live is no second reader.
+            noisy = captures.report.replace(b" indice 40\t samples_r", b" ind\xff\x00e 40\t samples_r")
+            status, out = shared_device_alone(program, noisy)
+            verdict(status, out, 1, ["result: different", "malformed line"], ["same device"])
+        cases.add("noise on a device read alone", noise_on_a_device_read_alone)
     return cases
 
 
 def main():
-    listing, chosen, rest = case_options(sys.argv[1:])
+    devices = sys.argv[1:2] != ["files"]
+    listing, chosen, rest = case_options(sys.argv[1 if devices else 2:])
     if listing:
-        return list_cases(all_cases("report_check", None))
+        return list_cases(all_cases("report_check", None, devices))
     if len(rest) != 3:
         sys.exit(__doc__)
     program, reference_dir, capture_dir = rest
@@ -665,7 +682,7 @@ def main():
         return 1
     become_subreaper()
     with tempfile.TemporaryDirectory(prefix="terminal_captures.") as work:
-        cases = all_cases(program, Captures(reference_dir, capture_dir, work))
+        cases = all_cases(program, Captures(reference_dir, capture_dir, work), devices)
         return 1 if run_cases(cases, chosen, after_each=end_children_left) else 0
 
 

@@ -6,7 +6,8 @@
 set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
 add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
-  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp)
+  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp wrapped_lines_test.cpp lava_log_test.cpp
+  html_text_test.cpp)
 target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
 target_compile_definitions(report_check_tests PRIVATE
   REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
@@ -14,6 +15,15 @@ target_compile_definitions(report_check_tests PRIVATE
 include(GoogleTest)
 gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
   PROPERTIES ${wine_properties})
+# Reports computed by several checkers at the same moment, each in a
+# temporary file of its own. Each copy starts through wine-run.py, as the
+# other GoogleTest programs of a Windows build do.
+add_test(NAME report_check.expected_reports_at_once
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/at_once.py 6 120 --
+    ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py "--first-output=Running main() from" --status=0
+    --status=1 --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:report_check_tests> --gtest_filter=GivenSamples.ComputedAgainAndAgain)
+set_tests_properties(report_check.expected_reports_at_once PROPERTIES TIMEOUT 180 ${wine_properties})
 
 # report_check.exe as a command the scripts can run like the Linux program.
 # The scripts that only give it files and standard input run it through
@@ -42,6 +52,36 @@ add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
 add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
+# LAVA job logs read as captures, from files and from standard input.
+add_test(NAME report_check.lava_logs
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/lava_logs.py ${report_check_wine_retried}
+    ${CMAKE_CURRENT_SOURCE_DIR}/captures)
+set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
+# What real terminal programs make of this machine's pseudo-terminals, and
+# the shapes derived from it, read from files and from standard input
+# (terminal_captures.py files): the cases in which the checker itself reads
+# a pseudo-terminal need a POSIX device.
+add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/terminal_captures.py SUBCOMMAND files
+  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
+  PROPERTIES TIMEOUT 120 ${wine_properties})
+# --json and --junit, their files read by the consumers of CMakeLists.txt;
+# the live case runs analyse_signal_2.exe.
+foreach(form IN ITEMS json junit)
+  add_test(NAME report_check.verdict_${form}
+    COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/verdict_files.py ${form} ${report_check_wine_retried}
+      ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
+      $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/tools/report_check/render/verdict.schema.json
+      ${CMAKE_CURRENT_SOURCE_DIR}/junit.xsd)
+  set_tests_properties(report_check.verdict_${form} PROPERTIES TIMEOUT 300 ${wine_properties})
+endforeach()
+# The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
+# as Windows programs do: the capture of its --run, which the page shows byte
+# for byte, ends its lines in CR LF.
+add_test(NAME report_check.html_page
+  COMMAND ${REPORT_CHECK_BROWSER_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/html_page.py ${report_check_wine_retried}
+    ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures $<TARGET_FILE:analyse_signal_2>)
+set_tests_properties(report_check.html_page PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1
+  ${wine_properties})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
 add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py

@@ -6,17 +6,64 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Not tmpfile: Microsoft's C library creates its file in the root of the
+// current drive, where a user without administrator rights may not write,
+// and Wine's now and then fails when several processes ask for one at the
+// same moment. GetTempFileName creates the file, under a name that no other
+// file in the user's temporary folder has; it is opened by this process
+// alone and deleted when closed.
+std::FILE* temporary_file()
+{
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"rc", 0, path) == 0) {
+        return nullptr;
+    }
+    const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DeleteFileW(path);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
+}
+#else
+std::FILE* temporary_file() { return std::tmpfile(); }
+#endif
 
 // run_analysis writes to standard output; point file descriptor 1 at a
 // temporary file for the call, so that the analysers themselves need no
 // other way of printing.
 std::string run_into_text(void (*run)())
 {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = temporary_file();
     if (file == nullptr) {
         return {};
     }
