@@ -34,6 +34,7 @@ from xml.etree import ElementTree
 
 LISTINGS = ["sample listing", "bit-reversal listing", "spectrum listing", "amplitude listing"]
 STDERR_LINE = "uart0: overrun"  # what a --run command writes on standard error
+STDERR_LINE_END = ["\n"]  # and its line end: cmd.exe's for report_check.exe
 failures = 0
 
 
@@ -107,6 +108,8 @@ def command_left(name, pid_file):
 
 def main():
     form, program, reference_dir, capture_dir, samples_dir, analyser, schema_path, xsd = sys.argv[1:9]
+    windows = analyser.endswith(".exe")
+    STDERR_LINE_END[0] = "\r\n" if windows else "\n"
     with open(schema_path) as f:
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
@@ -135,12 +138,20 @@ def main():
     hostile[269] = b" indice 5\t result_r:\xff\xfe<script>alert(1)</script>&amp;\x01\"' "
     hostile = b"\n".join(hostile)
     # Commands for --run that print the report: one ends by itself, one writes
-    # on standard error first and stays alive. Each writes its PID first.
+    # on standard error first and stays alive. Each writes its PID first. For
+    # report_check.exe they are cmd.exe's, which prints its line on standard
+    # error with CR LF, and whose PID is the one the verdict names; that the
+    # job object ends what they leave is windows_live.py's to check.
     pid_file = os.path.join(work, "command.pid")
-    ref2_path = shlex.quote(os.path.join(reference_dir, "analyse_signal_2.txt"))
-    ends = f"echo $$ > {shlex.quote(pid_file)}; cat {ref2_path}; exit 3"
-    writes_stderr = f"echo $$ > {shlex.quote(pid_file)}; echo {shlex.quote(STDERR_LINE)} >&2; cat {ref2_path}; " \
-                    "exec sleep 30"
+    if windows:
+        ref2_path = "Z:" + os.path.join(reference_dir, "analyse_signal_2.txt").replace("/", "\\")
+        ends = ["cmd", "/c", f"type {ref2_path} & exit 3"]
+        writes_stderr = ["cmd", "/c", f"echo {STDERR_LINE}>&2& type {ref2_path} & ping -n 31 127.0.0.1 >nul"]
+    else:
+        ref2_path = shlex.quote(os.path.join(reference_dir, "analyse_signal_2.txt"))
+        ends = ["sh", "-c", f"echo $$ > {shlex.quote(pid_file)}; cat {ref2_path}; exit 3"]
+        writes_stderr = ["sh", "-c", f"echo $$ > {shlex.quote(pid_file)}; echo {shlex.quote(STDERR_LINE)} >&2; "
+                         f"cat {ref2_path}; exec sleep 30"]
 
     # (name, arguments, exit status, the failing JUnit tests, skipped tests, JSON result)
     cases = [
@@ -157,9 +168,9 @@ def main():
          "different"),
         ("second report different", [written("twice.txt", ref2 + again)], 1, ["after the report"], 0, "different"),
         ("one differing line", [written("one_digit.txt", again)], 1, ["spectrum listing"], 0, "different"),
-        ("--run, the command ended by itself", ["--run", "--", "sh", "-c", ends], 1,
+        ("--run, the command ended by itself", ["--run", "--"] + ends, 1,
          ["program still running after its report"], 0, "different"),
-        ("--run, standard error written", ["--run", "--", "sh", "-c", writes_stderr], 1, ["standard error"], 0,
+        ("--run, standard error written", ["--run", "--"] + writes_stderr, 1, ["standard error"], 0,
          "different"),
         ("invalid UTF-8, markup and control bytes", [written("hostile.txt", hostile)], 1,
          ["layout", "spectrum listing"], 0, "different"),
@@ -171,7 +182,12 @@ def main():
         text = run.stdout.decode("utf-8", "replace")
         check(run.returncode == status, f"{name}: exit status {run.returncode}, want {status}",
               run.stderr.decode("utf-8", "replace"))
-        pid = command_left(name, pid_file) if args[:3] == ["--run", "--", "sh"] else None
+        pid = None
+        if args[2:3] == ["sh"]:
+            pid = command_left(name, pid_file)
+        elif args[2:3] == ["cmd"]:
+            named = re.search(r"^run: pid (\d+)", text, re.M)
+            pid = int(named.group(1)) if named else None
         if form == "json":
             check_json(name, json_path, validator, text, run.returncode, result, args)
         else:
@@ -319,7 +335,7 @@ def check_junit(name, path, xsd, text, args, failing, skipped, reference, pid):
               f"{name}: its failure names the cause, {said!r}", failure.message if failure is not None else "")
     if name.startswith("--run, standard error"):
         failure = failure_of(cases, "standard error")
-        said = f"{len(STDERR_LINE) + 1} byte(s) on standard error, the first line {STDERR_LINE}"
+        said = f"{len(STDERR_LINE) + len(STDERR_LINE_END[0])} byte(s) on standard error, the first line {STDERR_LINE}"
         check(failure is not None and said in failure.message and STDERR_LINE in failure.text and
               f"pid {pid} was still running" in failure.text, f"{name}: its failure names the cause, {said!r}",
               f"{failure.message}\n{failure.text}" if failure is not None else "")
