@@ -5,6 +5,8 @@
 // until a time limit passes. One interface, two files: live/posix_input.cpp
 // (poll, termios, fork and exec) and live/windows_input.cpp (COM ports,
 // pipes, a job object around a command, the console's Ctrl-C and Ctrl-Break).
+// What is made of the bytes once read is shared (live/live_capture.h), so
+// that the two builds cannot come to read a capture differently.
 #ifndef REPORT_CHECK_LIVE_INPUT_H
 #define REPORT_CHECK_LIVE_INPUT_H
 

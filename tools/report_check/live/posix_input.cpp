@@ -1,4 +1,5 @@
 #include "live/live_input.h"
+#include "live/live_capture.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -18,15 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Signals reach the read loop through a pipe, so that poll wakes up for one
 // whenever it comes: a command that ended (SIGCHLD), or the checker itself
@@ -194,49 +189,12 @@ std::string how_it_ended(int status)
     return "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
 }
 
-// One line the command wrote on standard error (`terminated`: with its line
-// feed): a line the user expects of the emulator is only noted; anything
-// else is counted, and its beginning kept to be shown.
-void stderr_line(const Command& command, std::string_view line, bool terminated, LiveRead& live)
-{
-    std::string_view text = line;
-    while (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-    }
-    const auto& allowed = *command.allowed_stderr;
-    if (terminated && std::find(allowed.begin(), allowed.end(), text) != allowed.end()) {
-        if (live.allowed_stderr_lines++ == 0) {
-            live.allowed_stderr_first = std::string(text);
-        }
-        return;
-    }
-    constexpr std::size_t kept = 4096;
-    const std::size_t size = line.size() + (terminated ? 1 : 0);
-    live.stderr_bytes += static_cast<long>(size);
-    live.stderr_text.append(line.data(), std::min(line.size(), kept - std::min(kept, live.stderr_text.size())));
-    if (terminated && live.stderr_text.size() < kept) {
-        live.stderr_text += '\n';
-    }
-}
-
-// Standard error is taken line by line; a line longer than any allowed one
-// is counted as it comes.
 void read_stderr(Command& command, LiveRead& live)
 {
     char chunk[4096];
     const ssize_t got = read(command.err, chunk, sizeof chunk);
     if (got > 0) {
-        std::string_view rest(chunk, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-            command.stderr_pending.append(rest.data(), end);
-            stderr_line(command, command.stderr_pending, true, live);
-            command.stderr_pending.clear();
-        }
-        command.stderr_pending.append(rest.data(), rest.size());
-        if (command.stderr_pending.size() > 4096) {
-            stderr_line(command, command.stderr_pending, false, live);
-            command.stderr_pending.clear();
-        }
+        take_stderr(*command.allowed_stderr, command.stderr_pending, chunk, static_cast<std::size_t>(got), live);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         close(command.err);
         command.err = -1;
@@ -266,10 +224,7 @@ void end_command(Command& command, LiveRead& live, double watch)
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
     }
-    if (!command.stderr_pending.empty()) {
-        stderr_line(command, command.stderr_pending, false, live);
-        command.stderr_pending.clear();
-    }
+    flush_stderr(*command.allowed_stderr, command.stderr_pending, live);
     if (command.all_ended) {
         live.ended_by_itself = true;
         live.how_it_ended = how_it_ended(command.last_status);
@@ -310,36 +265,17 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
 {
     const Clock::time_point deadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(time_limit));
-    ReportReader reader;
-    LiveRead live;
-    live.live = true;
-    live.times_from = times_from;
-    live.time_limit = time_limit;
-    live.command = command != nullptr;
-    live.pid = command != nullptr ? static_cast<long>(command->pid) : 0;
-
-    bool fits = true;
+    LiveCapture capture;
+    start_capture(capture, time_limit, times_from, command != nullptr,
+                  command != nullptr ? static_cast<long>(command->pid) : 0);
     bool open = true;
     bool read_error = false;
-    std::string text;
     char chunk[4096];
     // One read; false at the end of input or on an error.
     const auto read_some = [&]() {
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got > 0) {
-            live.bytes += got;
-            if (command == nullptr) {
-                constexpr std::size_t kept = 256 * 1024;
-                live.received.append(chunk, std::min(static_cast<std::size_t>(got), kept - std::min(kept, live.received.size())));
-            }
-            text.append(chunk, std::min(static_cast<std::size_t>(got), kept_capture_bytes - text.size()));
-            fits = reader.feed(chunk, static_cast<std::size_t>(got));
-            if (live.banner_seconds < 0 && reader.banner_found()) {
-                live.banner_seconds = seconds_since(start);
-            }
-            if (live.tdh_seconds < 0 && reader.complete()) {
-                live.tdh_seconds = seconds_since(start);
-            }
+            take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
             return true;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -350,12 +286,12 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         return false;
     };
 
-    while (open && fits && !reader.complete() && interrupted_by == 0) {
+    while (open && capture.fits && !capture.reader.complete() && interrupted_by == 0) {
         int wait_ms = -1;
         if (time_limit > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
-                live.timed_out = true;
+                capture.live.timed_out = true;
                 break;
             }
             wait_ms = left > INT_MAX ? INT_MAX : static_cast<int>(left) + 1;
@@ -374,7 +310,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
             open = read_some();
         }
         if (fds[2].revents != 0) {
-            read_stderr(*command, live);
+            read_stderr(*command, capture.live);
         }
         if (fds[1].revents != 0) {
             drain_signal_pipe();
@@ -389,16 +325,10 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         // A command closes its output as it ends, and the end of input can
         // arrive before the kernel reports the exit: wait for that report
         // rather than take a command that is ending for one still running.
-        const double watch = !open ? end_grace : reader.complete() ? watch_after_report : 0;
-        end_command(*command, live, watch);
+        const double watch = !open ? end_grace : capture.reader.complete() ? watch_after_report : 0;
+        end_command(*command, capture.live, watch);
     }
-    ReadResult result = reader.finish();
-    result.text = std::move(text);
-    result.read_error = read_error;
-    live.lines = reader.lines();
-    live.ended_after_line = live.ended_by_itself ? reader.lines() : 0;
-    result.live = live;
-    return result;
+    return finish_capture(capture, read_error);
 }
 
 // A terminal or serial line in raw mode, 8N1, at the speed asked for, for as

@@ -1,4 +1,5 @@
 #include "live/live_input.h"
+#include "live/live_capture.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -17,14 +18,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // How often a pipe is looked at: anonymous pipes cannot be waited on, so
 // they are polled; a COM port's read returns after as long at most.
@@ -135,30 +131,6 @@ std::string how_it_ended(HANDLE process)
     return "with exit status " + std::to_string(code);
 }
 
-// One line the command wrote on standard error, as on POSIX: a line the user
-// expects is only noted, anything else counted and its beginning kept.
-void stderr_line(const Command& command, std::string_view line, bool terminated, LiveRead& live)
-{
-    std::string_view text = line;
-    while (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-    }
-    const auto& allowed = *command.allowed_stderr;
-    if (terminated && std::find(allowed.begin(), allowed.end(), text) != allowed.end()) {
-        if (live.allowed_stderr_lines++ == 0) {
-            live.allowed_stderr_first = std::string(text);
-        }
-        return;
-    }
-    constexpr std::size_t kept = 4096;
-    const std::size_t size = line.size() + (terminated ? 1 : 0);
-    live.stderr_bytes += static_cast<long>(size);
-    live.stderr_text.append(line.data(), std::min(line.size(), kept - std::min(kept, live.stderr_text.size())));
-    if (terminated && live.stderr_text.size() < kept) {
-        live.stderr_text += '\n';
-    }
-}
-
 // What a pipe holds now, without waiting: bytes read, 0 for nothing yet, -1
 // at its end (every writer closed it) or on an error.
 long read_pipe_now(HANDLE pipe, char* chunk, DWORD size)
@@ -190,17 +162,7 @@ void read_stderr(Command& command, LiveRead& live)
             command.err = nullptr;
             return;
         }
-        std::string_view rest(chunk, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-            command.stderr_pending.append(rest.data(), end);
-            stderr_line(command, command.stderr_pending, true, live);
-            command.stderr_pending.clear();
-        }
-        command.stderr_pending.append(rest.data(), rest.size());
-        if (command.stderr_pending.size() > 4096) {
-            stderr_line(command, command.stderr_pending, false, live);
-            command.stderr_pending.clear();
-        }
+        take_stderr(*command.allowed_stderr, command.stderr_pending, chunk, static_cast<std::size_t>(got), live);
     }
 }
 
@@ -220,10 +182,7 @@ void end_command(Command& command, LiveRead& live, double watch)
 {
     wait_for_end(command, interrupted_by == 0 ? watch : 0);
     read_stderr(command, live);
-    if (!command.stderr_pending.empty()) {
-        stderr_line(command, command.stderr_pending, false, live);
-        command.stderr_pending.clear();
-    }
+    flush_stderr(*command.allowed_stderr, command.stderr_pending, live);
     if (active_processes(command.job) == 0) {
         live.ended_by_itself = true;
         live.how_it_ended = how_it_ended(command.process);
@@ -347,23 +306,16 @@ void stop_waiting_reader(WaitingReader* reader)
 ReadResult read_live(HANDLE in, Source source, Command* command, double time_limit, Clock::time_point start,
                      const char* times_from)
 {
-    ReportReader reader;
-    LiveRead live;
-    live.live = true;
-    live.times_from = times_from;
-    live.time_limit = time_limit;
-    live.command = command != nullptr;
-    live.pid = command != nullptr ? static_cast<long>(command->pid) : 0;
-
-    bool fits = true;
+    LiveCapture capture;
+    start_capture(capture, time_limit, times_from, command != nullptr,
+                  command != nullptr ? static_cast<long>(command->pid) : 0);
     bool open = true;
     bool read_error = false;
-    std::string text;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
-    while (open && fits && !reader.complete() && interrupted_by == 0) {
+    while (open && capture.fits && !capture.reader.complete() && interrupted_by == 0) {
         if (time_limit > 0 && seconds_since(start) >= time_limit) {
-            live.timed_out = true;
+            capture.live.timed_out = true;
             break;
         }
         long got = 0;
@@ -390,23 +342,10 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
         if (got < 0) {
             open = false;
         } else if (got > 0) {
-            live.bytes += got;
-            if (command == nullptr) {
-                constexpr std::size_t kept = 256 * 1024;
-                live.received.append(chunk, std::min(static_cast<std::size_t>(got),
-                                                     kept - std::min(kept, live.received.size())));
-            }
-            text.append(chunk, std::min(static_cast<std::size_t>(got), kept_capture_bytes - text.size()));
-            fits = reader.feed(chunk, static_cast<std::size_t>(got));
-            if (live.banner_seconds < 0 && reader.banner_found()) {
-                live.banner_seconds = seconds_since(start);
-            }
-            if (live.tdh_seconds < 0 && reader.complete()) {
-                live.tdh_seconds = seconds_since(start);
-            }
+            take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
         }
         if (command != nullptr) {
-            read_stderr(*command, live);
+            read_stderr(*command, capture.live);
         }
         if (got == 0 && source != Source::com_port) {
             Sleep(poll_ms);
@@ -416,16 +355,10 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
         stop_waiting_reader(waiting);
     }
     if (command != nullptr) {
-        const double watch = !open ? end_grace : reader.complete() ? watch_after_report : 0;
-        end_command(*command, live, watch);
+        const double watch = !open ? end_grace : capture.reader.complete() ? watch_after_report : 0;
+        end_command(*command, capture.live, watch);
     }
-    ReadResult result = reader.finish();
-    result.text = std::move(text);
-    result.read_error = read_error;
-    live.lines = reader.lines();
-    live.ended_after_line = live.ended_by_itself ? reader.lines() : 0;
-    result.live = live;
-    return result;
+    return finish_capture(capture, read_error);
 }
 
 // A COM port at 8N1, no flow control, at the speed asked for, its reads

@@ -1,0 +1,44 @@
+// The part of a live read that is the same on every system: what is made of
+// the bytes once they have arrived. How they are waited for and read, and
+// how a command is started and ended, stay in live/posix_input.cpp and
+// live/windows_input.cpp.
+#ifndef REPORT_CHECK_LIVE_CAPTURE_H
+#define REPORT_CHECK_LIVE_CAPTURE_H
+
+#include "capture/report_reader.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start);
+
+// A live read under way, from its first byte to its ReadResult.
+struct LiveCapture {
+    ReportReader reader;
+    LiveRead live;
+    std::string text;  // the capture's bytes, as a file's would be kept
+    bool fits = true;  // false once a line broke the length bound: nothing more is read then
+};
+
+// `pid`: of the command whose standard output is read, 0 without one.
+void start_capture(LiveCapture& capture, double time_limit, const char* times_from, bool command, long pid);
+
+// `start`: what the banner's and TDH line's times count from.
+void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start);
+
+// After the read, and after the command (if any) has been ended.
+ReadResult finish_capture(LiveCapture& capture, bool read_error);
+
+// A chunk of the command's standard error; `pending` holds a line still
+// without its line feed between chunks.
+void take_stderr(const std::vector<std::string>& allowed, std::string& pending, const char* chunk, std::size_t size,
+                 LiveRead& live);
+
+// The command has ended: a last line without its line feed is still its own.
+void flush_stderr(const std::vector<std::string>& allowed, std::string& pending, LiveRead& live);
+
+#endif
