@@ -1,4 +1,5 @@
 #include "live/live_capture.h"
+#include "live/live_input.h"
 
 #include <algorithm>
 #include <string_view>
@@ -34,6 +35,14 @@ void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock
     if (live.tdh_seconds < 0 && capture.reader.complete()) {
         live.tdh_seconds = seconds_since(start);
     }
+}
+
+// A command closes its output as it ends, and the end of input can arrive
+// before the system reports the exit: wait for that report rather than take
+// a command that is ending for one still running.
+double watch_before_ending(const LiveCapture& capture, bool open)
+{
+    return !open ? end_grace : capture.reader.complete() ? watch_after_report : 0;
 }
 
 ReadResult finish_capture(LiveCapture& capture, bool read_error)

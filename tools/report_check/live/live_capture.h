@@ -30,6 +30,10 @@ void start_capture(LiveCapture& capture, double time_limit, const char* times_fr
 // `start`: what the banner's and TDH line's times count from.
 void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start);
 
+// Seconds the command is left to end by itself once the read has stopped;
+// `open`: its output had not reached its end.
+double watch_before_ending(const LiveCapture& capture, bool open);
+
 // After the read, and after the command (if any) has been ended.
 ReadResult finish_capture(LiveCapture& capture, bool read_error);
 

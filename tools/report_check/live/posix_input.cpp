@@ -322,11 +322,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
         }
     }
     if (command != nullptr) {
-        // A command closes its output as it ends, and the end of input can
-        // arrive before the kernel reports the exit: wait for that report
-        // rather than take a command that is ending for one still running.
-        const double watch = !open ? end_grace : capture.reader.complete() ? watch_after_report : 0;
-        end_command(*command, capture.live, watch);
+        end_command(*command, capture.live, watch_before_ending(capture, open));
     }
     return finish_capture(capture, read_error);
 }

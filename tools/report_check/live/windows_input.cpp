@@ -355,8 +355,7 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
         stop_waiting_reader(waiting);
     }
     if (command != nullptr) {
-        const double watch = !open ? end_grace : capture.reader.complete() ? watch_after_report : 0;
-        end_command(*command, capture.live, watch);
+        end_command(*command, capture.live, watch_before_ending(capture, open));
     }
     return finish_capture(capture, read_error);
 }
