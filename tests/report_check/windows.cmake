@@ -49,6 +49,11 @@ add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
 add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
   PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
+# Its one case that starts report_check.exe 150 times, a text each, and the
+# configure step's reader as often: under Wine at twice the suite's
+# parallelism on 2 cores it took over 120 s, against under 40 s at the
+# suite's own.
+set_tests_properties(report_check.samples.readers-agree-on-mutated-cases PROPERTIES TIMEOUT 600)
 add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
