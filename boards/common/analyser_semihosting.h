@@ -17,7 +17,8 @@
 
 namespace semihosting {
 
-// The operations used, by their numbers in the semihosting specification.
+// The operations used, by the numbers a debugger answers them under (the
+// same on Arm and RISC-V).
 constexpr std::uintptr_t sys_open = 0x01;
 constexpr std::uintptr_t sys_write = 0x05;
 
