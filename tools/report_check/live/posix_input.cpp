@@ -259,6 +259,24 @@ void end_command(Command& command, LiveRead& live, double watch)
     }
 }
 
+// One read of `fd` into the capture; false at the end of input or on an
+// error (`read_error` then says which).
+bool read_some(int fd, LiveCapture& capture, Clock::time_point start, bool& read_error)
+{
+    char chunk[4096];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+        take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
+        return true;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return true;
+    }
+    // A terminal whose other side has gone reads as EIO.
+    read_error = got < 0 && errno != EIO;
+    return false;
+}
+
 // Reads `fd` until the report's TDH line, the end of input, the time limit,
 // an interrupting signal or, with a command, the command's end.
 ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_point start, const char* times_from)
@@ -270,21 +288,6 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
                   command != nullptr ? static_cast<long>(command->pid) : 0);
     bool open = true;
     bool read_error = false;
-    char chunk[4096];
-    // One read; false at the end of input or on an error.
-    const auto read_some = [&]() {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
-            return true;
-        }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            return true;
-        }
-        // A terminal whose other side has gone reads as EIO.
-        read_error = got < 0 && errno != EIO;
-        return false;
-    };
 
     while (open && capture.fits && !capture.reader.complete() && interrupted_by == 0) {
         int wait_ms = -1;
@@ -307,7 +310,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
             break;
         }
         if (fds[0].revents != 0) {
-            open = read_some();
+            open = read_some(fd, capture, start, read_error);
         }
         if (fds[2].revents != 0) {
             read_stderr(*command, capture.live);
