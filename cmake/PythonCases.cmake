@@ -6,6 +6,9 @@
 # build is configured; the script and tests/harness.py, which makes the
 # names, are configure dependencies, so that a case added or renamed is
 # picked up by the next build. PROPERTIES are set on every one of the tests.
+# A case that needs tools lists them after its name, `NAME  (needs: a, b)`:
+# where one is missing, its test is a stand-in that CTest reports skipped
+# (cmake/TestTools.cmake).
 #
 #   add_python_cases(PREFIX SCRIPT [SUBCOMMAND WORD] [LIST_ARGUMENTS ...] [ARGUMENTS ...]
 #     [PROPERTIES ...])
@@ -14,8 +17,9 @@
 # front of an executable target.
 function(add_python_cases prefix script)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SUBCOMMAND" "LIST_ARGUMENTS;ARGUMENTS;PROPERTIES")
-  if(NOT Python3_EXECUTABLE)
-    message(FATAL_ERROR "add_python_cases needs find_package(Python3 COMPONENTS Interpreter) first")
+  if(NOT Python3_EXECUTABLE OR NOT COMMAND test_tools_missing)
+    message(FATAL_ERROR "add_python_cases needs find_package(Python3 COMPONENTS Interpreter) and "
+      "cmake/TestTools.cmake first")
   endif()
   execute_process(COMMAND ${Python3_EXECUTABLE} ${script} ${arg_SUBCOMMAND} --list ${arg_LIST_ARGUMENTS}
     OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -25,12 +29,23 @@ function(add_python_cases prefix script)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${PROJECT_SOURCE_DIR}/tests/harness.py)
   string(REPLACE "\n" ";" names "${listed}")
-  foreach(name IN LISTS names)
-    if(NOT name MATCHES "^[a-z0-9][a-z0-9.-]*$")
-      message(FATAL_ERROR "${script} --list gave '${name}', not a case name")
+  foreach(line IN LISTS names)
+    if(NOT line MATCHES "^([a-z0-9][a-z0-9.-]*)(  \\(needs: ([a-z0-9.+-]+(, [a-z0-9.+-]+)*)\\))?$")
+      message(FATAL_ERROR "${script} --list gave '${line}', not a case name (and what it needs)")
     endif()
-    add_test(NAME ${prefix}.${name} COMMAND ${Python3_EXECUTABLE} ${script} ${arg_SUBCOMMAND} --case ${name}
-      ${arg_ARGUMENTS})
+    set(name ${CMAKE_MATCH_1})
+    string(REPLACE ", " ";" tools "${CMAKE_MATCH_3}")
+    test_tools_missing(missing ${tools})
+    if(missing)
+      test_tools_stand_in(${prefix}.${name} ${missing})
+    else()
+      test_tools_python(python ${tools})
+      add_test(NAME ${prefix}.${name} COMMAND ${python} ${script} ${arg_SUBCOMMAND} --case ${name}
+        ${arg_ARGUMENTS})
+      if(tools)
+        test_tools_skippable(${prefix}.${name})
+      endif()
+    endif()
     if(arg_PROPERTIES)
       set_tests_properties(${prefix}.${name} PROPERTIES ${arg_PROPERTIES})
     endif()

@@ -1,7 +1,7 @@
 """What the project's Python test scripts share: the failure a check raises,
-cases listed and run by name (--list, --case NAME), processes started and
-ended with their PIDs checked, the settings a checker must give a line, and
-QEMU's monitor.
+cases listed and run by name (--list, --case NAME), the tools a case needs,
+processes started and ended with their PIDs checked, the settings a checker
+must give a line, and QEMU's monitor.
 
 A script registers each case under its title; the name the case is listed
 and run by is that title in lower case, its words joined by '-', a group
@@ -9,11 +9,20 @@ before ': ' set off by '.': "run: setsid -f" is run.setsid-f. CMake makes
 one test of each (cmake/PythonCases.cmake), so that `ctest -R NAME` runs one
 behaviour and a failure names it. Without --case a script runs all of its
 cases, as a user may run it by hand.
+
+A case may need tools that a machine can lack, named as in
+tests/test_tools.txt: --list shows them after its name, `NAME  (needs: a,
+b)`, which is how the configure step learns them. A case whose tool is
+missing when it is run is skipped, saying what is missing and the apt-get
+line that installs it; a script in which nothing failed but something was
+skipped exits with status SKIPPED, which CTest is told means skipped.
 """
 import ctypes
+import importlib
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -36,16 +45,24 @@ def case_name(title):
 
 
 class Cases:
-    """A script's cases in the order they run, each a name and a function."""
+    """A script's cases in the order they run, each a name and a function,
+    and the tools it needs: those given here, which every case needs, and
+    its own."""
 
-    def __init__(self):
+    def __init__(self, needs=()):
         self.functions = {}
+        self.tools = {}
+        self.needs = tuple(needs)
 
-    def add(self, title, function):
+    def add(self, title, function, needs=()):
         name = case_name(title)
         if not name or name in self.functions:
             raise ValueError(f"case {title!r}: its name {name!r} is empty or taken")
+        unknown = [tool for tool in needs if tool not in test_tools()]
+        if unknown:
+            raise ValueError(f"case {title!r} needs {unknown}, which tests/test_tools.txt does not name")
         self.functions[name] = function
+        self.tools[name] = self.needs + tuple(tool for tool in needs if tool not in self.needs)
         return function
 
     def __call__(self, function):
@@ -90,17 +107,26 @@ def chosen_names(cases, chosen):
 
 def list_cases(cases):
     for name in cases.names():
-        print(name)
+        tools = cases.tools[name]
+        print(f"{name}  (needs: {', '.join(tools)})" if tools else name)
     return 0
 
 
 def run_cases(cases, chosen, call=lambda function: function(), after_each=None):
     """Runs the chosen cases in order, each as call(function), and prints
-    'ok   NAME' or 'FAIL NAME: what'; after_each() runs after every case,
-    whatever happened, and returns problems that fail it too (a process left
-    running). The number of cases that failed."""
-    failures = 0
+    'ok   NAME', 'FAIL NAME: what' or, for a case whose tools are missing,
+    'skip NAME: what'; after_each() runs after every case that ran, whatever
+    happened, and returns problems that fail it too (a process left
+    running). The number of cases that failed; if none failed but some were
+    skipped, the script ends here with status SKIPPED."""
+    failures = skipped = 0
     for name in chosen_names(cases, chosen):
+        missing = missing_tools(cases.tools[name])
+        if missing:
+            print(f"skip {name}: {missing}")
+            sys.stdout.flush()
+            skipped += 1
+            continue
         problems = []
         try:
             call(cases.functions[name])
@@ -112,6 +138,8 @@ def run_cases(cases, chosen, call=lambda function: function(), after_each=None):
         print("\n".join(f"FAIL {name}: {problem}" for problem in problems) if problems else f"ok   {name}")
         sys.stdout.flush()
         failures += bool(problems)
+    if skipped and not failures:
+        sys.exit(SKIPPED)
     return failures
 
 
@@ -143,6 +171,55 @@ def unittest_cases(*classes):
                     raise Failure("".join(text for _, text in problems) or "the test did not run")
             cases.add(f"{group}: {method[len('test_'):].replace('_', ' ')}", run_test)
     return cases
+
+
+# --------------------------------------------------------------------------
+# The tools a case needs.
+
+SKIPPED = 77
+TEST_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_tools.txt")
+
+
+def test_tools():
+    """{name: (kind, Debian package)} of tests/test_tools.txt."""
+    tools = {}
+    with open(TEST_TOOLS) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                name, kind, package = line.split()
+                tools[name] = (kind, package)
+    return tools
+
+
+def tool_here(name, kind):
+    if kind == "program":
+        return shutil.which(name) is not None
+    try:
+        importlib.import_module(name)
+        return True
+    except ImportError:
+        return False
+
+
+def missing_tools(names):
+    """What is missing of the tools `names`, in words with the apt-get line
+    that installs it; empty if all are here."""
+    tools = test_tools()
+    missing = [name for name in names if not tool_here(name, tools[name][0])]
+    if not missing:
+        return ""
+    packages = " ".join(dict.fromkeys(tools[name][1] for name in missing))
+    where = "" if all(tools[name][0] == "program" for name in missing) else f" (for {sys.executable})"
+    return f"needs {', '.join(missing)}, not installed here{where}; to run it: apt-get install {packages}"
+
+
+def require_tools(*names):
+    """For a script that is one test: ends it with status SKIPPED, saying
+    what is missing, unless every one of the tools `names` is here."""
+    missing = missing_tools(names)
+    if missing:
+        print(f"skipped: {missing}")
+        sys.exit(SKIPPED)
 
 
 # --------------------------------------------------------------------------

@@ -10,12 +10,11 @@ as the title says, and nothing is divided by zero.
 
 Usage: check_plot.py [--case NAME]... PLOT_SCRIPT REFERENCE_REPORT NO_FUNDAMENTAL_SAMPLES
        check_plot.py --list
-Exits 77 (skipped) when gnuplot is missing, unless REPORT_CHECK_REQUIRE_GNUPLOT
-is set, as CI sets it.
+Every case needs gnuplot: without it, the script says so and exits 77
+(skipped).
 """
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -24,8 +23,6 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
-
-SKIPPED = 77
 
 
 def png_size(path):
@@ -104,7 +101,7 @@ def zero_bin_1_drawn(script, reference, samples, work):
     print(f"zero bin 1 drawn, titled {title!r}")
 
 
-cases = Cases()
+cases = Cases(needs=["gnuplot"])
 for function in (capture_drawn, cut_report_refused, zero_bin_1_drawn):
     cases(function)
 
@@ -116,12 +113,6 @@ def main():
     if len(rest) != 3:
         sys.exit(__doc__)
     script, reference, samples = rest
-    if shutil.which("gnuplot") is None:
-        if os.environ.get("REPORT_CHECK_REQUIRE_GNUPLOT"):
-            print("gnuplot is required here but not installed")
-            return 1
-        print("skipped: gnuplot is not installed (Debian: gnuplot-nox)")
-        return SKIPPED
 
     def in_own_folder(function):
         with tempfile.TemporaryDirectory() as work:

@@ -58,21 +58,14 @@ if(ANALYSER_CONSOLE STREQUAL "semihosting")
 
   # The console read through GDB, as with a probe's GDB server: QEMU hands
   # the calls to GDB (gdb_semihosting.sh). Skipped, and shown so, without
-  # gdb-multiarch (CI installs it).
-  find_program(ANALYSER_GDB gdb-multiarch)
-  if(ANALYSER_GDB)
-    add_test(NAME report_check.run.gdb_semihosting
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
-        ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
-        -- ${CMAKE_CURRENT_LIST_DIR}/gdb_semihosting.sh ${ANALYSER_GDB} $<TARGET_FILE:analyse_signal_2>
-        ${BOARD_EMULATOR_UNDER_GDB})
-    set_tests_properties(report_check.run.gdb_semihosting PROPERTIES TIMEOUT 120
-      FIXTURES_REQUIRED host_report_check LABELS report_check)
-  else()
-    add_test(NAME report_check.run.gdb_semihosting
-      COMMAND ${CMAKE_COMMAND} -E echo "gdb-multiarch not found: the console through GDB is not checked")
-    set_tests_properties(report_check.run.gdb_semihosting PROPERTIES SKIP_REGULAR_EXPRESSION "not found")
-  endif()
+  # gdb-multiarch.
+  add_test_with_tools(report_check.run.gdb_semihosting TOOLS gdb-multiarch
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+      ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
+      -- ${CMAKE_CURRENT_LIST_DIR}/gdb_semihosting.sh gdb-multiarch $<TARGET_FILE:analyse_signal_2>
+      ${BOARD_EMULATOR_UNDER_GDB})
+  set_tests_properties(report_check.run.gdb_semihosting PROPERTIES TIMEOUT 120
+    FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()
 
 # A board's console read as a serial device, as on a real board: QEMU's UART

@@ -32,6 +32,8 @@ With REPORT_CHECK_CRLF_ANALYSER=1 in the environment, ANALYSE_SIGNAL_2 is a
 Windows program, whose lines end in CR LF.
 Run it with Debian's own interpreter, /usr/bin/python3: python3-selenium is
 installed for it, not for another python3 that may come first on PATH.
+Without chromium, chromedriver or selenium it says which is missing and
+exits with status 77 (skipped).
 """
 import json
 import math
@@ -42,17 +44,17 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-except ImportError as error:
-    sys.exit(f"{sys.executable}: python3-selenium is missing ({error}); "
-             "apt-get install python3-selenium, and run this with /usr/bin/python3")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import require_tools  # noqa: E402
 
-CHROMIUM = "/usr/bin/chromium"
-CHROMEDRIVER = "/usr/bin/chromedriver"
+require_tools("chromium", "chromedriver", "selenium")
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+CHROMIUM = shutil.which("chromium")
+CHROMEDRIVER = shutil.which("chromedriver")
 FLOOR_DB, CEILING_DB = -140.0, 45.0
 AMPLITUDE_LINE = re.compile(rb"^ indice ([0-9]+)\t amplitude:([-0-9.]+|-?inf|-?nan) \r?$")
 HOSTILE = b"<script>alert(1)</script> &amp; \"double\" 'single' \xff\xfe\xc0\xaf end"
@@ -65,9 +67,6 @@ SAMPLES_DIR = os.path.join(HERE, "..", "samples")
 
 
 def browser(profile):
-    for path in (CHROMIUM, CHROMEDRIVER):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"{path} is missing: apt-get install chromium chromium-driver")
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",

@@ -35,9 +35,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import (Cases, Failure, become_subreaper, case_name, case_options, end_children_left,  # noqa: E402
                      list_cases, run_cases)
 
-TERMINAL_PROGRAMS = ["tio", "picocom", "minicom", "socat", "screen"]
-
-
 def holders(device):
     """The processes other than this one that have `device` open."""
     found = []
@@ -489,16 +486,34 @@ BEFORE_BANNER = "text before the banner on its line ignored"
 PREFIX = "before each line, as a terminal program's timestamp, removed from"
 
 
+def needing(tools, capture):
+    """A capture, as a function of Captures, with the terminal programs that
+    making it needs."""
+    capture.needs = tools
+    return capture
+
+
 def made(name):
-    return lambda captures: captures.made_with(name)
+    """The capture that a terminal program makes: the first word of `name`."""
+    return needing([name.split()[0]], lambda captures: captures.made_with(name))
 
 
 def fixture(name):
-    return lambda captures: captures.fixture(name)
+    return needing([], lambda captures: captures.fixture(name))
+
+
+# The captures that Captures.derived makes from another, where that is not
+# picocom's.
+DERIVED_FROM = {"prefix that changes shape": ["tio"], "copy from a terminal window, a number changed": []}
 
 
 def derived(name):
-    return lambda captures: captures.derived(name)
+    return needing(DERIVED_FROM.get(name, ["picocom"]), lambda captures: captures.derived(name))
+
+
+def wrap_source_needs(source):
+    """The terminal programs that Captures.wrap_source needs for `source`."""
+    return [] if source == "iso" else ["picocom"]
 
 
 # (name, the capture, status, texts, absent texts)
@@ -600,7 +615,7 @@ def all_cases(program, captures, devices=True):
         def capture_case(capture=capture, want=want, texts=texts, absent=absent):
             status, out = run_checker(program, [capture(captures)])
             verdict(status, out, want, texts, absent)
-        cases.add(name, capture_case)
+        cases.add(name, capture_case, needs=capture.needs)
 
     for name, source, width, window_copy, want, texts, absent in WRAPPED_CASES:
         def wrapped_case(name=name, source=source, width=width, window_copy=window_copy, want=want, texts=texts,
@@ -610,7 +625,7 @@ def all_cases(program, captures, devices=True):
             wider = str(wider_than(data, width))
             status, out = run_checker(program, [path])
             verdict(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
-        cases.add(name, wrapped_case)
+        cases.add(name, wrapped_case, needs=wrap_source_needs(source))
 
     def one_digit_changed_after_a_break():
         changed, line, index = with_one_digit_changed_after_a_break(folded(captures.wrap_source("iso"), 80), b"2026-")
@@ -676,10 +691,6 @@ def main():
     if len(rest) != 3:
         sys.exit(__doc__)
     program, reference_dir, capture_dir = rest
-    missing = [name for name in TERMINAL_PROGRAMS if shutil.which(name) is None]
-    if missing:
-        print(f"FAIL the terminal programs {missing} are not installed: the captures cannot be made")
-        return 1
     become_subreaper()
     with tempfile.TemporaryDirectory(prefix="terminal_captures.") as work:
         cases = all_cases(program, Captures(reference_dir, capture_dir, work), devices)

@@ -7,10 +7,11 @@ JUnit file against an XSD of the format as Jenkins reads it by xmllint
 Usage: verdict_files.py json|junit REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
                         SAMPLES_DIR ANALYSE_SIGNAL_2 SCHEMA XSD
 
-Debian installs python3-jsonschema and python3-junitparser for its own
-interpreter (/usr/bin/python3); the build runs this script with the
-interpreter that has them, and it stops at once, naming the package, when
-one is missing.
+The JSON form needs jsonschema, the JUnit form junitparser and xmllint.
+Debian installs its python3-* packages for its own interpreter
+(/usr/bin/python3); the build runs this script with the interpreter that has
+them, and where one is missing the script says so and exits with status 77
+(skipped).
 """
 import os
 import re
@@ -21,14 +22,18 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import become_subreaper, end_children_left, require_gone, Failure  # noqa: E402
+from harness import become_subreaper, end_children_left, require_gone, require_tools, Failure  # noqa: E402
 
+# Each form's consumers; main() stops first, saying so, when one is missing.
+NEEDS = {"json": ["jsonschema"], "junit": ["junitparser", "xmllint"]}
 try:
     import jsonschema
+except ImportError:
+    pass
+try:
     import junitparser
-except ImportError as missing:
-    sys.exit(f"FAIL: {sys.executable} cannot import {missing.name}: install python3-jsonschema and "
-             f"python3-junitparser (Debian installs them for /usr/bin/python3)")
+except ImportError:
+    pass
 import json
 from xml.etree import ElementTree
 
@@ -108,14 +113,15 @@ def command_left(name, pid_file):
 
 def main():
     form, program, reference_dir, capture_dir, samples_dir, analyser, schema_path, xsd = sys.argv[1:9]
+    require_tools(*NEEDS[form])
     windows = analyser.endswith(".exe")
     STDERR_LINE_END[0] = "\r\n" if windows else "\n"
-    with open(schema_path) as f:
-        schema = json.load(f)
-    jsonschema.Draft202012Validator.check_schema(schema)
-    validator = jsonschema.Draft202012Validator(schema)
-    if form == "junit" and shutil.which("xmllint") is None:
-        sys.exit("FAIL: xmllint is not installed (libxml2-utils)")
+    validator = None
+    if form == "json":
+        with open(schema_path) as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        validator = jsonschema.Draft202012Validator(schema)
 
     work = tempfile.mkdtemp(prefix="report_check_verdict.")
     become_subreaper()  # a process a --run command leaves becomes this one's child, which the check sees

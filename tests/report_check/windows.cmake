@@ -72,7 +72,8 @@ add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/term
 # --json and --junit, their files read by the consumers of CMakeLists.txt;
 # the live case runs analyse_signal_2.exe.
 foreach(form IN ITEMS json junit)
-  add_test(NAME report_check.verdict_${form}
+  test_tools_python(verdict_python ${verdict_tools_${form}})
+  add_test_with_tools(report_check.verdict_${form} TOOLS ${verdict_tools_${form}}
     COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/verdict_files.py ${form} ${report_check_wine_retried}
       ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
       $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/tools/report_check/render/verdict.schema.json
@@ -82,8 +83,8 @@ endforeach()
 # The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
 # as Windows programs do: the capture of its --run, which the page shows byte
 # for byte, ends its lines in CR LF.
-add_test(NAME report_check.html_page
-  COMMAND ${REPORT_CHECK_BROWSER_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/html_page.py ${report_check_wine_retried}
+add_test_with_tools(report_check.html_page TOOLS ${page_tools}
+  COMMAND ${page_python} ${CMAKE_CURRENT_SOURCE_DIR}/html_page.py ${report_check_wine_retried}
     ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures $<TARGET_FILE:analyse_signal_2>)
 set_tests_properties(report_check.html_page PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1
   ${wine_properties})
