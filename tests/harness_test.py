@@ -3,7 +3,9 @@
 small made-up script run as CTest runs one, with --list, with --case NAME
 and with nothing, and the names a title makes. A case that a test runs by
 name must be the one that runs, alone, and its failure must carry its name;
-a name that no case has must fail, not pass by running nothing."""
+a name that no case has must fail, not pass by running nothing. A case
+whose tool is missing must be skipped, with status 77 and the apt-get line,
+never passed; one whose tools are here must run."""
 import os
 import signal
 import subprocess
@@ -39,16 +41,57 @@ if __name__ == "__main__":
 """
 NAMES = ["group.passes", "fails-with-a-comma", "leaves-a-process"]
 
+# Cases that need tools of a made-up list: a program that is on PATH, one
+# that is not, a module that no Python has. With --require TOOL..., the
+# script is one test that needs them.
+NEEDS_SCRIPT = """
+import os, sys
+sys.path.insert(0, sys.argv.pop(1))
+import harness
 
-def run_script(*args):
+harness.TEST_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tools.txt")
+if sys.argv[1:2] == ["--require"]:
+    harness.require_tools(*sys.argv[2:])
+    sys.exit(print("every tool here"))
+
+cases = harness.Cases(needs=["present-tool"])
+cases.add("present only", lambda: print("ran present only"))
+cases.add("absent program", lambda: print("ran absent program"), needs=["absent-tool"])
+cases.add("absent module", lambda: print("ran absent module"), needs=["absent_module", "absent-tool"])
+
+def fails():
+    raise harness.Failure("what was found")
+cases.add("fails", fails)
+
+if __name__ == "__main__":
+    sys.exit(harness.main(cases, sys.argv[1:]))
+"""
+NEEDS_LIST = """# name  kind  package
+present-tool   program  present-package
+absent-tool    program  absent-package
+absent_module  module   python3-absent-module
+"""
+ABSENT_PROGRAM = "needs absent-tool, not installed here; to run it: apt-get install absent-package"
+
+
+def run_script(*args, script_text=SCRIPT):
     with tempfile.TemporaryDirectory(prefix="harness_test.") as work:
         path = os.path.join(work, "script.py")
         with open(path, "w") as f:
-            f.write(SCRIPT)
+            f.write(script_text)
+        with open(os.path.join(work, "tools.txt"), "w") as f:
+            f.write(NEEDS_LIST)
+        present = os.path.join(work, "bin", "present-tool")
+        os.makedirs(os.path.dirname(present))
+        with open(present, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(present, 0o755)
+        env = dict(os.environ, PATH=os.path.dirname(present) + os.pathsep + os.environ["PATH"])
         # In a process group of its own, which is ended afterwards: what the
         # script failed to end is gone too.
         script = subprocess.Popen([sys.executable, path, os.path.dirname(os.path.abspath(__file__))] + list(args),
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
+                                  env=env)
         try:
             out, err = script.communicate(timeout=60)
         except subprocess.TimeoutExpired:
@@ -140,6 +183,57 @@ def two_cases_of_one_name_refused():
             raise Failure(f"refused, but with {error}")
         return
     raise Failure(f"two cases named tio-t accepted: {taken.names()}")
+
+
+@cases
+def lists_each_case_with_the_tools_it_needs():
+    expect(run_script("--list", script_text=NEEDS_SCRIPT), 0,
+           ["present-only  (needs: present-tool)", "absent-program  (needs: present-tool, absent-tool)",
+            "absent-module  (needs: present-tool, absent_module, absent-tool)", "fails  (needs: present-tool)"])
+
+
+@cases
+def a_case_whose_tools_are_here_runs():
+    expect(run_script("--case", "present-only", script_text=NEEDS_SCRIPT), 0,
+           ["ran present only", "ok   present-only"])
+
+
+@cases
+def a_case_whose_tool_is_missing_is_skipped_with_the_package_line():
+    expect(run_script("--case", "absent-program", script_text=NEEDS_SCRIPT), harness.SKIPPED,
+           ["skip absent-program: " + ABSENT_PROGRAM])
+    status, out, err = run_script("--case", "absent-module", script_text=NEEDS_SCRIPT)
+    want = (f"skip absent-module: needs absent_module, absent-tool, not installed here (for {sys.executable}); "
+            "to run it: apt-get install python3-absent-module absent-package")
+    if status != harness.SKIPPED or out.splitlines() != [want]:
+        raise Failure(f"exit status {status}, output {out.splitlines()}, want {want!r}")
+
+
+@cases
+def a_failure_beside_a_skip_fails_the_script():
+    status, out, err = run_script(script_text=NEEDS_SCRIPT)
+    verdicts = [line.split(":")[0] for line in out.splitlines() if line.startswith(("ok", "FAIL", "skip"))]
+    want = ["ok   present-only", "skip absent-program", "skip absent-module", "FAIL fails"]
+    if status != 1 or verdicts != want:
+        raise Failure(f"exit status {status}, verdicts {verdicts}, want {want}")
+
+
+@cases
+def a_script_that_is_one_test_stops_skipped_without_its_tool():
+    expect(run_script("--require", "present-tool", script_text=NEEDS_SCRIPT), 0, ["every tool here"])
+    expect(run_script("--require", "present-tool", "absent-tool", script_text=NEEDS_SCRIPT), harness.SKIPPED,
+           ["skipped: " + ABSENT_PROGRAM])
+
+
+@cases
+def a_tool_the_list_does_not_name_refused():
+    try:
+        Cases().add("needs what", lambda: None, needs=["no-such-tool"])
+    except ValueError as error:
+        if "no-such-tool" not in str(error):
+            raise Failure(f"refused, but with {error}")
+        return
+    raise Failure("a case needing a tool of no list accepted")
 
 
 if __name__ == "__main__":
