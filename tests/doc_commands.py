@@ -38,6 +38,9 @@ not run: each package they name must be installed (slow), and every
 package CI installs must be named by one of them (fast). `cmake --install`
 runs with DESTDIR in the clone.
 
+The README draws the spectrum with gnuplot: without it, `run` says so and
+exits with status 77 (skipped).
+
 Stand-ins for a reader's own files, made before the commands run: capture.txt
 (a console log: a boot line and analyse_signal_2's report in CR LF),
 adc.csv (the samples of signal_2, as CSV with a comment) and scope.csv (the
@@ -55,6 +58,9 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from harness import require_tools  # noqa: E402
+
 SHELL_LANGUAGES = {"sh", "bash", "shell"}
 # The reason runs to the end of the line, or to the parenthesis that opened
 # before "not run:".
@@ -456,6 +462,8 @@ def main():
             parser.error("run takes --fast or --all")
         if args.fast and not args.build_default:
             parser.error("--fast needs --build-default")
+        # The README draws the spectrum with tools/plot_spectrum.sh.
+        require_tools("gnuplot")
         return run_all(args)
     except Failure as e:
         print(f"doc_commands: {e}", file=sys.stderr)

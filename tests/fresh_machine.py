@@ -138,7 +138,7 @@ def environment():
 
 def run(command, cwd, log, mask=None, limit=WORKFLOW_LIMIT):
     """COMMAND in `cwd`, masked if `mask` is a mask script; (status, output),
-    the output also written to `log`."""
+    the output also written to `log`, which names it."""
     if mask is not None:
         command = ["unshare", "--mount", "--propagation", "private", "bash", "-c", mask, "masked"] + command
     began = time.monotonic()
@@ -147,8 +147,7 @@ def run(command, cwd, log, mask=None, limit=WORKFLOW_LIMIT):
     output = done.stdout.decode(errors="replace")
     with open(log, "w") as f:
         f.write(output)
-    print(f"     {' '.join(command[-4:])}: status {done.returncode}, {time.monotonic() - began:.0f} s (log {log})",
-          flush=True)
+    print(f"     {os.path.basename(log)}: status {done.returncode}, {time.monotonic() - began:.0f} s", flush=True)
     return done.returncode, output
 
 
@@ -238,7 +237,7 @@ def required_configure(clone, mask, logs, problems):
     status, output = run(["cmake", "-S", ".", "-B", build, "-G", "Ninja", "-DANALYSER_REQUIRE_TEST_TOOLS=ON"], clone,
                          os.path.join(logs, "2-required.log"), mask, limit=600)
     check(status != 0, "masked, ANALYSER_REQUIRE_TEST_TOOLS=ON: the configure step fails", problems)
-    named = [tool for tool in MISSING_TOOLS if not re.search(rf"^  {re.escape(tool)} \((program|module), Debian "
+    named = [tool for tool in MISSING_TOOLS if not re.search(rf"^ +{re.escape(tool)} \((program|module), Debian "
                                                              r"package [a-z0-9.+-]+\)$", output, re.M)]
     check(not named, f"masked, ANALYSER_REQUIRE_TEST_TOOLS=ON: each missing tool named with its package "
           f"(not: {named})", problems)
@@ -261,7 +260,8 @@ def unmasked_run(clone, skipped, total, logs, problems):
     listed = subprocess.run(["ctest", "--test-dir", build, "-N"], capture_output=True, text=True).stdout
     m = re.search(r"^Total Tests: (\d+)$", listed, re.M)
     check(m and int(m.group(1)) == total, f"unmasked: the same {total} tests as masked", problems)
-    status, output = run(["ctest", "--test-dir", build, "-R", names_pattern(skipped), "--output-on-failure"], clone,
+    status, output = run(["ctest", "--test-dir", build, "-j", "8", "-R", names_pattern(skipped), "--output-on-failure"],
+                         clone,
                          os.path.join(logs, "3-unmasked-tests.log"))
     ran = re.findall(r"Test +#\d+: (\S+) \.+ +Passed", output)
     check(status == 0 and not not_run(output) and set(ran) == set(skipped),
@@ -271,7 +271,7 @@ def unmasked_run(clone, skipped, total, logs, problems):
 
 def started_anyway(clone, skipped, mask, logs, problems):
     build = os.path.join(clone, "build", "default")
-    status, output = run(["ctest", "--test-dir", build, "-R", names_pattern(skipped)], clone,
+    status, output = run(["ctest", "--test-dir", build, "-j", "8", "-R", names_pattern(skipped)], clone,
                          os.path.join(logs, "4-started-anyway.log"), mask)
     again = not_run(output)
     check(status == 0 and set(again) == set(skipped) and set(again.values()) == {"Skipped"},
