@@ -10,6 +10,10 @@
 #   test_tools_missing(VAR TOOL...)   the TOOLs that are missing here
 #   test_tools_python(VAR TOOL...)    a Python that imports each module among
 #                                     the TOOLs (none: Python3_EXECUTABLE)
+#   test_tools_stand_in(NAME TOOL...) NAME as that stand-in, for missing TOOLs
+#   test_tools_skippable(NAME)        a test whose tools were found: its
+#                                     script's status 77 means skipped
+# (cmake/PythonCases.cmake uses the last two for each case of a script.)
 #
 # A test whose tools are all here may still find one gone when it runs (or
 # be started by hand): its script then says so and exits with status 77,

@@ -18,6 +18,7 @@ line that installs it; a script in which nothing failed but something was
 skipped exits with status SKIPPED, which CTest is told means skipped.
 """
 import ctypes
+import functools
 import importlib
 import os
 import re
@@ -182,8 +183,13 @@ TEST_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_tool
 
 def test_tools():
     """{name: (kind, Debian package)} of tests/test_tools.txt."""
+    return read_tools(TEST_TOOLS)
+
+
+@functools.lru_cache(maxsize=None)
+def read_tools(path):
     tools = {}
-    with open(TEST_TOOLS) as f:
+    with open(path) as f:
         for line in f:
             if line.strip() and not line.startswith("#"):
                 name, kind, package = line.split()
