@@ -119,7 +119,7 @@ def text_differing_lines(text):
     """The differing lines of the first report, as the text verdict counts them."""
     total = 0
     for line in text.splitlines():
-        if line.startswith("second report:"):
+        if line.startswith("report "):
             continue
         found = re.match(r"(sample|bit-reversal|spectrum|amplitude) listing +(\d+) of 128 lines differ", line)
         total += int(found.group(2)) if found else 0
@@ -385,7 +385,7 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
         # Of a capture larger than the bound, its first MiB.
         check_page(driver, program, "long", [made["long"]], 0, ["identical"], [ref], work)
         open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
-        second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=second] .row.differs"))
+        second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=report-2] .row.differs"))
         assert second == 1, f"two reports: {second} marked lines in the second"
         body, _ = pages["hostile"]
         for shown in ("hostile & capture.txt", "<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):

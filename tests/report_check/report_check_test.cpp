@@ -159,25 +159,34 @@ TEST(LineFormat, AcceptsOnlyWhatPrintfWrites)
     }
 }
 
-TEST(LineSplitter, DeliversBoundedLinesAndStopsAtTheFirstLongerOne)
+// A line longer than the bound arrives as its last bytes with its whole
+// length, and the lines after it as they came: what ends a long line (a
+// banner after a progress bar redrawn with CR) is what a console shows.
+TEST(LineSplitter, DeliversLinesAndTheEndOfEachLongerOne)
 {
     std::vector<std::string> lines;
     std::vector<bool> ended;
-    LineSplitter splitter([&](std::string_view line, long, bool terminated) {
+    std::vector<std::size_t> lengths;
+    LineSplitter splitter([&](std::string_view line, long, bool terminated, std::size_t length) {
         lines.emplace_back(line);
         ended.push_back(terminated);
+        lengths.push_back(length);
     });
     const std::string longest(max_line_length, 'x');
-    const std::string text = "a\r\n\n" + longest + "\nlast";
-    EXPECT_TRUE(splitter.feed(text.data(), text.size()));
-    EXPECT_TRUE(splitter.finish());
-    EXPECT_EQ(lines, (std::vector<std::string>{"a\r", "", longest, "last"}));
-    EXPECT_EQ(ended, (std::vector<bool>{true, true, true, false}));
-
-    LineSplitter bounded([](std::string_view, long, bool) {});
-    const std::string too_long = "one\ntwo\n" + std::string(max_line_length + 1, 'y') + "\nfour\n";
-    EXPECT_FALSE(bounded.feed(too_long.data(), too_long.size()));
-    EXPECT_EQ(bounded.too_long_line(), 3);
+    const std::string tail = "\rdone";
+    const std::string longer = std::string(3 * max_line_length + 7, 'y') + tail;
+    const std::string text = "a\r\n\n" + longest + "\n" + longer + "\nlast";
+    splitter.feed(text.data(), text.size());
+    splitter.finish();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "a\r");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], longest);
+    EXPECT_EQ(lines[3], longer.substr(longer.size() - max_line_length));
+    EXPECT_EQ(lines[4], "last");
+    EXPECT_EQ(ended, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{2, 0, max_line_length, longer.size(), 4}));
+    EXPECT_EQ(splitter.lines(), 5);
 }
 
 // The sequences terminals and terminal programs send: colours and cursor
@@ -386,13 +395,21 @@ TEST_P(BothPrograms, TruncatedCaptureIsCutShortWithTheFlushHint)
     }
     EXPECT_EQ(arrived_but_differing, 1);
 
-    // Cut after a whole line, in the spectrum listing.
+    // Cut after a whole line, in the spectrum listing, at no whole number of
+    // buffers: where the capture ended, not a stream never flushed.
     const std::vector<std::string> body = lines();
-    const Outcome at_line = check_against(join({body.begin(), body.begin() + line_of(spectrum_listing, 90)}), GetParam());
+    const std::string cut_at_line = join({body.begin(), body.begin() + line_of(spectrum_listing, 90)});
+    ASSERT_NE(cut_at_line.size() % 512, 0u);
+    const Outcome at_line = check_against(cut_at_line, GetParam());
     EXPECT_EQ(at_line.status, status_different);
     EXPECT_FALSE(at_line.report.ends_mid_line);
     EXPECT_TRUE(has(at_line.err, "the spectrum listing has 90 of its 128 lines")) << at_line.err;
-    EXPECT_TRUE(has(at_line.out, "in the spectrum listing. This is what")) << at_line.out;
+    const std::string last_line = std::to_string(line_of(spectrum_listing, 89) + 1);
+    EXPECT_TRUE(has(at_line.out, "hint: the report is cut short: it stops at line " + last_line +
+                                     ", in the spectrum listing, where the capture ended, at byte " +
+                                     std::to_string(cut_at_line.size()) + ", in line " + last_line + ": "))
+        << at_line.out;
+    EXPECT_FALSE(has(at_line.out, "flush")) << at_line.out;
     const Comparison diff = compared(at_line, GetParam());
     EXPECT_EQ(diff.listings[spectrum_listing].missing, 38);
     EXPECT_EQ(diff.listings[spectrum_listing].first, 90);
@@ -487,7 +504,7 @@ TEST(NotAReport, EmptyGarbageAndOverlongInputsAreRejected)
     }
     const Outcome noise = check(garbage);
     EXPECT_EQ(noise.status, status_not_a_report);
-    EXPECT_EQ(noise.out, "");
+    EXPECT_TRUE(has(noise.out, "bytes are not text: the line is read at another baud rate or framing")) << noise.out;
 
     // Garbage in the middle of a good report is layout trouble, not a crash.
     std::string damaged = reference_text(2);
@@ -497,11 +514,15 @@ TEST(NotAReport, EmptyGarbageAndOverlongInputsAreRejected)
     const Outcome mixed = check_against(damaged, 2);
     EXPECT_TRUE(mixed.status == status_different || mixed.status == status_not_a_report) << mixed.status;
 
+    // A line too long for any report line, inside the report: a layout
+    // problem of its own line.
     const std::string start = reference_text(2).substr(0, 100);
     const Outcome overlong = check(start + std::string(max_line_length + 1, 'A') + "\n");
-    EXPECT_EQ(overlong.status, status_not_a_report);
+    EXPECT_EQ(overlong.status, status_different);
     const std::string line = std::to_string(count_of(start, "\n") + 1);
-    EXPECT_TRUE(has(overlong.err, "capture:" + line + ": line longer than 4096 bytes")) << overlong.err;
+    EXPECT_TRUE(has(overlong.err, "capture:" + line + ": a line of " + std::to_string(4097 + 100 - start.rfind('\n') - 1) +
+                                  " bytes in the sample listing, longer than any report line; it ends 'AAAA"))
+        << overlong.err;
 }
 
 TEST(NotAReport, CaptureStartedTooLateIsNamed)
@@ -591,14 +612,22 @@ std::string first_lines(const std::string& text, std::size_t count)
     return join({body.begin(), body.begin() + static_cast<long>(count)});
 }
 
+// `text` with its line `number` (from 1) replaced.
+std::string replaced_line(const std::string& text, std::size_t number, const std::string& line)
+{
+    std::vector<std::string> body = split(text);
+    body.at(number - 1) = line;
+    return join(body);
+}
+
 std::string with_crlf(const std::string& text) { return join(split(text), "\r\n"); }
 
 struct HintCase {
     const char* name;
     std::string capture;
     int reference;     // the program whose committed report it is checked against; 0: none given
-    const char* hint;  // nullptr: no hint at all
-    const char* absent = nullptr;  // a part the hint must not have
+    std::string hint;  // empty: no hint at all
+    std::string absent = {};  // a part the hint must not have
 };
 
 TEST(Hints, FamiliarPatternsAreNamed)
@@ -624,30 +653,46 @@ TEST(Hints, FamiliarPatternsAreNamed)
         {"wrong table", computed_report_text(4), 0, "the samples are signal_4's"},
         {"started twice", two.substr(0, 9000) + two, 2, "the banner appears again at line"},
         {"a different spectrum", replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0"), 2,
-         nullptr},
-        {"flawless", three, 3, nullptr},
+         ""},
+        {"flawless", three, 3, ""},
         {"amplitudes printed before they are narrowed", unnarrowed_amplitudes(two, 2), 2,
          "the root is printed as the double it is computed in, before it is narrowed to float"},
         {"CR LF line ends on a different spectrum",
-         with_crlf(replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0")), 2, nullptr},
-        {"cut after three 512-byte buffers", two.substr(0, 1536), 2,
-         "(the report part is exactly 1536 bytes, a whole number of buffers)"},
+         with_crlf(replaced_in_listing(two, spectrum_listing, "result_r:1.0", "result_r:3.0")), 2, ""},
+        {"cut after three 512-byte buffers", "boot\n" + two.substr(0, 1536), 2,
+         "and the report part is exactly 1536 bytes, a whole number of buffers: this is what a standard output "
+         "that is never flushed does"},
         {"cut after two 512-byte buffers", three.substr(0, 1024), 3, "exactly 1024 bytes, a whole number of buffers"},
+        // Anywhere else the capture ended there; a stream never flushed
+        // leaves whole buffers.
         {"cut in the middle of a line", two.substr(0, 1010), 2, "it stops at line 29, in the sample listing, in "
-         "the middle of a line. This is", "whole number of buffers"},
+         "the middle of a line, where the capture ended, at byte 1010, in line 29: ", "flush"},
         {"cut after a whole line", first_lines(two, 300), 2,
-         "it stops at line 300, in the spectrum listing. This is", "middle of a line"},
+         "it stops at line 300, in the spectrum listing, where the capture ended, at byte " +
+             std::to_string(first_lines(two, 300).size()) + ", in line 300: ",
+         "middle of a line"},
+        {"cut after the bit-reversal listing", first_lines(two, line_of(bit_reversal_listing, 127) + 1), 2,
+         "it stops at line 262, after the bit-reversal listing, before the spectrum listing, where the capture "
+         "ended", "flush"},
+        // A TDH line that differs alone: a figure computed otherwise changes
+        // most of its digits (summed from bin 1: 1.018716), a byte changed on
+        // its way one of them.
+        {"TDH line alone, most of its digits", replaced_line(two, 525, "TDH : 1.018716"), 2,
+         "only the TDH line differs, in 6 of its 14 characters, and every amplitude it is made of is right: the "
+         "distortion figure is computed otherwise", "byte changed"},
+        {"TDH line alone, one character", replaced_line(two, 525, "TDH : 0.194377"), 2,
+         "only one line differs, line 525 (the TDH line), and no fault of the computation", "distortion"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = c.reference == 0 ? check(c.capture) : check_against(c.capture, c.reference);
-        if (c.hint == nullptr) {
+        if (c.hint.empty()) {
             EXPECT_FALSE(has(outcome.out, "hint:")) << outcome.out;
         } else {
             EXPECT_EQ(count_of(outcome.out, "hint:"), 1) << outcome.out;
             EXPECT_TRUE(has(outcome.out, c.hint)) << outcome.out;
         }
-        if (c.absent != nullptr) {
+        if (!c.absent.empty()) {
             EXPECT_FALSE(has(outcome.out, c.absent)) << outcome.out;
         }
     }
@@ -697,8 +742,12 @@ TEST(SecondReport, DifferingLinesAreShown)
     EXPECT_EQ(outcome.status, status_different);
     // The second report's banner is line 526, its spectrum index 5 line
     // 526 + 264 + 5.
-    EXPECT_TRUE(has(outcome.out, "second report: different, 1 listing line(s) differ, 0 layout problem(s)\n"
-                                 "second report: spectrum listing      1 of 128 lines differ, first at index 5, "
+    EXPECT_TRUE(has(outcome.out, "reports: 2 in the capture, each compared: the program started 1 more time(s) after "
+                                 "the first (a board in a reset loop, a watchdog, or a log kept across runs)\n"
+                                 "report 1: lines 1 to 525, complete: the report judged above\n"
+                                 "report 2: lines 526 to 1050, complete: different, 1 listing line(s) differ, 0 layout "
+                                 "problem(s)\n"
+                                 "report 2: spectrum listing      1 of 128 lines differ, first at index 5, "
                                  "largest difference 0.000001 at index 5\n"
                                  "  line 795, index 5: result_i:-13103.667970, expected result_i:-13103.667969\n"
                                  "result: different\n"))

@@ -92,7 +92,7 @@ def cli_cases(program, reference_dir, work):
         ("capture file of 1536 bytes", [paths["1536 bytes"]], None, 1,
          "the capture file is exactly 1536 bytes, a whole number of buffers"),
         ("capture file of 1535 bytes", [paths["1535 bytes"]], None, 1,
-         "in the middle of a line. This is what a standard output that is never flushed does"),
+         "in the middle of a line, where the capture ended, at byte 1535, in line 42: "),
         ("empty capture", [paths["empty"]], None, 2, "not a report"),
         ("missing capture", [os.path.join(work, "absent.txt")], None, 2, "cannot open"),
         ("directory as capture", [work], None, 2, ": it is a directory, not a capture"),

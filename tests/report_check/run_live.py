@@ -576,7 +576,19 @@ def host_cases(program, reference_dir, analyser_dir, work):
                       "TDH line              identical"], ["cut short"])
 
     # The checker asked to stop while it reads: it ends the command, gives a
-    # device its settings back, and says why it stopped.
+    # device its settings back, says why it stopped, and judges the HALF
+    # lines read as a report cut short there.
+    signal_words = {signal.SIGINT: "SIGINT (Ctrl-C)", signal.SIGTERM: "SIGTERM",
+                    signal.SIGHUP: "SIGHUP (the terminal closed)"}
+
+    def interrupted_verdict(number):
+        words = signal_words[number]
+        return ["sample listing        identical", "bit-reversal listing  identical",
+                "spectrum listing      122 of 128 lines differ (122 missing), first at index 6",
+                f"live: interrupted by {words} before the TDH line came",
+                f"hint: the report is cut short: it stops at line {HALF}, in the spectrum listing, where the read "
+                f"was interrupted by {words}; the lines read up to there are compared", "result: different"]
+
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         def interrupted_while_running(number=number):
             pid_path = pid_file(work, "feeder.pid")
@@ -586,7 +598,7 @@ def host_cases(program, reference_dir, analyser_dir, work):
             c.proc.send_signal(number)
             c.finish()
             require_gone(pid, "the stand-in")
-            expect(c, 2, [f"interrupted by signal {int(number)} before the report was complete; the command was ended"])
+            expect(c, 1, interrupted_verdict(number) + ["was still running and was ended with"])
 
         def interrupted_while_reading_a_device(number=number):
             master, slave = os.openpty()
@@ -598,7 +610,7 @@ def host_cases(program, reference_dir, analyser_dir, work):
                 time.sleep(0.2)
                 c.proc.send_signal(number)
                 c.finish()
-                expect(c, 2, [f"interrupted by signal {int(number)} before the report was complete"])
+                expect(c, 1, interrupted_verdict(number))
                 if termios.tcgetattr(slave) != found:
                     raise Failure("the line settings were not given back as found")
             finally:
@@ -616,8 +628,23 @@ def host_cases(program, reference_dir, analyser_dir, work):
         time.sleep(0.3)
         c.proc.send_signal(signal.SIGTERM)
         c.finish()
-        expect(c, 2, ["interrupted by signal 15 before the report was complete; the command was ended"])
+        expect(c, 1, interrupted_verdict(signal.SIGTERM))
         require_gone(pid, "the stand-in in its own session")
+
+    @cases
+    def interrupted_before_the_banner():
+        master, slave = os.openpty()
+        try:
+            c = Checker([program, os.ttyname(slave)])
+            wait_for_raw(c, slave)
+            os.write(master, b"U-Boot 2023.01\r\n")
+            time.sleep(0.2)
+            c.proc.send_signal(signal.SIGINT)
+            c.finish()
+            expect(c, 2, ["interrupted by SIGINT (Ctrl-C) before any banner came"], ["result:"])
+        finally:
+            os.close(master)
+            os.close(slave)
 
     @cases
     def notice_on_standard_error_gets_the_option_to_copy():

@@ -562,12 +562,13 @@ CAPTURE_CASES = [
     ("text before the banner", derived("text before the banner"), 0,
      ["result: identical", "report: lines 1 to 525; text before the banner on its line ignored"], ["prefix:"]),
     ("started again, cut short", derived("started again, cut short"), 0,
-     ["result: identical", "the program started again at line 526",
-      "second report: identical as far as it goes, cut short by the end of the capture"], []),
+     ["result: identical", "reports: 2 in the capture, each compared: the program started 1 more time(s)",
+      "report 2: lines 526 to 795, cut short by the end of the capture: identical as far as it goes"], []),
     ("started again, whole", derived("started again, whole"), 0,
-     ["result: identical", "the program started again at line 527", "second report: identical"], []),
+     ["result: identical", "report 2: lines 527 to 1051, complete: identical"], []),
     ("started again, wrong", derived("started again, wrong"), 1,
-     ["result: different", "the program started again at line 526", "second report: different"], []),
+     ["result: different", "report 2: lines 526 to 795, cut short by the end of the capture: different, 2 listing "
+      "line(s) differ"], []),
     ("colours around each line", derived("colours around each line"), 0,
      IDENTICAL + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
 ]

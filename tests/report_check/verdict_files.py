@@ -172,7 +172,8 @@ def main():
         ("nothing to compare with", [written("unreadable_samples.txt", "Calcul FFT 128 points!\n\n\n\n"
                                              " indice 0\t samples_r:x\t samples_i:0 \n")], 1, ["layout"], 6,
          "different"),
-        ("second report different", [written("twice.txt", ref2 + again)], 1, ["after the report"], 0, "different"),
+        ("second report different", [written("twice.txt", ref2 + again)], 1, ["report 2, from line 526"], 0,
+         "different"),
         ("one differing line", [written("one_digit.txt", again)], 1, ["spectrum listing"], 0, "different"),
         ("--run, the command ended by itself", ["--run", "--"] + ends, 1,
          ["program still running after its report"], 0, "different"),
@@ -306,7 +307,9 @@ def check_junit(name, path, xsd, text, args, failing, skipped, reference, pid):
     failed = [c.name for c in cases if any(isinstance(r, junitparser.Failure) for r in c.result)]
     skips = [c.name for c in cases if any(isinstance(r, junitparser.Skipped) for r in c.result)]
     live = "--run" in args
-    want_tests = 7 + (3 if live else 0)
+    # One test case more for each start of the report after the first.
+    other_starts = 1 if name == "second report different" else 0
+    want_tests = 7 + (3 if live else 0) + other_starts
     check(suite.name == capture and all(c.classname == capture for c in cases),
           f"{name}: the suite and each classname are the capture's name", f"{suite.name} / {capture}")
     check(suite.tests == len(cases) == want_tests and suite.failures == len(failed) and suite.skipped == len(skips),

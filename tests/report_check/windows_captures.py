@@ -145,8 +145,10 @@ def all_cases(command, report, work):
         data = PUTTY_HEADER.format(0) + crlf(lines) + PUTTY_HEADER.format(5) + crlf(lines)
         status, out = run_checker(command, written("putty appended", data.encode()))
         verdict(status, out, 0, ["result: identical", "log: 2 PuTTY log header line(s)",
-                                 "after the report: PuTTY opened its log again at line 527 (a log appended to), "
-                                 "and the report began again at line 528", "second report: identical"],
+                                 "reports: 2 in the capture, each compared: a log appended to, which PuTTY opened "
+                                 "again 1 time(s), each time before a report",
+                                 "report 2: lines 528 to 1052, after PuTTY opened its log again at line 527 (a log "
+                                 "appended to), complete: identical"],
                 ["the program started again"])
     cases.add("PuTTY log appended to", putty_log_appended_to)
 

@@ -10,6 +10,7 @@
 #include "render/text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +34,7 @@ bool read_reference(const char* path, Report& reference)
         std::fclose(in);
     }
     const Report& r = read.report;
-    if (read.read_error || read.too_long_line > 0 || !r.banner_found || !r.complete || r.problem_count > 0) {
+    if (read.read_error || read.starts.size() != 1 || read.long_lines.count > 0 || !r.banner_found || !r.complete || r.problem_count > 0) {
         std::fprintf(stderr, "%s: not a complete, well-formed report, so it cannot serve as reference\n", path);
         for (const Problem& p : r.problems) {
             std::fprintf(stderr, "%s:%ld: %s\n", path, p.line_number, p.message.c_str());
@@ -42,6 +43,24 @@ bool read_reference(const char* path, Report& reference)
     }
     reference = r;
     return true;
+}
+
+// The signal that ended a live read, in words; empty for none.
+std::string interruption_name(int number)
+{
+    switch (number) {
+    case 0: return "";
+    case SIGINT: return "SIGINT (Ctrl-C)";
+    case SIGTERM: return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP: return "SIGHUP (the terminal closed)";
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK: return "Ctrl-Break";
+#endif
+    default: break;
+    }
+    return "signal " + std::to_string(number);
 }
 
 std::string command_name(char** command)
@@ -66,11 +85,8 @@ Verdict check(const char* path, const Options& options, const Report* reference)
     if (!read) {
         return unreadable(name.c_str(), Unreadable::cannot_read, error);
     }
-    if (interrupting_signal() != 0) {
-        return unreadable(name.c_str(), Unreadable::interrupted,
-                          "interrupted by signal " + std::to_string(interrupting_signal()) +
-                              " before the report was complete" + (path == nullptr ? "; the command was ended" : ""));
-    }
+    // What was read before an interruption is judged: a report cut short there.
+    capture.live.interrupted = interruption_name(interrupting_signal());
     return judge(name.c_str(), capture, reference, options.choice);
 }
 
@@ -117,7 +133,7 @@ int main(int argc, char** argv)
     }
     for (const char* path : options.captures) {
         verdicts.push_back(check(path, options, given));
-        if (verdicts.back().unreadable == Unreadable::interrupted) {
+        if (!verdicts.back().live.interrupted.empty()) {
             break;
         }
     }

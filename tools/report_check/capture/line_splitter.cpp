@@ -1,27 +1,34 @@
 #include "capture/line_splitter.h"
 
-bool LineSplitter::feed(const char* data, std::size_t size)
+#include <algorithm>
+
+void LineSplitter::feed(const char* data, std::size_t size)
 {
-    for (std::size_t i = 0; i < size && !too_long_; i++) {
+    for (std::size_t i = 0; i < size; i++) {
         if (data[i] == '\n') {
-            number_++;
-            sink_(std::string_view(buffer_.data(), length_), number_, true);
-            length_ = 0;
-        } else if (length_ == buffer_.size()) {
-            too_long_ = true;
+            deliver(true);
         } else {
-            buffer_[length_++] = data[i];
+            buffer_[length_ % buffer_.size()] = data[i];
+            length_++;
         }
     }
-    return !too_long_;
 }
 
-bool LineSplitter::finish()
+void LineSplitter::finish()
 {
-    if (!too_long_ && length_ > 0) {
-        number_++;
-        sink_(std::string_view(buffer_.data(), length_), number_, false);
-        length_ = 0;
+    if (length_ > 0) {
+        deliver(false);
     }
-    return !too_long_;
+}
+
+void LineSplitter::deliver(bool terminated)
+{
+    number_++;
+    if (length_ > buffer_.size()) {
+        // The ring's oldest byte is where the next one would go.
+        std::rotate(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length_ % buffer_.size()),
+                    buffer_.end());
+    }
+    sink_(std::string_view(buffer_.data(), std::min(length_, buffer_.size())), number_, terminated, length_);
+    length_ = 0;
 }

@@ -9,32 +9,34 @@
 #include <functional>
 #include <string_view>
 
-// Longest line accepted, line feed excluded. The longest report line is
+// Longest line kept whole, line feed excluded. The longest report line is
 // under 100 bytes; anything near this bound is not a report line.
 constexpr std::size_t max_line_length = 4096;
 
 class LineSplitter {
 public:
     // Receives each line without its line feed (a carriage return before it
-    // is left in place), its number from 1, and whether a line feed ended it.
-    using Sink = std::function<void(std::string_view line, long number, bool terminated)>;
+    // is left in place), its number from 1, whether a line feed ended it,
+    // and its length. A line longer than max_line_length arrives as its last
+    // max_line_length bytes: what ends such a line (a banner after a
+    // bootloader's progress bar redrawn with CR, or after a run of NUL bytes)
+    // is what a console shows of it.
+    using Sink = std::function<void(std::string_view line, long number, bool terminated, std::size_t length)>;
 
     explicit LineSplitter(Sink sink) : sink_(std::move(sink)) {}
 
-    // Both return false once a line longer than max_line_length was met;
-    // too_long_line() then names it and nothing more is delivered.
-    bool feed(const char* data, std::size_t size);
-    bool finish();
+    void feed(const char* data, std::size_t size);
+    void finish();
 
-    long too_long_line() const { return too_long_ ? number_ + 1 : 0; }
     long lines() const { return number_; }  // delivered so far
 
 private:
+    void deliver(bool terminated);
+
     Sink sink_;
-    std::array<char, max_line_length> buffer_{};
-    std::size_t length_ = 0;
+    std::array<char, max_line_length> buffer_{};  // a ring once the line is longer
+    std::size_t length_ = 0;                      // of the line so far, all of it
     long number_ = 0;
-    bool too_long_ = false;
 };
 
 #endif

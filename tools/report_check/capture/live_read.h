@@ -11,6 +11,7 @@ struct LiveRead {
     const char* times_from = "";  // what the times below count from
     double time_limit = 0;        // seconds; 0: none
     bool timed_out = false;
+    std::string interrupted;      // the signal that ended the read, in words ("SIGINT, Ctrl-C"); empty: none
     double banner_seconds = -1;   // -1: never came
     double tdh_seconds = -1;
     long bytes = 0;               // everything read, report or not

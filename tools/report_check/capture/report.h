@@ -5,6 +5,7 @@
 #define REPORT_CHECK_REPORT_H
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct Report {
     long lines_after = 0;       // ignored text after the TDH line
     bool text_before_banner_on_its_line = false;
     long first_report_line_without_banner = 0;  // a listing line seen before any banner
-    long restarted_at = 0;      // a later banner that began the report again
+    long restarted_at = 0;      // this report's banner, when an earlier start was cut short by it
     long crlf_lines = 0;        // report lines that ended in CR LF
     long report_lines = 0;
     bool complete = false;      // the TDH line was reached
@@ -45,6 +46,7 @@ struct Report {
     bool comma_decimal = false; // some value used a comma as decimal separator
     long whitespace_changed_lines = 0;  // lines whose tabs or trailing blanks a copy changed
     int section_at_end = -1;    // where an incomplete report stopped: -1 before the samples, 4 at TDH
+    long out_of_order_lines = 0;  // listing lines with another index than the next, or after a later listing
 
     std::array<std::array<ReportLine, listing_length>, listing_count> listings;
     ReportLine tdh;
@@ -54,5 +56,19 @@ struct Report {
 };
 
 constexpr std::size_t max_problems = 50;
+
+// Of the reports in one capture, how many different ones are kept. A board
+// in a reset loop prints the same report again and again, kept once; a
+// report is some tens of kilobytes as the checker holds it.
+constexpr std::size_t kept_reports = 256;
+
+// Lines longer than max_line_length outside every report: noise beside it,
+// skipped (inside a report such a line is a layout problem of its own).
+struct LongLines {
+    long count = 0;
+    long first_line = 0;
+    long longest = 0;  // bytes
+    long longest_line = 0;
+};
 
 #endif

@@ -3,6 +3,7 @@
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -107,7 +108,7 @@ void ReportParser::problem(long number, std::string message)
     }
 }
 
-void ReportParser::line(std::string_view text, long number, bool terminated)
+void ReportParser::line(std::string_view text, long number, bool terminated, std::size_t length)
 {
     const bool crlf = !text.empty() && text.back() == '\r';
     while (!text.empty() && text.back() == '\r') {
@@ -118,17 +119,7 @@ void ReportParser::line(std::string_view text, long number, bool terminated)
         return;
     }
     const int kind = kind_of(text);
-    if (kind == listing_count + banner_line) {
-        if (in_report_) {
-            // The program started again before it finished: check the last start.
-            const long before = report_.lines_before + report_.report_lines;
-            report_ = Report{};
-            report_.restarted_at = number;
-            report_.lines_before = before;
-            section_ = before_samples;
-            blank_run_ = 0;
-            expected_index_ = 0;
-        }
+    if (kind == listing_count + banner_line && !in_report_) {
         start_report(text, number);
     } else if (!in_report_) {
         report_.lines_before++;
@@ -136,12 +127,14 @@ void ReportParser::line(std::string_view text, long number, bool terminated)
             report_.first_report_line_without_banner = number;
         }
         return;
+    } else if (length > max_line_length) {
+        long_line(text, number, length);
     } else {
         report_line(text, number, terminated);
     }
     report_.report_lines++;
     report_.last_line = number;
-    report_.report_bytes += static_cast<long>(text.size()) + (crlf ? 1 : 0) + (terminated ? 1 : 0);
+    report_.report_bytes += static_cast<long>(length) + (crlf ? 1 : 0) + (terminated ? 1 : 0);
     report_.crlf_lines += crlf ? 1 : 0;
     report_.ends_mid_line = !terminated;
 }
@@ -172,6 +165,7 @@ void ReportParser::report_line(std::string_view text, long number, bool terminat
         } else if (kind > section_) {
             begin_section(kind, number);
         } else {
+            report_.out_of_order_lines++;
             problem(number, std::string("a line of the ") + listing_name(kind) + " after the " +
                                 section_name(section_) + " began: " + excerpt(text));
             blank_run_ = 0;
@@ -239,11 +233,13 @@ void ReportParser::listing_line(int listing, std::string_view text, long number)
         }
         const int at = static_cast<int>(index);
         if (at != expected_index_) {
+            report_.out_of_order_lines++;
             problem(number, "index " + std::to_string(at) + " where " + std::to_string(expected_index_) +
                                 " was expected in the " + listing_name(listing));
         }
         ReportLine& entry = entries[static_cast<std::size_t>(at)];
         if (entry.well_formed) {
+            report_.out_of_order_lines += at == expected_index_ ? 1 : 0;  // counted above otherwise
             problem(number, "index " + std::to_string(at) + " repeated in the " + listing_name(listing));
             return;
         }
@@ -268,14 +264,34 @@ void ReportParser::listing_line(int listing, std::string_view text, long number)
     report_.comma_decimal = report_.comma_decimal || comma;
     problem(number, std::string(comma ? "comma as decimal separator" : "malformed line") + " in the " +
                         listing_name(listing) + ": " + excerpt(text) + ", expected " + shown_format(listing));
-    // Kept in the place it most likely took, so that it counts as a difference;
-    // with a comma its numbers still compare.
+    misplaced_line(listing, text, number, comma, numbers);
+}
+
+// Kept in the place it most likely took, so that it counts as a difference;
+// with a comma its numbers still compare.
+void ReportParser::misplaced_line(int listing, std::string_view text, long number, bool comparable,
+                                  const double numbers[3])
+{
+    auto& entries = report_.listings[static_cast<std::size_t>(listing)];
     if (expected_index_ < listing_length) {
         ReportLine& entry = entries[static_cast<std::size_t>(expected_index_)];
         if (!entry.present) {
-            entry = {true, comma, number, std::string(text), {numbers[1], numbers[2]}};
+            entry = {true, comparable, number, std::string(text), {numbers[1], numbers[2]}};
         }
         expected_index_++;
+    }
+}
+
+// Noise on a line of the report itself (a burst of bytes, a progress bar
+// drawn into it): a line of its own, which no report line can be.
+void ReportParser::long_line(std::string_view text, long number, std::size_t length)
+{
+    blank_run_ = 0;
+    problem(number, "a line of " + std::to_string(length) + " bytes in the " + section_name(section_) +
+                        ", longer than any report line; it ends " + excerpt(text.substr(text.size() - std::min<std::size_t>(text.size(), 40))));
+    if (section_ >= 0 && section_ < listing_count) {
+        const double none[3] = {0.0, 0.0, 0.0};
+        misplaced_line(section_, text, number, false, none);
     }
 }
 
@@ -342,8 +358,8 @@ Report ReportParser::finish()
 Report parse_report_text(std::string_view text)
 {
     ReportParser parser;
-    LineSplitter splitter([&parser](std::string_view line, long number, bool terminated) {
-        parser.line(line, number, terminated);
+    LineSplitter splitter([&parser](std::string_view line, long number, bool terminated, std::size_t length) {
+        parser.line(line, number, terminated, length);
     });
     splitter.feed(text.data(), text.size());
     splitter.finish();

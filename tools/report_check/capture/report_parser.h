@@ -6,11 +6,14 @@
 
 #include "capture/report.h"
 
+#include <cstddef>
 #include <string_view>
 
 class ReportParser {
 public:
-    void line(std::string_view text, long number, bool terminated);
+    // `length`: of the whole line; one longer than max_line_length arrives
+    // as its last bytes (capture/line_splitter.h).
+    void line(std::string_view text, long number, bool terminated, std::size_t length);
     Report finish();
 
     bool complete() const { return done_; }  // the TDH line has been read
@@ -21,6 +24,8 @@ private:
     void report_line(std::string_view text, long number, bool terminated);
     void begin_section(int section, long number);
     void listing_line(int listing, std::string_view text, long number);
+    void misplaced_line(int listing, std::string_view text, long number, bool comparable, const double numbers[3]);
+    void long_line(std::string_view text, long number, std::size_t length);
     void tdh_line(std::string_view text, long number);
     void problem(long number, std::string message);
     void judge_changed_blanks();

@@ -7,72 +7,186 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+std::string_view without_line_end(std::string_view text)
+{
+    while (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool is_banner(std::string_view bare)
+{
+    const std::string_view banner(banner_text);
+    return bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner;
+}
+
+bool same_line(const ReportLine& a, long a_from, const ReportLine& b, long b_from)
+{
+    return a.present == b.present && a.well_formed == b.well_formed && a.text == b.text &&
+           a.whitespace_changed == b.whitespace_changed &&
+           (!a.present || a.line_number - a_from == b.line_number - b_from);
+}
+
+// The same report line for line, each line where it stands from its banner:
+// what a second run of the same program prints, with every verdict on it the
+// same but for where it lies.
+bool same_report(const Report& a, const Report& b)
+{
+    const long af = a.banner_line;
+    const long bf = b.banner_line;
+    if (a.last_line - af != b.last_line - bf || a.report_bytes != b.report_bytes || a.complete != b.complete ||
+        a.problem_count != b.problem_count || a.ends_mid_line != b.ends_mid_line || a.crlf_lines != b.crlf_lines ||
+        a.text_before_banner_on_its_line != b.text_before_banner_on_its_line ||
+        a.whitespace_changed_lines != b.whitespace_changed_lines || a.comma_decimal != b.comma_decimal ||
+        a.section_at_end != b.section_at_end || a.out_of_order_lines != b.out_of_order_lines ||
+        a.problems.size() != b.problems.size() || !same_line(a.tdh, af, b.tdh, bf)) {
+        return false;
+    }
+    for (std::size_t p = 0; p < a.problems.size(); p++) {
+        if (a.problems[p].message != b.problems[p].message ||
+            a.problems[p].line_number - af != b.problems[p].line_number - bf) {
+            return false;
+        }
+    }
+    for (std::size_t listing = 0; listing < a.listings.size(); listing++) {
+        for (std::size_t n = 0; n < a.listings[listing].size(); n++) {
+            if (!same_line(a.listings[listing][n], af, b.listings[listing][n], bf)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 ReportReader::ReportReader()
-    : splitter_([this](std::string_view text, long number, bool terminated) {
-          line(cleaner_.clean(text), number, terminated);
+    : splitter_([this](std::string_view text, long number, bool terminated, std::size_t length) {
+          line(cleaner_.clean(text), number, terminated, length);
       }),
-      decoder_([this](const char* data, std::size_t size) { return splitter_.feed(data, size); }),
+      decoder_([this](const char* data, std::size_t size) {
+          splitter_.feed(data, size);
+          return true;
+      }),
       text_([this](const char* data, std::size_t size) { return decoder_.feed(data, size); })
 {
 }
 
 bool is_end_line(std::string_view line)
 {
-    while (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
+    line = without_line_end(line);
     return line.rfind("hard fault at pc ", 0) == 0 || line == "program exited";
 }
 
-void ReportReader::line(std::string_view text, long number, bool terminated)
+void ReportReader::line(std::string_view text, long number, bool terminated, std::size_t length)
 {
-    if (!parser_.complete()) {
-        parser_.line(text, number, terminated);
-        return;
+    const std::string_view bare = without_line_end(text);
+    if (is_banner(bare)) {
+        if (parser_.banner_found()) {
+            close_report();
+        }
+        starts_.push_back({number, number, false, -1, -1, log_header_at_});
+        log_header_at_ = 0;
+    } else if (!parser_.banner_found() || parser_.complete()) {
+        // Beside the reports: noise skipped, and what tells how the program ran.
+        if (length > max_line_length) {
+            note_long_line(number, length);
+        }
+        if (parser_.complete() && is_end_line(bare) && end_line_ == 0) {
+            end_line_ = number;
+            end_text_ = std::string(bare);
+        }
     }
-    // Ignored by the first report, but telling: the program did not stay idle.
-    parser_.line(text, number, terminated);
-    std::string_view bare = text;
-    while (!bare.empty() && bare.back() == '\r') {
-        bare.remove_suffix(1);
-    }
-    if (is_end_line(bare) && end_line_ == 0) {
-        end_line_ = number;
-        end_text_ = std::string(bare);
-    }
-    if (is_putty_log_header(bare)) {
+    if (is_putty_log_header(bare) && parser_.banner_found()) {
         log_header_at_ = number;
     }
-    const std::string_view banner(banner_text);
-    if (bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner) {
-        log_reopened_at_ = log_header_at_;
-        log_header_at_ = 0;
-        later_ = ReportParser();
-        started_again_at_ = number;
-        starts_after_++;
+    if (is_banner(bare) && length > max_line_length) {
+        note_long_line(number, length);  // the noise before the banner on its line
     }
-    if (started_again_at_ > 0) {
-        later_.line(text, number, terminated);
+    parser_.line(text, number, terminated, length);
+    complete_ = complete_ || parser_.complete();
+}
+
+void ReportReader::note_long_line(long number, std::size_t length)
+{
+    if (long_lines_.count++ == 0) {
+        long_lines_.first_line = number;
     }
+    if (static_cast<long>(length) > long_lines_.longest) {
+        long_lines_.longest = static_cast<long>(length);
+        long_lines_.longest_line = number;
+    }
+}
+
+// A report that repeats an earlier start's is kept once.
+int ReportReader::kept_report(const Report& report, int& same_as)
+{
+    for (std::size_t s = 0; s + 1 < starts_.size(); s++) {
+        const int kept = starts_[s].report;
+        if (kept >= 0 && starts_[s].same_as < 0 && same_report(reports_[static_cast<std::size_t>(kept)], report)) {
+            same_as = static_cast<int>(s);
+            return kept;
+        }
+    }
+    if (reports_.size() == kept_reports) {
+        return -1;
+    }
+    reports_.push_back(report);
+    return static_cast<int>(reports_.size() - 1);
+}
+
+void ReportReader::close_report()
+{
+    Report report = parser_.finish();
+    parser_ = ReportParser();
+    if (starts_.size() == 1) {
+        lines_before_ = report.lines_before;
+        first_line_without_banner_ = report.first_report_line_without_banner;
+    }
+    ReportStart& start = starts_.back();
+    start.last_line = report.last_line;
+    start.complete = report.complete;
+    start.report = kept_report(report, start.same_as);
+    if (report.complete && first_complete_.banner_line == 0) {
+        first_complete_ = report;
+    }
+    last_ = std::move(report);
 }
 
 ReadResult ReportReader::finish()
 {
     ReadResult result;
-    const bool fits = text_.finish() && decoder_.finish() && splitter_.finish();
-    result.too_long_line = fits ? 0 : splitter_.too_long_line();
-    result.report = parser_.finish();
+    text_.finish();
+    decoder_.finish();
+    splitter_.finish();
+    if (parser_.banner_found()) {
+        close_report();
+    } else {
+        result.report = parser_.finish();  // no banner: only what came before one
+    }
+    if (!starts_.empty()) {
+        const bool any_complete = first_complete_.banner_line > 0;
+        result.report = any_complete ? first_complete_ : last_;
+        const auto judged = std::find_if(starts_.begin(), starts_.end(),
+                                         [&](const ReportStart& s) { return s.banner_line == result.report.banner_line; });
+        result.judged_start = static_cast<int>(judged - starts_.begin());
+        result.report.lines_before = result.judged_start == 0 ? lines_before_ : 0;
+        result.report.first_report_line_without_banner = first_line_without_banner_;
+        result.report.restarted_at = result.judged_start > 0 && !starts_[judged - starts_.begin() - 1].complete
+                                         ? result.report.banner_line
+                                         : 0;
+    }
+    result.starts = std::move(starts_);
+    result.reports = std::move(reports_);
+    result.long_lines = long_lines_;
     result.encoding = text_.summary();
     result.decoded = decoder_.summary();
     result.cleaned = cleaner_.summary();
     result.end_line = end_line_;
     result.end_text = end_text_;
-    result.started_again_at = started_again_at_;
-    result.starts_after = starts_after_;
-    result.log_reopened_at = log_reopened_at_;
-    if (started_again_at_ > 0) {
-        result.later = later_.finish();
-    }
     return result;
 }
 
@@ -80,18 +194,17 @@ ReadResult read_report(std::FILE* in)
 {
     ReportReader reader;
     char chunk[4096];
-    bool fits = true;
     long bytes = 0;
     std::string text;
-    for (std::size_t got; fits && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
         bytes += static_cast<long>(got);
-        fits = reader.feed(chunk, got);
+        reader.feed(chunk, got);
         text.append(chunk, std::min(got, kept_capture_bytes - std::min(kept_capture_bytes, text.size())));
     }
     ReadResult result = reader.finish();
     result.bytes = bytes;
     result.text = std::move(text);
-    result.read_error = fits && std::ferror(in) != 0;
+    result.read_error = std::ferror(in) != 0;
     return result;
 }
 
@@ -100,6 +213,7 @@ ReadResult read_report(const char* data, std::size_t size)
     ReportReader reader;
     reader.feed(data, size);
     ReadResult result = reader.finish();
+    result.bytes = static_cast<long>(size);
     result.text.assign(data, size);
     return result;
 }

@@ -16,14 +16,31 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What is kept of a capture's bytes: a report with its console log around it
 // is some tens of kilobytes.
 constexpr std::size_t kept_capture_bytes = 4 << 20;
 
+// One start of the report in a capture: the lines from one banner to the
+// next banner or to the end.
+struct ReportStart {
+    long banner_line = 0;
+    long last_line = 0;        // the last line that belongs to its report
+    bool complete = false;
+    int report = -1;           // its report in ReadResult::reports; -1: more different ones came than are kept
+    int same_as = -1;          // an earlier start whose report this one repeats line for line; -1: none
+    long log_reopened_at = 0;  // a PuTTY log header since the start before: an appended log, opened again
+};
+
 struct ReadResult {
+    // The report judged in full: the first complete one, or else the last
+    // start; with no banner, what was read of the capture.
     Report report;
-    long too_long_line = 0;  // nonzero: the line that broke the length bound
+    int judged_start = -1;             // its place in `starts`
+    std::vector<ReportStart> starts;   // every banner, in order
+    std::vector<Report> reports;       // the report of each start, one that repeats an earlier start's kept once
+    LongLines long_lines;
     bool read_error = false;
     long bytes = 0;        // of a capture read to its end
     std::string text;      // the bytes of the capture as read, the first kept_capture_bytes of them
@@ -33,13 +50,9 @@ struct ReadResult {
     LiveRead live;
 
     // After a complete report: a line that shows the program ended (the
-    // boards' fault or exit line), and a banner that began the report again.
+    // boards' fault or exit line).
     long end_line = 0;
     std::string end_text;
-    long started_again_at = 0;  // the last such banner
-    long starts_after = 0;      // how many came
-    long log_reopened_at = 0;   // a PuTTY log header between the first report and that banner
-    Report later;               // the report that the last of them began
 };
 
 // A line that a board prints when its program stops: a fault, or an exit.
@@ -52,28 +65,34 @@ public:
     ReportReader(const ReportReader&) = delete;
     ReportReader& operator=(const ReportReader&) = delete;
 
-    // False once a line broke the length bound; nothing more is read then.
-    bool feed(const char* data, std::size_t size) { return text_.feed(data, size); }
-    bool complete() const { return parser_.complete(); }
-    bool banner_found() const { return parser_.banner_found(); }
+    void feed(const char* data, std::size_t size) { text_.feed(data, size); }
+    bool complete() const { return complete_; }  // a report's TDH line has been read
+    bool banner_found() const { return !starts_.empty() || parser_.banner_found(); }
     long lines() const { return splitter_.lines(); }
     ReadResult finish();
 
 private:
-    void line(std::string_view text, long number, bool terminated);
+    void line(std::string_view text, long number, bool terminated, std::size_t length);
+    void note_long_line(long number, std::size_t length);
+    void close_report();
+    int kept_report(const Report& report, int& same_as);
 
-    ReportParser parser_;
+    ReportParser parser_;  // the report of the latest start, or what comes before the first banner
     LineCleaner cleaner_;
     LineSplitter splitter_;
     CaptureDecoder decoder_;  // before the splitter: a capture's own form decoded
     TextDecoder text_;        // before everything: UTF-16 or a byte-order mark undone, then decoder_
-    ReportParser later_;     // the report begun again after a complete one
+    std::vector<ReportStart> starts_;
+    std::vector<Report> reports_;
+    Report first_complete_;  // kept whatever else is kept: the report judged in full
+    Report last_;
+    bool complete_ = false;
+    long first_line_without_banner_ = 0;
+    long lines_before_ = 0;
+    LongLines long_lines_;
     long end_line_ = 0;
     std::string end_text_;
-    long started_again_at_ = 0;
-    long starts_after_ = 0;
-    long log_header_at_ = 0;       // the last PuTTY log header after the first report
-    long log_reopened_at_ = 0;
+    long log_header_at_ = 0;  // the last PuTTY log header since the latest start
 };
 
 ReadResult read_report(std::FILE* in);

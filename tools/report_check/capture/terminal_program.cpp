@@ -58,6 +58,13 @@ TerminalProgram program_of_prefix(std::string_view prefix)
     if (matches(prefix, "99:99:99.999 -> ")) {
         return TerminalProgram::arduino_ide;
     }
+    // The date and time, then the host and the program's name and PID, which
+    // can be anything; the message follows ": ".
+    constexpr std::size_t clock = sizeof "Jan 03 17:00:00 " - 1;
+    if (prefix.size() > clock + 2 && matches(prefix.substr(0, clock), "AAA 99 99:99:99 ") &&
+        prefix.substr(prefix.size() - 2) == ": ") {
+        return TerminalProgram::journalctl;
+    }
     return TerminalProgram::unknown;
 }
 
@@ -67,6 +74,7 @@ const char* program_name(TerminalProgram program)
     case TerminalProgram::putty: return "PuTTY";
     case TerminalProgram::tera_term: return "Tera Term";
     case TerminalProgram::arduino_ide: return "the Arduino IDE's serial monitor";
+    case TerminalProgram::journalctl: return "journalctl";
     case TerminalProgram::unknown: break;
     }
     return "an unknown program";

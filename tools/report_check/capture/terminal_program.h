@@ -11,6 +11,8 @@
 //                "[Sun Jun  4 21:12:40.123 2017] " (the default of older versions)
 //                "[0 00:00:01.234] "               (elapsed since the log began)
 //   Arduino IDE  its serial monitor's "Show timestamp": "23:24:14.141 -> "
+//   journalctl   the systemd journal's short form, a program's output read
+//                back from the journal: "Jan 03 17:00:00 host analyse_signal_2[1234]: "
 //
 // RealTerm's and CoolTerm's captures are the bytes as they came, and tell
 // nothing of their program.
@@ -19,7 +21,7 @@
 
 #include <string_view>
 
-enum class TerminalProgram { unknown, putty, tera_term, arduino_ide };
+enum class TerminalProgram { unknown, putty, tera_term, arduino_ide, journalctl };
 
 // The header line of a PuTTY log (its line end left out).
 bool is_putty_log_header(std::string_view line);
@@ -28,7 +30,7 @@ bool is_putty_log_header(std::string_view line);
 // terminal program put before the banner; unknown for any other shape.
 TerminalProgram program_of_prefix(std::string_view prefix);
 
-// "PuTTY", "Tera Term", "the Arduino IDE's serial monitor".
+// "PuTTY", "Tera Term", "the Arduino IDE's serial monitor", "journalctl".
 const char* program_name(TerminalProgram program);
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,44 +192,75 @@ double half_step(float f)
 
 std::string table_name(int table) { return "signal_" + std::to_string(table); }
 
+// Where a report cut short stops: in a listing, or after one whose lines
+// all came.
+std::string where_it_stops(const Report& capture)
+{
+    const int section = capture.section_at_end;
+    if (section < 0) {
+        return "before the sample listing";
+    }
+    if (section >= listing_count) {
+        return "before the TDH line";
+    }
+    bool all_lines = !capture.ends_mid_line;
+    for (const ReportLine& entry : capture.listings[static_cast<std::size_t>(section)]) {
+        all_lines = all_lines && entry.present;
+    }
+    if (!all_lines) {
+        return std::string("in the ") + listing_name(section);
+    }
+    return std::string("after the ") + listing_name(section) + ", before the " +
+           (section + 1 < listing_count ? listing_name(section + 1) : "TDH line");
+}
+
+// A stream that is never flushed leaves what its buffer held when it was
+// last full: a whole number of buffers (512 bytes, or a multiple: BUFSIZ is
+// 1024 in newlib, 8192 in glibc). A cut anywhere else is where the capture
+// ended.
+constexpr long buffer_bytes = 512;
+
+bool whole_buffers(long bytes) { return bytes >= buffer_bytes && bytes % buffer_bytes == 0; }
+
 std::string cut_short_text(const Verdict& v)
 {
     const Report& capture = v.report;
-    const LiveRead* live = &v.live;
-    const long file_bytes = v.bytes;
-    std::string where = capture.section_at_end < 0 ? std::string("before the sample listing")
-                        : capture.section_at_end < listing_count
-                            ? std::string("in the ") + listing_name(capture.section_at_end)
-                            : std::string("before the TDH line");
+    const LiveRead& live = v.live;
     std::string hint = "the report is cut short: it stops at line " + std::to_string(capture.last_line) + ", " +
-                       where + (capture.ends_mid_line ? ", in the middle of a line" : "");
-    if (live != nullptr && live->command && live->ended_by_itself) {
-        return hint + ", where the command ended by itself, " + live->how_it_ended +
+                       where_it_stops(capture) + (capture.ends_mid_line ? ", in the middle of a line" : "");
+    if (live.command && live.ended_by_itself) {
+        return hint + ", where the command ended by itself, " + live.how_it_ended +
                ": the port crashed or returned before its report was complete.";
     }
-    if (live != nullptr && live->timed_out) {
+    if (!live.interrupted.empty()) {
+        return hint + ", where the read was interrupted by " + live.interrupted +
+               "; the lines read up to there are compared. Read again and let the report come to its TDH line.";
+    }
+    if (live.timed_out) {
         char limit[32];
-        std::snprintf(limit, sizeof limit, "%g s", live->time_limit);
-        hint += std::string(", and nothing more came within the time limit (") + limit +
-                "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
-                "flushed before the idle loop";
-    } else if (file_bytes >= 512 && file_bytes % 512 == 0) {
-        hint += ", and the capture file is exactly " + std::to_string(file_bytes) +
-                " bytes, a whole number of buffers. Either the program's standard output was never flushed "
-                "before its idle loop, or the terminal program that writes the file has not written its own log "
-                "buffer yet (screen -L writes its log every 10 s, see its 'logfile flush' setting): close the "
-                "terminal program, or wait, and check the file again";
-    } else {
-        hint += ". This is what a standard output that is never flushed does: the program idles after "
-                "its last line, so whatever its stream buffer still holds never reaches the console. "
-                "Flush standard output before the idle loop";
+        std::snprintf(limit, sizeof limit, "%g s", live.time_limit);
+        return hint + ", and nothing more came within the time limit (" + limit +
+               "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
+               "flushed before the idle loop.";
     }
-    const bool whole_file = live == nullptr || !live->live ? file_bytes >= 512 && file_bytes % 512 == 0 : false;
-    if (!whole_file && capture.report_bytes >= 512 && capture.report_bytes % 512 == 0) {
-        hint += " (the report part is exactly " + std::to_string(capture.report_bytes) +
-                " bytes, a whole number of buffers)";
+    const long bytes = live.live ? live.bytes : v.bytes;
+    if (!live.live && whole_buffers(bytes)) {
+        return hint + ", and the capture file is exactly " + std::to_string(bytes) +
+               " bytes, a whole number of buffers. Either the program's standard output was never flushed "
+               "before its idle loop, or the terminal program that writes the file has not written its own log "
+               "buffer yet (screen -L writes its log every 10 s, see its 'logfile flush' setting): close the "
+               "terminal program, or wait, and check the file again.";
     }
-    return hint + ".";
+    if (whole_buffers(capture.report_bytes)) {
+        return hint + ", and the report part is exactly " + std::to_string(capture.report_bytes) +
+               " bytes, a whole number of buffers: this is what a standard output that is never flushed does, "
+               "the program idles after its last line and its stream buffer never reaches the console. Flush "
+               "standard output before the idle loop.";
+    }
+    return hint + ", where the capture ended, at byte " + std::to_string(bytes) + ", in line " +
+           std::to_string(capture.last_line) +
+           ": the capture was stopped, or the board reset or lost power, before the report was complete. Capture "
+           "again from the board's reset until the TDH line has come.";
 }
 
 // The report's characters in order, line ends left out.
@@ -473,6 +505,33 @@ int differing_lines(const Verdict& v)
     return lines;
 }
 
+// The characters of the TDH line that differ from the expected one's, place
+// by place, with those that one line has and the other not.
+int tdh_changed_characters(const Verdict& v)
+{
+    const std::string& got = v.report.tdh.text;
+    const std::string& want = v.expected.tdh.text;
+    int changed = static_cast<int>(std::max(got.size(), want.size()) - std::min(got.size(), want.size()));
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); i++) {
+        changed += got[i] != want[i] ? 1 : 0;
+    }
+    return changed;
+}
+
+// Every listing identical and the TDH line well formed but another figure,
+// in more than one character: a byte changed on its way changes one. The
+// distortion step's own faults (summing from bin 1, say) change most of
+// the figure's digits.
+bool tdh_computed_otherwise(const Verdict& v)
+{
+    bool listings_identical = v.report.complete;
+    for (const ListingComparison& listing : v.comparison.listings) {
+        listings_identical = listings_identical && listing.differing == 0;
+    }
+    return listings_identical && !v.comparison.tdh_identical && v.report.tdh.well_formed &&
+           tdh_changed_characters(v) > 1;
+}
+
 bool only_whitespace_changed(const Verdict& v)
 {
     bool numbers_identical = v.comparison.tdh_identical;
@@ -507,6 +566,9 @@ std::string whitespace_cause(TerminalProgram program)
         return "as a copy from the Arduino IDE's serial monitor window does, which shows the text and not the "
                "bytes: close the monitor and record the port with a program that logs to a file (report_check "
                "reads the port itself: report_check COM3 or report_check /dev/ttyACM0).";
+    case TerminalProgram::journalctl:
+        return "as journalctl does without --all, which shows each tab as eight spaces: read the journal with "
+               "journalctl --all, or with -o cat, which prints the program's lines as they are, and check that.";
     case TerminalProgram::unknown: break;
     }
     return "as a copy from a terminal window does; capture with a logging program (tio --log, picocom --logfile, "
@@ -682,12 +744,20 @@ const HintRule hint_rules[] = {
      "the numbers use a comma as decimal separator: the port changed its numeric locale (setlocale with "
      "LC_NUMERIC or LC_ALL) before printing; the report is written in the C locale, with a point.",
      nullptr},
-    {"started_twice", Explains::nothing, [](const Verdict& v) { return v.report.restarted_at > 0; }, nullptr,
+    {"started_twice", Explains::nothing, [](const Verdict& v) { return v.report.restarted_at > 0 && !v.interleaved; },
+     nullptr,
      [](const Verdict& v) {
          return "the banner appears again at line " + std::to_string(v.report.restarted_at) +
-                " before the first report was complete: the program started twice (a reset or a watchdog?); the "
-                "last start is the one checked.";
+                " before the report begun before it was complete: the program started again (a reset or a "
+                "watchdog?); the first complete report is the one judged above, and every start is compared, the "
+                "cut one as far as it goes.";
      }},
+    {"two_sources", Explains::differences, [](const Verdict& v) { return v.interleaved; },
+     "the lines of two reports alternate: each index comes twice, or out of turn, as when two boards write into "
+     "one log (a logger of two ports that does not tag its lines) or two programs share one console. Their lines "
+     "cannot be told apart: record each board on its own, or have the logger put the port's name before each "
+     "line.",
+     nullptr},
     {"other_programs_table", Explains::differences,
      [](const Verdict& v) {
          return v.expected_from != ExpectedFrom::reference_file && v.table.exact() &&
@@ -794,6 +864,15 @@ const HintRule hint_rules[] = {
      "the line ends are CR LF, as a console or a text-mode stream translates them; that is not counted as a "
      "difference.",
      nullptr},
+    {"distortion_step", Explains::differences, tdh_computed_otherwise, nullptr,
+     [](const Verdict& v) {
+         return "only the TDH line differs, in " + std::to_string(tdh_changed_characters(v)) + " of its " +
+                std::to_string(v.expected.tdh.text.size()) +
+                " characters, and every amplitude it is made of is right: the distortion figure is computed "
+                "otherwise. Check the bins it sums (2 to 25, squared, in single precision), that it divides by "
+                "the amplitude of bin 1, and the precision of the root and of the division (double, the quotient "
+                "narrowed to float before it is printed).";
+     }},
     {"few_lines", Explains::unexplained,
      [](const Verdict& v) { return differing_lines(v) >= 1 && differing_lines(v) <= few_lines; }, nullptr,
      [](const Verdict& v) {
@@ -809,13 +888,31 @@ const HintRule hint_rules[] = {
      }},
 };
 
-} // namespace
+// What a capture in which no banner came is, when its bytes tell it.
+const HintRule unreadable_hint_rules[] = {
+    // A UART that reads at another speed, or another framing, than the line
+    // is sent at takes its bits at the wrong places: most bytes are then no
+    // text at all (0x00 for each framing error, 0x98, 0x9E, 0xF8 ...), and
+    // line feeds rarely come. Printable text, tabs, line ends and UTF-8 are
+    // counted as text; less than half of the bytes looked at is this.
+    {"baud_rate", Explains::differences,
+     [](const Verdict& v) { return v.bytes_looked_at >= 64 && 2 * v.text_bytes < v.bytes_looked_at; }, nullptr,
+     [](const Verdict& v) {
+         return std::to_string(v.bytes_looked_at - v.text_bytes) + " of the first " +
+                std::to_string(v.bytes_looked_at) +
+                " bytes are not text: the line is read at another baud rate or framing than the board sends. "
+                "Check the line settings on both ends: the same speed (report_check --baud RATE sets the "
+                "device's, 115200 on this project's boards), 8 data bits, no parity, 1 stop bit, and no flow "
+                "control.";
+     }},
+};
 
-std::vector<Hint> hints(const Verdict& v)
+std::vector<Hint> hints_of(const Verdict& v, const HintRule* rules, std::size_t count)
 {
     std::vector<Hint> found;
     bool explained = false;
-    for (const HintRule& rule : hint_rules) {
+    for (std::size_t r = 0; r < count; r++) {
+        const HintRule& rule = rules[r];
         if (rule.explains == Explains::unexplained && explained) {
             continue;
         }
@@ -826,3 +923,12 @@ std::vector<Hint> hints(const Verdict& v)
     }
     return found;
 }
+
+} // namespace
+
+std::vector<Hint> unreadable_hints(const Verdict& v)
+{
+    return hints_of(v, unreadable_hint_rules, std::size(unreadable_hint_rules));
+}
+
+std::vector<Hint> hints(const Verdict& v) { return hints_of(v, hint_rules, std::size(hint_rules)); }

@@ -10,4 +10,7 @@
 // The hints that apply to a verdict whose comparison is done.
 std::vector<Hint> hints(const Verdict& verdict);
 
+// The hints that apply to a verdict on a capture in which no banner came.
+std::vector<Hint> unreadable_hints(const Verdict& verdict);
+
 #endif

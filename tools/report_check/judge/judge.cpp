@@ -4,10 +4,66 @@
 #include "expected/expected_report.h"
 #include "judge/hints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+// The length of the UTF-8 character that begins at `i`, 0 when none does.
+std::size_t utf8_length(const std::string& bytes, std::size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (length == 0 || i + length > bytes.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; k++) {
+        if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Of the capture's first bytes, those that are text: printable ASCII, tabs
+// and line ends, and the bytes of UTF-8 characters (a port may print any).
+void count_text_bytes(Verdict& v, const std::string& bytes)
+{
+    constexpr std::size_t looked_at = 64 * 1024;
+    const std::size_t size = std::min(bytes.size(), looked_at);
+    long text = 0;
+    for (std::size_t i = 0; i < size; i++) {
+        const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+        const bool printable = (ch >= 0x20 && ch < 0x7f) || ch == '\t' || ch == '\r' || ch == '\n';
+        if (printable) {
+            text++;
+            continue;
+        }
+        const std::size_t length = utf8_length(bytes, i);
+        if (length > 0) {
+            text += static_cast<long>(length);
+            i += length - 1;
+        }
+    }
+    v.text_bytes = text;
+    v.bytes_looked_at = static_cast<long>(size);
+}
+
+// Two reports whose lines alternate in one log (two boards that one logger
+// records, two programs on one console): the start that takes both has
+// each index twice, or out of turn, in half a listing at least.
+constexpr long interleaved_least_lines = listing_length / 2;
+
+bool interleaved(const ReadResult& read)
+{
+    bool found = read.report.out_of_order_lines >= interleaved_least_lines;
+    for (const Report& report : read.reports) {
+        found = found || report.out_of_order_lines >= interleaved_least_lines;
+    }
+    return found;
+}
 
 // The capture's facts, and whether a report could be read from it at all.
 void take_capture(Verdict& v, const char* name, const ReadResult& read)
@@ -20,12 +76,17 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.decoded = read.decoded;
     v.cleaned = read.cleaned;
     v.live = read.live;
-    v.too_long_line = read.too_long_line;
+    v.long_lines = read.long_lines;
     v.report = read.report;
+    v.starts = static_cast<int>(read.starts.size());
+    v.judged_number = read.judged_start + 1;
+    v.interleaved = interleaved(read);
+    count_text_bytes(v, read.live.live && !read.live.command ? read.live.received : read.text);
     if (read.read_error) {
         v.unreadable = Unreadable::read_error;
-    } else if (read.too_long_line > 0) {
-        v.unreadable = Unreadable::line_too_long;
+    } else if (!read.report.banner_found && !read.live.interrupted.empty()) {
+        v.unreadable = Unreadable::interrupted;
+        v.reason = "interrupted by " + read.live.interrupted + " before any banner came";
     } else if (!read.report.banner_found) {
         v.unreadable = read.live.timed_out ? Unreadable::nothing_in_time : Unreadable::no_banner;
     }
@@ -81,44 +142,75 @@ TdhNote tdh_note(const Report& expected)
     return std::isinf(expected.tdh.value[0]) ? TdhNote::infinite : TdhNote::none;
 }
 
-// A banner after the TDH line is the program started again: its report,
-// compared as far as it goes, must be right too.
-SecondReport second_report(const ReadResult& read, const Report& expected)
+// Another start's report against the expected one, as far as it goes: a
+// capture that ends in the middle of a line has only part of its last line.
+void compare_other(OtherReport& other, Report later, bool at_capture_end, const Report& expected)
 {
-    SecondReport second;
-    second.started_at = read.started_again_at;
-    second.starts = read.starts_after;
-    second.log_reopened_at = read.log_reopened_at;
-    if (read.started_again_at == 0) {
-        return second;
-    }
-    // A capture that ends in the middle of a line has only part of it.
-    second.report = read.later;
-    Report& later = second.report;
     for (auto& listing : later.listings) {
         for (ReportLine& entry : listing) {
-            if (later.ends_mid_line && !later.complete && entry.line_number == later.last_line) {
+            if (at_capture_end && later.ends_mid_line && !later.complete && entry.line_number == later.last_line) {
                 entry.present = false;
             }
         }
     }
-    second.comparison = compare_reports(later, expected);
+    other.comparison = compare_reports(later, expected);
     int differing = 0;
     int missing = 0;
-    for (const ListingComparison& listing : second.comparison.listings) {
+    for (const ListingComparison& listing : other.comparison.listings) {
         differing += listing.differing;
         missing += listing.missing;
     }
-    second.differing_lines = differing - missing;
-    second.tdh_differs = later.complete && !second.comparison.tdh_identical;
-    if (later.complete && second.comparison.identical() && later.problem_count == 0) {
-        second.state = SecondReport::State::identical;
-    } else if (!later.complete && differing == missing) {
-        second.state = SecondReport::State::identical_so_far;
+    other.differing_lines = differing - missing;
+    other.tdh_differs = later.complete && !other.comparison.tdh_identical;
+    if (later.complete && other.comparison.identical() && later.problem_count == 0) {
+        other.state = OtherReport::State::identical;
+    } else if (!later.complete && differing == missing && later.out_of_order_lines == 0) {
+        other.state = OtherReport::State::identical_so_far;
     } else {
-        second.state = SecondReport::State::different;
+        other.state = OtherReport::State::different;
     }
-    return second;
+    other.report = std::move(later);
+}
+
+// Every start of the report but the one judged in full, each compared; a
+// start that repeats an earlier one line for line has that one's verdict,
+// its lines named there.
+std::vector<OtherReport> other_reports(const ReadResult& read, const Report& expected)
+{
+    std::vector<OtherReport> others;
+    std::vector<int> compared_as(read.reports.size(), -1);  // the other that holds each kept report's lines
+    for (std::size_t s = 0; s < read.starts.size(); s++) {
+        const ReportStart& start = read.starts[s];
+        const bool judged = static_cast<int>(s) == read.judged_start;
+        OtherReport other;
+        other.number = static_cast<int>(s) + 1;
+        other.started_at = start.banner_line;
+        other.last_line = start.last_line;
+        other.complete = start.complete;
+        other.cut_by_next = !start.complete && s + 1 < read.starts.size();
+        other.log_reopened_at = start.log_reopened_at;
+        other.same_as = start.same_as + 1;
+        if (start.report < 0) {
+            other.state = OtherReport::State::not_compared;
+        } else if (const int held = compared_as[static_cast<std::size_t>(start.report)]; held >= 0) {
+            const OtherReport& earlier = others[static_cast<std::size_t>(held)];
+            other.state = earlier.state;
+            other.differing_lines = earlier.differing_lines;
+            other.tdh_differs = earlier.tdh_differs;
+        } else {
+            compare_other(other, read.reports[static_cast<std::size_t>(start.report)], !other.cut_by_next, expected);
+            if (judged) {
+                other.report = Report{};  // the verdict itself holds the judged report's lines
+            }
+            compared_as[static_cast<std::size_t>(start.report)] = static_cast<int>(others.size());
+        }
+        others.push_back(std::move(other));
+    }
+    // The judged start was needed above only for the starts that repeat it.
+    if (read.judged_start >= 0) {
+        others.erase(others.begin() + read.judged_start);
+    }
+    return others;
 }
 
 // A capture read to its end whose lines were broken at one display column,
@@ -188,7 +280,7 @@ void compare(Verdict& v, const ReadResult& read, const Rejoined& rejoined)
     // of the run, as --run judges a command that ends.
     v.end_line = read.end_line;
     v.end_text = read.end_text;
-    v.second = second_report(read, v.expected);
+    v.others = other_reports(read, v.expected);
 }
 
 Result result_of(const Verdict& v)
@@ -196,8 +288,11 @@ Result result_of(const Verdict& v)
     if (v.unreadable != Unreadable::none) {
         return Result::not_a_report;
     }
-    const bool after_faulty = v.end_line > 0 || (v.second.started_at > 0 &&
-                                                 v.second.state == SecondReport::State::different);
+    bool after_faulty = v.end_line > 0;
+    for (const OtherReport& other : v.others) {
+        after_faulty = after_faulty || other.state == OtherReport::State::different ||
+                       other.state == OtherReport::State::not_compared;
+    }
     const bool identical = v.compared && v.comparison.identical() && v.report.problem_count == 0 &&
                            !v.run_faulty && !after_faulty;
     return identical ? Result::identical : Result::different;
@@ -235,6 +330,9 @@ Verdict judge(const char* name, const ReadResult& read, const Report* reference,
     }
     if (v.unreadable == Unreadable::none && v.expected_from != ExpectedFrom::nothing) {
         compare(v, read, joined);
+    }
+    if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
+        v.hints = unreadable_hints(v);
     }
     v.result = result_of(v);
     v.status = status_of(v.result);

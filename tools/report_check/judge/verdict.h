@@ -38,9 +38,8 @@ enum class ReadAs {
 enum class Unreadable {
     none,
     cannot_read,            // cannot be opened, is a directory, or the command cannot start: `reason` says
-    interrupted,            // a signal ended the read before the report was complete: `reason` says which
+    interrupted,            // a signal ended the read before any banner came: `reason` says which
     read_error,
-    line_too_long,          // the line `too_long_line`: binary noise, not a console log
     no_banner,              // no line ends with the banner
     nothing_in_time,        // a live read's time limit passed before any banner
     expected_not_computed,  // the report the capture should equal could not be made
@@ -69,16 +68,27 @@ struct Hint {
     std::string text;   // one or a few sentences, ending with a full stop
 };
 
-// A program that began its report again after a complete one: the last such
-// start, compared with the expected report as far as it goes.
-struct SecondReport {
-    enum class State { identical, identical_so_far, different };
+// Every start of the report in a capture but the one judged in full: a
+// report cut short by a new start (a reset, a watchdog), the program started
+// again after its report, a log appended to by a later run. Each is
+// compared with the expected report as far as it goes.
+struct OtherReport {
+    enum class State {
+        identical,
+        identical_so_far,  // cut short, and every line it has is right
+        different,
+        not_compared,      // one of more different reports than the checker keeps
+    };
 
-    long started_at = 0;  // the line of its banner; 0: the program did not start again
-    long starts = 0;      // banners after the first report; the last one is checked
-    long log_reopened_at = 0;  // the PuTTY log header before that banner: an appended log, opened again
+    int number = 0;        // its place among the capture's starts, from 1
+    long started_at = 0;   // the line of its banner
+    long last_line = 0;
+    bool complete = false;
+    bool cut_by_next = false;  // incomplete where the next start began, not at the end of the capture
+    long log_reopened_at = 0;  // the PuTTY log header before its banner: an appended log, opened again
+    int same_as = 0;       // the number of an earlier start whose report it repeats line for line, 0: none
     State state = State::identical;
-    Report report;
+    Report report;          // empty when same_as is set: that start's report holds its lines
     Comparison comparison;
     int differing_lines = 0;  // listing lines that differ, missing ones left out
     bool tdh_differs = false;
@@ -113,7 +123,9 @@ struct Verdict {
     LiveRead live;           // live.live: what only a live read shows
     Unreadable unreadable = Unreadable::none;
     std::string reason;      // with cannot_read and interrupted, in words
-    long too_long_line = 0;  // with Unreadable::line_too_long
+    LongLines long_lines;    // lines too long to be report lines, outside every report, skipped
+    long text_bytes = 0;     // of the capture's first bytes looked at, those that are text
+    long bytes_looked_at = 0;
 
     // Its report: where it lies, its layout problems with their line
     // numbers, and every line as read.
@@ -135,10 +147,15 @@ struct Verdict {
     JoinedReport joined;      // a capture read to its end whose lines were broken at one column
     std::vector<Hint> hints;
 
-    // What came after the report: a board's fault or exit line, and a new start.
+    // What came after the report: a board's fault or exit line.
     long end_line = 0;  // 0: none
     std::string end_text;
-    SecondReport second;
+
+    // The capture's other starts of the report, each compared.
+    int judged_number = 0;  // the place of `report` among the starts, from 1; 0: no banner
+    int starts = 0;
+    std::vector<OtherReport> others;  // in the order they came
+    bool interleaved = false;  // two reports' lines alternate in one start: two sources in one log
 
     Result result = Result::not_a_report;
     int status = status_not_a_report;

@@ -28,7 +28,7 @@ void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock
         live.received.append(chunk, std::min(size, kept - std::min(kept, live.received.size())));
     }
     capture.text.append(chunk, std::min(size, kept_capture_bytes - capture.text.size()));
-    capture.fits = capture.reader.feed(chunk, size);
+    capture.reader.feed(chunk, size);
     if (live.banner_seconds < 0 && capture.reader.banner_found()) {
         live.banner_seconds = seconds_since(start);
     }

@@ -21,7 +21,6 @@ struct LiveCapture {
     ReportReader reader;
     LiveRead live;
     std::string text;  // the capture's bytes, as a file's would be kept
-    bool fits = true;  // false once a line broke the length bound: nothing more is read then
 };
 
 // `pid`: of the command whose standard output is read, 0 without one.

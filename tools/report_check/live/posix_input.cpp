@@ -289,7 +289,7 @@ ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_po
     bool open = true;
     bool read_error = false;
 
-    while (open && capture.fits && !capture.reader.complete() && interrupted_by == 0) {
+    while (open && !capture.reader.complete() && interrupted_by == 0) {
         int wait_ms = -1;
         if (time_limit > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -313,7 +313,7 @@ ReadResult read_live(HANDLE in, Source source, Command* command, double time_lim
     bool read_error = false;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
-    while (open && capture.fits && !capture.reader.complete() && interrupted_by == 0) {
+    while (open && !capture.reader.complete() && interrupted_by == 0) {
         if (time_limit > 0 && seconds_since(start) >= time_limit) {
             capture.live.timed_out = true;
             break;

@@ -108,10 +108,28 @@ std::string after_fact(const Verdict& v)
         html += "line " + std::to_string(v.end_line) + ": <code>" + html_escaped(v.end_text) +
                 "</code>: the program stopped after its TDH line. ";
     }
-    if (v.second.started_at > 0) {
-        html += "the program started again at line " + std::to_string(v.second.started_at) + ".";
-    }
     return html;
+}
+
+// Every start of the report, each with its verdict, as the text words it.
+std::string reports_fact(const Verdict& v)
+{
+    const std::string text = reports_text(v);
+    if (text.empty()) {
+        return "";
+    }
+    std::string html = "<ul class=\"reports\">";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        // The differing lines of each are shown below, as the first report's are.
+        if ((line.rfind("report", 0) == 0 || line.rfind("and ", 0) == 0) && line.find("listing ") == std::string_view::npos &&
+            line.find("TDH line ") == std::string_view::npos) {
+            html += "<li>" + html_escaped(line) + "</li>";
+        }
+        start = end + 1;
+    }
+    return html + "</ul>";
 }
 
 // What only a live read shows; the text verdict below has all of it.
@@ -164,6 +182,9 @@ std::string facts(const Verdict& v)
     }
     if (const std::string after = after_fact(v); !after.empty()) {
         html += fact("after the report", after);
+    }
+    if (const std::string reports = reports_fact(v); !reports.empty()) {
+        html += fact("reports", reports);
     }
     return html + "</dl>\n";
 }
@@ -270,13 +291,20 @@ std::string spectrum(const Verdict& v)
            spectrum_svg(v.report, v.compared ? &v.expected : nullptr, v.compared ? &amplitudes : nullptr) + "\n";
 }
 
-std::string second_report(const Verdict& v)
+// The differing lines of each other report that differs, once for those
+// that repeat it.
+std::string other_reports(const Verdict& v)
 {
-    if (v.second.started_at == 0 || v.second.state != SecondReport::State::different) {
-        return "";
+    std::string html;
+    for (const OtherReport& other : v.others) {
+        if (other.state != OtherReport::State::different || other.same_as > 0) {
+            continue;
+        }
+        const std::string number = std::to_string(other.number);
+        html += "<h2>Report " + number + ", from line " + std::to_string(other.started_at) + "</h2>\n" +
+                listings(other.comparison, other.report, ("report-" + number).c_str());
     }
-    return "<h2>Second report, from line " + std::to_string(v.second.started_at) + "</h2>\n" +
-           listings(v.second.comparison, v.second.report, "second");
+    return html;
 }
 
 // The verdict exactly as the text renderer words it, standard error's lines
@@ -325,7 +353,7 @@ std::string verdict_section(const Verdict& v, std::size_t number)
     if (v.compared) {
         html += "<h2>Listings</h2>\n" + listings(v.comparison, v.report, "first") + tdh_lines(v);
     }
-    return html + second_report(v) + text_verdict(v) + capture_bytes(v) + "</section>\n";
+    return html + other_reports(v) + text_verdict(v) + capture_bytes(v) + "</section>\n";
 }
 
 // Of several captures: how many of each result, and a link to each section.

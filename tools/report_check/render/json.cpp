@@ -22,7 +22,6 @@ const char* unreadable_name(Unreadable why)
     case Unreadable::cannot_read: return "cannot read";
     case Unreadable::interrupted: return "interrupted";
     case Unreadable::read_error: return "read error";
-    case Unreadable::line_too_long: return "line too long";
     case Unreadable::no_banner: return "no banner";
     case Unreadable::nothing_in_time: return "nothing in time";
     case Unreadable::expected_not_computed: return "expected report not computed";
@@ -53,6 +52,12 @@ void write_capture(JsonWriter& j, const Verdict& v)
     j.key("bytes").value(v.read_as == ReadAs::file ? v.bytes : v.live.bytes);
     j.key("unreadable").value(unreadable_name(v.unreadable));
     j.key("reason").value(unreadable_text(v));
+    j.key("long_lines").begin_object();
+    j.key("count").value(v.long_lines.count);
+    j.key("first_line").count_or_null(v.long_lines.count > 0 ? v.long_lines.first_line : -1);
+    j.key("longest").value(v.long_lines.longest);
+    j.key("longest_line").count_or_null(v.long_lines.count > 0 ? v.long_lines.longest_line : -1);
+    j.end_object();
     j.key("cleaned").begin_object();
     j.key("escape_lines").value(v.cleaned.escape_lines);
     j.key("prefix").value(v.cleaned.prefix);
@@ -72,6 +77,7 @@ void write_report(JsonWriter& j, const Report& r)
     j.key("ends_mid_line").value(r.ends_mid_line);
     j.key("crlf_lines").value(r.crlf_lines);
     j.key("restarted_at").value(r.restarted_at);
+    j.key("out_of_order_lines").value(r.out_of_order_lines);
     j.key("comma_decimal").value(r.comma_decimal);
     j.key("whitespace_changed_lines").value(r.whitespace_changed_lines);
     j.key("line_without_banner").value(r.first_report_line_without_banner);
@@ -199,6 +205,11 @@ void write_live(JsonWriter& j, const LiveRead& live)
     j.key("times_from").value(live.times_from);
     write_seconds(j, "time_limit", live.time_limit > 0 ? live.time_limit : -1);
     j.key("timed_out").value(live.timed_out);
+    if (live.interrupted.empty()) {
+        j.key("interrupted").null();
+    } else {
+        j.key("interrupted").value(live.interrupted);
+    }
     write_seconds(j, "banner_seconds", live.banner_seconds);
     write_seconds(j, "tdh_seconds", live.tdh_seconds);
     j.key("bytes").value(live.bytes);
@@ -227,29 +238,95 @@ void write_live(JsonWriter& j, const LiveRead& live)
     j.end_object();
 }
 
+const char* other_state_name(OtherReport::State state)
+{
+    switch (state) {
+    case OtherReport::State::identical: return "identical";
+    case OtherReport::State::identical_so_far: return "identical as far as it goes";
+    case OtherReport::State::different: return "different";
+    case OtherReport::State::not_compared: return "not compared";
+    }
+    return "not compared";
+}
+
+// `starts_after`: as the second report, the starts after the judged one;
+// -1 in the list of every start.
+void write_other(JsonWriter& j, const OtherReport& other, long starts_after)
+{
+    j.begin_object();
+    if (starts_after < 0) {
+        j.key("number").value(other.number);
+        j.key("judged").value(false);
+    } else {
+        j.key("starts").value(starts_after);
+    }
+    j.key("started_at").value(other.started_at);
+    j.key("last_line").value(other.last_line);
+    j.key("complete").value(other.complete);
+    j.key("cut_by_next_start").value(other.cut_by_next);
+    j.key("log_reopened_at").count_or_null(other.log_reopened_at > 0 ? other.log_reopened_at : -1);
+    j.key("same_as").count_or_null(other.same_as > 0 ? other.same_as : -1);
+    j.key("state").value(other_state_name(other.state));
+    j.key("differing_lines").value(other.differing_lines);
+    j.key("tdh_differs").value(other.tdh_differs);
+    j.key("problem_count").value(other.report.problem_count);
+    j.key("listings");
+    if (other.same_as > 0 || other.state == OtherReport::State::not_compared) {
+        j.begin_array().end_array();
+    } else {
+        write_listings(j, other.comparison, other.report);
+    }
+    j.end_object();
+}
+
+// The judged report's own entry among the starts; its lines are the verdict's.
+void write_judged(JsonWriter& j, const Verdict& v)
+{
+    const bool identical = v.compared && v.report.complete && v.comparison.identical() && v.report.problem_count == 0;
+    j.begin_object();
+    j.key("number").value(v.judged_number);
+    j.key("judged").value(true);
+    j.key("started_at").value(v.report.banner_line);
+    j.key("last_line").value(v.report.last_line);
+    j.key("complete").value(v.report.complete);
+    j.key("state").value(!v.compared ? "not compared" : identical ? "identical" : "different");
+    j.end_object();
+}
+
+void write_reports(JsonWriter& j, const Verdict& v)
+{
+    j.key("reports").begin_array();
+    std::size_t next = 0;
+    for (int number = 1; number <= v.starts; number++) {
+        if (number == v.judged_number) {
+            write_judged(j, v);
+        } else if (next < v.others.size()) {
+            write_other(j, v.others[next++], -1);
+        }
+    }
+    j.end_array();
+    j.key("interleaved").value(v.interleaved);
+}
+
 void write_after(JsonWriter& j, const Verdict& v)
 {
     j.key("after").begin_object();
     j.key("end_line").count_or_null(v.end_line > 0 ? v.end_line : -1);
     j.key("end_text").value(v.end_text);
+    // The last start after the judged report, and how many came after it.
+    const OtherReport* last = nullptr;
+    long after = 0;
+    for (const OtherReport& other : v.others) {
+        if (other.number > v.judged_number) {
+            last = &other;
+            after++;
+        }
+    }
     j.key("second_report");
-    const SecondReport& second = v.second;
-    if (second.started_at == 0) {
+    if (last == nullptr) {
         j.null();
     } else {
-        j.begin_object();
-        j.key("started_at").value(second.started_at);
-        j.key("starts").value(second.starts);
-        j.key("state").value(second.state == SecondReport::State::identical          ? "identical"
-                             : second.state == SecondReport::State::identical_so_far ? "identical as far as it goes"
-                                                                                      : "different");
-        j.key("last_line").value(second.report.last_line);
-        j.key("differing_lines").value(second.differing_lines);
-        j.key("tdh_differs").value(second.tdh_differs);
-        j.key("problem_count").value(second.report.problem_count);
-        j.key("listings");
-        write_listings(j, second.comparison, second.report);
-        j.end_object();
+        write_other(j, *last, after);
     }
     j.end_object();
 }
@@ -281,6 +358,7 @@ void write_verdict(JsonWriter& j, const Verdict& v)
     }
     j.end_array();
     write_after(j, v);
+    write_reports(j, v);
     j.end_object();
 }
 

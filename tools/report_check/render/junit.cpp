@@ -184,9 +184,7 @@ Check after_check(const Verdict& v)
     if (const std::string why = not_comparable(v); !why.empty()) {
         return {check.name, Check::State::skipped, why, {}};
     }
-    const bool faulty =
-        v.end_line > 0 || (v.second.started_at > 0 && v.second.state == SecondReport::State::different);
-    if (!faulty) {
+    if (v.end_line == 0) {
         return check;
     }
     check.state = Check::State::failed;
@@ -204,6 +202,17 @@ std::vector<Check> checks_of(const Verdict& v)
     checks.push_back(tdh_check(v));
     live_checks(v, checks);
     checks.push_back(after_check(v));
+    // Every other start of the report in the capture, a test case of its own.
+    for (const OtherReport& other : v.others) {
+        Check check = passed("report " + std::to_string(other.number) + ", from line " +
+                             std::to_string(other.started_at));
+        if (other.state == OtherReport::State::different || other.state == OtherReport::State::not_compared) {
+            check.state = Check::State::failed;
+            check.body = other_report_text(v, other);
+            check.message = first_line(check.body);
+        }
+        checks.push_back(check);
+    }
     return checks;
 }
 

@@ -173,6 +173,17 @@ void print_problems(Text& t, const char* name, const Report& r)
     }
 }
 
+std::string long_lines_text(const LongLines& long_lines)
+{
+    std::string text;
+    if (long_lines.count > 0) {
+        appendf(text, "noise: %ld line(s) longer than %zu bytes beside the report skipped, the first at line %ld, the "
+                "longest %ld bytes at line %ld\n", long_lines.count, max_line_length, long_lines.first_line,
+                long_lines.longest, long_lines.longest_line);
+    }
+    return text;
+}
+
 std::string duration(double seconds)
 {
     char text[32];
@@ -190,11 +201,16 @@ void print_unreadable(Text& t, const Verdict& v)
 {
     t.err() += unreadable_text(v);
     if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
+        t.out() += long_lines_text(v.long_lines);
         t.out() += live_text(v.live, false);
+    }
+    for (const Hint& hint : v.hints) {
+        appendf(t.out(), "hint: %s\n", hint.text.c_str());
     }
 }
 
-// The capture, what was removed from it, where its report lies, and its table.
+// The capture, what was removed from it, where its report lies, the noise
+// beside it, and its table.
 void print_capture(Text& t, const Verdict& v)
 {
     appendf(t.out(), "capture: %s%s\n", v.capture.c_str(),
@@ -205,6 +221,7 @@ void print_capture(Text& t, const Verdict& v)
     print_decoded(t, v.decoded);
     print_cleaned(t, v.cleaned);
     print_where(t, v.report, v.cleaned);
+    t.out() += long_lines_text(v.long_lines);
     const TableMatch& table = v.table;
     if (table.table == 0) {
         appendf(t.out(), "table: not identified, no sample line matches a test table\n");
@@ -277,6 +294,7 @@ Text text_of(const Verdict& v)
         appendf(t.out(), "hint: %s\n", hint.text.c_str());
     }
     t.out() += after_text(v);
+    t.out() += reports_text(v);
     appendf(t.out(), "result: %s\n", result_text(v.result));
     return t;
 }
@@ -311,6 +329,9 @@ std::string live_text(const LiveRead& live, bool complete)
                 live.times_from, duration(live.banner_seconds).c_str());
     } else if (live.timed_out) {
         appendf(text, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
+    } else if (!live.interrupted.empty()) {
+        appendf(text, "live: interrupted by %s before the TDH line came; what was read up to there is judged\n",
+                live.interrupted.c_str());
     } else if (!complete && !live.ended_by_itself) {
         appendf(text, "live: the input ended before the TDH line\n");
     }
@@ -348,8 +369,7 @@ std::string live_text(const LiveRead& live, bool complete)
     return text;
 }
 
-// What came after the TDH line: a board's fault or exit line, and a banner
-// that began the report again.
+// What came after the TDH line: a board's fault or exit line.
 std::string after_text(const Verdict& v)
 {
     std::string text;
@@ -357,39 +377,96 @@ std::string after_text(const Verdict& v)
         appendf(text, "after the report: line %ld, %s: the program stopped after its TDH line; it should stay "
                 "idle\n", v.end_line, excerpt(v.end_text).c_str());
     }
-    const SecondReport& second = v.second;
-    if (second.started_at == 0) {
-        return text;
+    return text;
+}
+
+std::string other_report_text(const Verdict& v, const OtherReport& other)
+{
+    std::string text;
+    appendf(text, "report %d: lines %ld to %ld", other.number, other.started_at, other.last_line);
+    if (other.log_reopened_at > 0) {
+        appendf(text, ", after PuTTY opened its log again at line %ld (a log appended to)", other.log_reopened_at);
     }
-    if (second.log_reopened_at > 0) {
-        appendf(text, "after the report: PuTTY opened its log again at line %ld (a log appended to), and the report "
-                "began again at line %ld", second.log_reopened_at, second.started_at);
-    } else {
-        appendf(text, "after the report: the program started again at line %ld", second.started_at);
-    }
-    if (second.starts > 1) {
-        appendf(text, " (the last of %ld new starts, the one checked)", second.starts);
-    }
-    appendf(text, "\n");
-    switch (second.state) {
-    case SecondReport::State::identical:
-        appendf(text, "second report: identical\n");
+    appendf(text, "%s: ", other.complete ? ", complete" : other.cut_by_next ? ", cut short by the next start"
+                                                                            : ", cut short by the end of the capture");
+    switch (other.state) {
+    case OtherReport::State::identical:
+        appendf(text, "identical\n");
         break;
-    case SecondReport::State::identical_so_far:
-        appendf(text, "second report: identical as far as it goes, cut short by the end of the capture at line "
-                "%ld\n", second.report.last_line);
+    case OtherReport::State::identical_so_far:
+        appendf(text, "identical as far as it goes\n");
         break;
-    case SecondReport::State::different:
-        appendf(text, "second report: different, %d listing line(s) differ%s, %ld layout problem(s)\n",
-                second.differing_lines, second.tdh_differs ? " and its TDH line" : "",
-                second.report.problem_count);
+    case OtherReport::State::not_compared:
+        appendf(text, "not compared: the capture holds more than %zu different reports\n", kept_reports);
+        break;
+    case OtherReport::State::different:
+        appendf(text, "different, %d listing line(s) differ%s", other.differing_lines,
+                other.tdh_differs ? " and its TDH line" : "");
+        if (other.same_as > 0) {
+            appendf(text, ", the same lines as report %d\n", other.same_as);
+            break;
+        }
+        appendf(text, ", %ld layout problem(s)\n", other.report.problem_count);
         for (int listing = 0; listing < listing_count; listing++) {
-            const ListingComparison& diff = second.comparison.listings[static_cast<std::size_t>(listing)];
+            const ListingComparison& diff = other.comparison.listings[static_cast<std::size_t>(listing)];
             if (diff.differing > diff.missing) {
-                text += "second report: " + listing_text(listing, diff, second.report);
+                text += "report " + std::to_string(other.number) + ": " + listing_text(listing, diff, other.report);
             }
         }
+        if (other.tdh_differs) {
+            appendf(text, "report %d: %-21s differs: %s, expected '%s'\n", other.number, "TDH line",
+                    excerpt(other.report.tdh.text).c_str(), v.expected.tdh.text.c_str());
+        }
         break;
+    }
+    return text;
+}
+
+// Every start of the report in the capture, the judged one among them.
+std::string reports_text(const Verdict& v)
+{
+    std::string text;
+    if (v.starts < 2) {
+        return text;
+    }
+    appendf(text, "reports: %d in the capture, each compared: ", v.starts);
+    const long reopened = std::count_if(v.others.begin(), v.others.end(),
+                                        [](const OtherReport& other) { return other.log_reopened_at > 0; });
+    if (v.interleaved) {
+        appendf(text, "the lines of two of them alternate, see the hint\n");
+    } else if (reopened == v.starts - 1) {
+        appendf(text, "a log appended to, which PuTTY opened again %ld time(s), each time before a report\n",
+                reopened);
+    } else {
+        appendf(text, "the program started %d more time(s) after the first (a board in a reset loop, a watchdog, "
+                "or a log kept across runs)\n", v.starts - 1);
+    }
+    constexpr int shown_reports = 20;
+    std::size_t next = 0;
+    for (int number = 1; number <= v.starts; number++) {
+        if (number == v.judged_number) {
+            if (number <= shown_reports) {
+                appendf(text, "report %d: lines %ld to %ld, %s: the report judged above\n", number,
+                        v.report.banner_line, v.report.last_line, v.report.complete ? "complete" : "cut short");
+            }
+            continue;
+        }
+        const OtherReport& other = v.others[next++];
+        if (number <= shown_reports) {
+            text += other_report_text(v, other);
+        }
+    }
+    if (v.starts > shown_reports) {
+        int shown = 0;
+        for (int number = 1; number <= shown_reports; number++) {
+            shown += number == v.judged_number ? 0 : 1;
+        }
+        int later[4] = {0, 0, 0, 0};
+        for (std::size_t n = static_cast<std::size_t>(shown); n < v.others.size(); n++) {
+            later[static_cast<int>(v.others[n].state)]++;
+        }
+        appendf(text, "and %d more reports: %d identical, %d identical as far as they go, %d different, %d not "
+                "compared\n", v.starts - shown_reports, later[0], later[1], later[2], later[3]);
     }
     return text;
 }
@@ -441,10 +518,6 @@ std::string unreadable_text(const Verdict& v)
         return name + ": read error\n";
     case Unreadable::expected_not_computed:
         return name + ": the expected report could not be computed\n";
-    case Unreadable::line_too_long:
-        std::snprintf(text, sizeof text, ":%ld: line longer than %zu bytes: not a captured report\n", v.too_long_line,
-                      max_line_length);
-        return name + text;
     case Unreadable::nothing_in_time:
     case Unreadable::no_banner:
         break;
