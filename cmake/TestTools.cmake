@@ -66,7 +66,9 @@ function(_test_tool_look_for tool)
   endif()
   get_property(kind GLOBAL PROPERTY test_tool_kind_${tool})
   if(kind STREQUAL "program")
-    find_program(ANALYSER_TEST_TOOL_${tool} ${tool})
+    # Besides PATH, where Debian puts some of systemd's programs
+    # (tests/harness.py looks in the same folders).
+    find_program(ANALYSER_TEST_TOOL_${tool} ${tool} PATHS /usr/lib/systemd /lib/systemd)
     if(ANALYSER_TEST_TOOL_${tool})
       set(found TRUE)
     else()

@@ -43,20 +43,23 @@ from harness import SKIPPED  # noqa: E402
 # it: chosen here, apart from the list that the build reads
 # (tests/test_tools.txt), so that a tool left out of that list shows.
 MASKED_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromium-driver", "gnuplot-nox",
-                   "libxml2-utils", "python3-selenium", "python3-jsonschema", "python3-junitparser"]
+                   "libxml2-utils", "python3-selenium", "python3-jsonschema", "python3-junitparser",
+                   "systemd-journal-remote"]
 # The packages of programs, which no Python of the machine can bring back
 # and which the default build's tests all need.
 PROGRAM_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromium-driver", "gnuplot-nox",
-                    "libxml2-utils"]
+                    "libxml2-utils", "systemd-journal-remote"]
 # Tests that must be skipped with those packages masked, and tests that must
 # not be (they read committed captures or the reference report only).
 MUST_SKIP = ["report_check.html_page", "report_check.verdict_junit", "report_check.terminal_captures.socat",
              "report_check.terminal_captures.tio-log", "report_check.terminal_captures.screen-l-closed",
-             "report_check.plot_spectrum.capture-drawn", "docs.commands"]
-MUST_RUN = ["report_check.terminal_captures.moreutils-ts", "report_check.terminal_captures.no-second-reader.a-line-added",
+             "report_check.plot_spectrum.capture-drawn", "report_check.whole_captures.journalctl-all", "docs.commands"]
+MUST_RUN = ["report_check.whole_captures.three-reports-the-second-different",
+            "report_check.terminal_captures.moreutils-ts", "report_check.terminal_captures.no-second-reader.a-line-added",
             "report_check.terminal_captures.one-digit-changed-after-a-break", "report_check.cli.identical-file",
             "e2e.analyse_signal_2.report"]
-MISSING_TOOLS = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromedriver", "gnuplot", "xmllint"]
+MISSING_TOOLS = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromedriver", "gnuplot", "xmllint",
+                 "systemd-journal-remote"]
 WORKFLOW_LIMIT = 3600
 STUB = 'raise ImportError("masked: as on a machine without this package")\n'
 
@@ -98,7 +101,8 @@ def masked_paths():
     programs, folders, files = [], [], []
     for package in MASKED_PACKAGES:
         for path in package_files(package):
-            if re.match(r"^/(usr/)?s?bin/[^/]+$", path) and os.path.isfile(path) and os.access(path, os.X_OK):
+            if re.match(r"^/(usr/)?(s?bin|lib/systemd)/[^/]+$", path) and os.path.isfile(path) and \
+                    os.access(path, os.X_OK):
                 programs.append(path)
             elif re.match(r"^/usr/lib/python3[^/]*/(dist|site)-packages/[A-Za-z_]\w*$", path):
                 if os.path.isfile(os.path.join(path, "__init__.py")):

@@ -197,9 +197,20 @@ def read_tools(path):
     return tools
 
 
+# Where programs are looked for besides PATH: Debian puts some of systemd's
+# there (systemd-journal-remote).
+PROGRAM_FOLDERS = ("/usr/lib/systemd", "/lib/systemd")
+
+
+def program_path(name):
+    """The program `name` on PATH or in PROGRAM_FOLDERS, or None."""
+    return shutil.which(name) or next((os.path.join(d, name) for d in PROGRAM_FOLDERS
+                                       if os.access(os.path.join(d, name), os.X_OK)), None)
+
+
 def tool_here(name, kind):
     if kind == "program":
-        return shutil.which(name) is not None
+        return program_path(name) is not None
     try:
         importlib.import_module(name)
         return True

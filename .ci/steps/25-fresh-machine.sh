@@ -10,6 +10,6 @@ cd "$(dirname "$0")/../.."
 
 ensure_packages cmake ninja-build make g++ git python3 libgtest-dev googletest locales \
   tio picocom minicom socat screen chromium chromium-driver gnuplot-nox libxml2-utils \
-  python3-selenium python3-jsonschema python3-junitparser
+  python3-selenium python3-jsonschema python3-junitparser systemd systemd-journal-remote
 
 python3 tests/fresh_machine.py

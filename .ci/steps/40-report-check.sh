@@ -10,7 +10,7 @@ ensure_packages cmake ninja-build make g++ clang libclang-rt-14-dev gnuplot-nox 
   gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm \
   chromium chromium-driver python3-selenium
 # The verdict's JSON and JUnit files, read by real consumers.
-ensure_packages python3-jsonschema python3-junitparser libxml2-utils
+ensure_packages python3-jsonschema python3-junitparser systemd systemd-journal-remote libxml2-utils
 
 jobs=$(nproc)
 build=build/ci-report-check

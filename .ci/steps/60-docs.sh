@@ -17,7 +17,7 @@ ensure_packages cmake make g++ git python3 gnuplot-nox libgtest-dev googletest l
   gcc-riscv64-unknown-elf newlib-source picolibc-riscv64-unknown-elf qemu-system-misc \
   binutils-arm-none-eabi binutils-riscv64-unknown-elf libclang-rt-14-dev picolibc-arm-none-eabi \
   pkg-config libbenchmark-dev libfftw3-dev libkissfft-dev gdb-multiarch python3-yaml \
-  chromium chromium-driver python3-selenium python3-jsonschema python3-junitparser libxml2-utils
+  chromium chromium-driver python3-selenium python3-jsonschema python3-junitparser systemd systemd-journal-remote libxml2-utils
 # lava-dispatcher too, which step 32-lava installs with its services held
 # off: the test names it if it is missing.
 

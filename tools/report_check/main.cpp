@@ -72,8 +72,9 @@ std::string command_name(char** command)
     return name;
 }
 
-// The verdict on one capture, or on the command of --run when `path` is null.
-Verdict check(const char* path, const Options& options, const Report* reference)
+// The verdicts on one capture (one for each source of a log of several), or
+// on the command of --run when `path` is null.
+std::vector<Verdict> check(const char* path, const Options& options, const Report* reference)
 {
     const std::string name = path == nullptr              ? command_name(options.command)
                              : std::strcmp(path, "-") == 0 ? std::string("<stdin>")
@@ -83,11 +84,11 @@ Verdict check(const char* path, const Options& options, const Report* reference)
     const bool read = path == nullptr ? run_and_read(options.command, options.live, capture, error)
                                       : read_capture(path, options.live, capture, error);
     if (!read) {
-        return unreadable(name.c_str(), Unreadable::cannot_read, error);
+        return {unreadable(name.c_str(), Unreadable::cannot_read, error)};
     }
     // What was read before an interruption is judged: a report cut short there.
     capture.live.interrupted = interruption_name(interrupting_signal());
-    return judge(name.c_str(), capture, reference, options.choice);
+    return judge_each_source(name.c_str(), capture, reference, options.choice);
 }
 
 // The verdict in the forms asked for beside the text. False after a message
@@ -129,10 +130,12 @@ int main(int argc, char** argv)
 
     std::vector<Verdict> verdicts;
     if (options.command != nullptr) {
-        verdicts.push_back(check(nullptr, options, given));
+        const std::vector<Verdict> run = check(nullptr, options, given);
+        verdicts.insert(verdicts.end(), run.begin(), run.end());
     }
     for (const char* path : options.captures) {
-        verdicts.push_back(check(path, options, given));
+        const std::vector<Verdict> read = check(path, options, given);
+        verdicts.insert(verdicts.end(), read.begin(), read.end());
         if (!verdicts.back().live.interrupted.empty()) {
             break;
         }

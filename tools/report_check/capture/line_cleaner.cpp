@@ -39,6 +39,22 @@ std::string_view without_trailing_blanks(std::string_view text)
     return text;
 }
 
+bool begins(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+// The beginning of a line the report prints, a board reset in the middle of
+// it and the banner printed again right after: the report's own text, which
+// no terminal program puts before its lines.
+bool is_cut_report_line(std::string_view before)
+{
+    for (const std::string_view start : {std::string_view(" indice "), std::string_view("TDH : "),
+                                         std::string_view(banner_text)}) {
+        if (begins(start, before) || begins(before, start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string without_escapes(std::string_view line)
@@ -87,7 +103,8 @@ std::string_view LineCleaner::clean(std::string_view line)
         // must have; lines of another shape are left as they came.
         // A prefix of blanks alone would take the report's own leading blank.
         const std::string_view before = text.substr(0, text.size() - banner.size());
-        shape_ = without_trailing_blanks(before).empty() ? std::string() : std::string(before);
+        shape_ = without_trailing_blanks(before).empty() || is_cut_report_line(before) ? std::string()
+                                                                                       : std::string(before);
         return line;
     }
     return shape_.empty() ? line : without_prefix(line);

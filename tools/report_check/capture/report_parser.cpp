@@ -340,16 +340,19 @@ Report ReportParser::finish()
     judge_changed_blanks();
     if (in_report_ && !done_) {
         report_.section_at_end = section_;
+        bool whole_listing = false;
         if (section_ >= 0 && section_ < listing_count) {
             const int missing = missing_lines(section_);
             if (missing > 0) {
                 problem(report_.last_line, std::string("the ") + listing_name(section_) + " has " +
                                                std::to_string(listing_length - missing) + " of its 128 lines");
             }
+            whole_listing = missing == 0 && !report_.ends_mid_line;
         }
         problem(report_.last_line, std::string("the report ends ") +
-                                       (report_.ends_mid_line ? "in the middle of a line " : "") + "in the " +
-                                       section_name(section_) + ": the TDH line never came");
+                                       (report_.ends_mid_line ? "in the middle of a line " : "") +
+                                       (whole_listing ? "after the " : "in the ") + section_name(section_) +
+                                       ": the TDH line never came");
     }
     report_.complete = done_;
     return std::move(report_);

@@ -63,8 +63,13 @@ bool same_report(const Report& a, const Report& b)
 
 } // namespace
 
-ReportReader::ReportReader()
-    : splitter_([this](std::string_view text, long number, bool terminated, std::size_t length) {
+ReportReader::ReportReader(std::string source)
+    : source_(std::move(source)),
+      splitter_([this](std::string_view text, long number, bool terminated, std::size_t length) {
+          if (!source_.empty() && text.substr(0, source_.size()) != source_) {
+              other_source_lines_++;
+              return;
+          }
           line(cleaner_.clean(text), number, terminated, length);
       }),
       decoder_([this](const char* data, std::size_t size) {
@@ -187,6 +192,8 @@ ReadResult ReportReader::finish()
     result.cleaned = cleaner_.summary();
     result.end_line = end_line_;
     result.end_text = end_text_;
+    result.source = source_;
+    result.other_source_lines = other_source_lines_;
     return result;
 }
 
@@ -208,9 +215,9 @@ ReadResult read_report(std::FILE* in)
     return result;
 }
 
-ReadResult read_report(const char* data, std::size_t size)
+ReadResult read_report(const char* data, std::size_t size, const std::string& source)
 {
-    ReportReader reader;
+    ReportReader reader(source);
     reader.feed(data, size);
     ReadResult result = reader.finish();
     result.bytes = static_cast<long>(size);

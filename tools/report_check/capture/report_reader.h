@@ -53,6 +53,12 @@ struct ReadResult {
     // boards' fault or exit line).
     long end_line = 0;
     std::string end_text;
+
+    // Of a log of several sources read for one of them: its tag, and the
+    // lines of the others, left out.
+    std::string source;
+    int sources = 0;
+    long other_source_lines = 0;
 };
 
 // A line that a board prints when its program stops: a fault, or an exit.
@@ -61,7 +67,9 @@ bool is_end_line(std::string_view line);
 // A capture read piece by piece, as a live input delivers it.
 class ReportReader {
 public:
-    ReportReader();
+    // `source`: only the lines that begin with this tag are read, those of
+    // the other sources of the log left out (capture/source_tags.h).
+    explicit ReportReader(std::string source = std::string());
     ReportReader(const ReportReader&) = delete;
     ReportReader& operator=(const ReportReader&) = delete;
 
@@ -77,6 +85,8 @@ private:
     void close_report();
     int kept_report(const Report& report, int& same_as);
 
+    std::string source_;
+    long other_source_lines_ = 0;
     ReportParser parser_;  // the report of the latest start, or what comes before the first banner
     LineCleaner cleaner_;
     LineSplitter splitter_;
@@ -96,6 +106,6 @@ private:
 };
 
 ReadResult read_report(std::FILE* in);
-ReadResult read_report(const char* data, std::size_t size);
+ReadResult read_report(const char* data, std::size_t size, const std::string& source = std::string());
 
 #endif

@@ -1,5 +1,6 @@
 #include "judge/judge.h"
 
+#include "capture/source_tags.h"
 #include "capture/wrapped_lines.h"
 #include "expected/expected_report.h"
 #include "judge/hints.h"
@@ -69,6 +70,9 @@ bool interleaved(const ReadResult& read)
 void take_capture(Verdict& v, const char* name, const ReadResult& read)
 {
     v.capture = name;
+    v.source = read.source;
+    v.sources = read.sources;
+    v.other_source_lines = read.other_source_lines;
     v.read_as = read.live.command ? ReadAs::command : read.live.live ? ReadAs::live : ReadAs::file;
     v.bytes = read.bytes;
     v.text = read.text;
@@ -142,13 +146,19 @@ TdhNote tdh_note(const Report& expected)
     return std::isinf(expected.tdh.value[0]) ? TdhNote::infinite : TdhNote::none;
 }
 
-// Another start's report against the expected one, as far as it goes: a
-// capture that ends in the middle of a line has only part of its last line.
+// Another start's report against the expected one, as far as it goes. A
+// report cut short has only part of its last line when the capture ends in
+// the middle of it, or when it is the beginning of the line expected there
+// (a board reset as it printed it).
 void compare_other(OtherReport& other, Report later, bool at_capture_end, const Report& expected)
 {
-    for (auto& listing : later.listings) {
-        for (ReportLine& entry : listing) {
-            if (at_capture_end && later.ends_mid_line && !later.complete && entry.line_number == later.last_line) {
+    for (std::size_t listing = 0; listing < later.listings.size(); listing++) {
+        for (std::size_t n = 0; n < later.listings[listing].size(); n++) {
+            ReportLine& entry = later.listings[listing][n];
+            const std::string& whole = expected.listings[listing][n].text;
+            const bool begins_it = entry.text.size() < whole.size() && whole.compare(0, entry.text.size(), entry.text) == 0;
+            if (!later.complete && entry.line_number == later.last_line &&
+                ((at_capture_end && later.ends_mid_line) || begins_it)) {
                 entry.present = false;
             }
         }
@@ -337,4 +347,22 @@ Verdict judge(const char* name, const ReadResult& read, const Report* reference,
     v.result = result_of(v);
     v.status = status_of(v.result);
     return v;
+}
+
+std::vector<Verdict> judge_each_source(const char* name, const ReadResult& read, const Report* reference,
+                                       const ExpectedChoice& choice)
+{
+    const bool whole_text = !read.live.live && read.bytes <= static_cast<long>(read.text.size());
+    const std::vector<std::string> tags = whole_text ? source_tags(read.text) : std::vector<std::string>{};
+    if (tags.empty()) {
+        return {judge(name, read, reference, choice)};
+    }
+    std::vector<Verdict> verdicts;
+    for (const std::string& tag : tags) {
+        ReadResult source = read_report(read.text.data(), read.text.size(), tag);
+        source.sources = static_cast<int>(tags.size());
+        const std::string named = std::string(name) + ", the lines tagged '" + tag + "'";
+        verdicts.push_back(judge(named.c_str(), source, reference, choice));
+    }
+    return verdicts;
 }

@@ -114,6 +114,9 @@ struct JoinedReport {
 struct Verdict {
     // The capture and how it was read.
     std::string capture;  // its name: a path, "<stdin>", or the command line of --run
+    std::string source;   // of a log of several sources, the tag of the one judged here; empty: the whole capture
+    int sources = 0;
+    long other_source_lines = 0;
     ReadAs read_as = ReadAs::file;
     long bytes = 0;          // of a capture read to its end
     std::string text;        // its bytes as read, the first kept_capture_bytes of them

@@ -163,6 +163,10 @@ std::string facts(const Verdict& v)
 {
     std::string html = "<dl class=\"facts\">\n" + fact("capture", "<code>" + html_escaped(v.capture) + "</code>") +
                        fact("read", how_read(v));
+    if (!v.source.empty()) {
+        html += fact("source", "the lines that begin with <code>" + html_escaped(v.source) + "</code>, one of " +
+                                   std::to_string(v.sources) + " sources whose lines alternate in this log");
+    }
     if (!v.reason.empty()) {
         html += fact("why", html_escaped(v.reason));
     }

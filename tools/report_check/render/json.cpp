@@ -52,6 +52,16 @@ void write_capture(JsonWriter& j, const Verdict& v)
     j.key("bytes").value(v.read_as == ReadAs::file ? v.bytes : v.live.bytes);
     j.key("unreadable").value(unreadable_name(v.unreadable));
     j.key("reason").value(unreadable_text(v));
+    j.key("source");
+    if (v.source.empty()) {
+        j.null();
+    } else {
+        j.begin_object();
+        j.key("tag").value(v.source);
+        j.key("sources").value(v.sources);
+        j.key("other_lines").value(v.other_source_lines);
+        j.end_object();
+    }
     j.key("long_lines").begin_object();
     j.key("count").value(v.long_lines.count);
     j.key("first_line").count_or_null(v.long_lines.count > 0 ? v.long_lines.first_line : -1);

@@ -95,7 +95,7 @@ std::string encoding_text(const DecodedText& decoded)
     return text;
 }
 
-void print_cleaned(Text& t, const CleanedInput& cleaned)
+void print_cleaned(Text& t, const CleanedInput& cleaned, const std::string& source)
 {
     if (cleaned.putty_headers > 0) {
         appendf(t.out(), "log: %ld PuTTY log header line(s), one each time PuTTY opened the log\n",
@@ -105,7 +105,10 @@ void print_cleaned(Text& t, const CleanedInput& cleaned)
         appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
                 cleaned.escape_lines);
     }
-    if (cleaned.prefix_lines > 0) {
+    if (cleaned.prefix_lines > 0 && cleaned.prefix == source) {
+        appendf(t.out(), "prefix: the tag %s removed from %ld line(s) after the banner's\n", excerpt(source).c_str(),
+                cleaned.prefix_lines);
+    } else if (cleaned.prefix_lines > 0) {
         const bool known = cleaned.program != TerminalProgram::unknown && cleaned.program != TerminalProgram::putty;
         appendf(t.out(), "prefix: %s before each line, as %s's timestamp, removed from %ld line(s) "
                 "after the banner's (its digits may change from line to line)\n",
@@ -173,6 +176,17 @@ void print_problems(Text& t, const char* name, const Report& r)
     }
 }
 
+std::string source_text(const Verdict& v)
+{
+    std::string text;
+    if (!v.source.empty()) {
+        appendf(text, "source: the lines that begin with %s, one of %d sources whose lines alternate in this log (a "
+                "logger of several ports tags each line with its port); judged as a capture of its own, the %ld "
+                "line(s) of the others left out\n", excerpt(v.source).c_str(), v.sources, v.other_source_lines);
+    }
+    return text;
+}
+
 std::string long_lines_text(const LongLines& long_lines)
 {
     std::string text;
@@ -217,9 +231,10 @@ void print_capture(Text& t, const Verdict& v)
             v.read_as == ReadAs::command ? " (its standard output, read live)"
             : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
             : "");
+    t.out() += source_text(v);
     t.out() += encoding_text(v.encoding);
     print_decoded(t, v.decoded);
-    print_cleaned(t, v.cleaned);
+    print_cleaned(t, v.cleaned, v.source);
     print_where(t, v.report, v.cleaned);
     t.out() += long_lines_text(v.long_lines);
     const TableMatch& table = v.table;
