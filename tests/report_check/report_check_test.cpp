@@ -754,4 +754,35 @@ TEST(SecondReport, DifferingLinesAreShown)
         << outcome.out;
 }
 
+// A board in a reset loop for a whole night prints the same report again
+// and again: each start compared, each kept once. More different reports
+// than the checker keeps cannot all be compared, and the result says so.
+TEST(SecondReport, EveryStartComparedAndRepeatsKeptOnce)
+{
+    const std::string two = reference_text(2);
+    std::string loop;
+    for (int n = 0; n < 300; n++) {
+        loop += two;
+    }
+    const Outcome repeated = check_against(loop, 2);
+    EXPECT_EQ(repeated.status, status_identical);
+    EXPECT_TRUE(has(repeated.out, "reports: 300 in the capture, each compared: the program started 299 more time(s)"))
+        << repeated.out.substr(0, 2000);
+    EXPECT_TRUE(has(repeated.out, "and 280 more reports: 280 identical, 0 identical as far as they go, 0 different, 0 "
+                                  "not compared\nresult: identical\n"))
+        << repeated.out.substr(repeated.out.size() - 600);
+
+    // Each one different from every other: sample 5 takes the report's number.
+    std::string distinct = two;
+    const int starts = static_cast<int>(kept_reports) + 3;
+    for (int n = 1; n < starts; n++) {
+        distinct += changed_sample(two, 5, 10000 + n);
+    }
+    const Outcome many = check_against(distinct, 2);
+    EXPECT_EQ(many.status, status_different);
+    EXPECT_TRUE(has(many.out, "and " + std::to_string(starts - 20) + " more reports: 0 identical, 0 identical as far as "
+                              "they go, " + std::to_string(starts - 20 - 3) + " different, 3 not compared\n"))
+        << many.out.substr(many.out.size() - 600);
+}
+
 } // namespace

@@ -233,6 +233,15 @@ def all_cases(program, reference_dir, capture_dir, analyser_dir, work):
             "report 3: lines 795 to 1319, complete: identical", "result: identical"])
     cases.add("a partial middle report", a_partial_middle_report)
 
+    # A reset in the middle of a line, and a line end before the banner: the
+    # line as far as it came is the beginning of the right one.
+    def a_partial_middle_report_its_last_line_cut():
+        two = output(2)
+        expect(in_file("partial_line.txt", two + two[:9000] + b"\r\n" + two), 0, [
+            "report 2: lines 526 to 795, cut short by the next start: identical as far as it goes",
+            "report 3: lines 796 to 1320, complete: identical", "result: identical"])
+    cases.add("a partial middle report, its last line cut", a_partial_middle_report_its_last_line_cut)
+
     def a_partial_middle_report_that_differs():
         two = output(2)
         wrong = two[:9000].replace(b"samples_r:3849", b"samples_r:3848", 1)
