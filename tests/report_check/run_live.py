@@ -641,7 +641,8 @@ def host_cases(program, reference_dir, analyser_dir, work):
             time.sleep(0.2)
             c.proc.send_signal(signal.SIGINT)
             c.finish()
-            expect(c, 2, ["interrupted by SIGINT (Ctrl-C) before any banner came"], ["result:"])
+            expect(c, 2, ["interrupted by SIGINT (Ctrl-C) before any banner came",
+                          "live: interrupted by SIGINT (Ctrl-C) before the TDH line came"], ["result:"])
         finally:
             os.close(master)
             os.close(slave)

@@ -225,7 +225,9 @@ def all_cases(wrapper, build_dir, report):
             time.sleep(0.5)
             checker_process.send_signal(signal.SIGINT)
             status, out = finish(checker_process)
-            verdict(status, out, 2, ["COM5: interrupted by signal 2 before the report was complete"])
+            # What was read is judged: a report cut short where Ctrl-C came.
+            verdict(status, out, 1, ["live: interrupted by SIGINT (Ctrl-C) before the TDH line came",
+                                     "where the read was interrupted by SIGINT (Ctrl-C)", "result: different"])
             if port.speed() != termios.B9600:
                 raise Failure(f"after Ctrl-C the port was not given back its 9600 baud: speed code {port.speed()}")
         finally:
@@ -243,7 +245,8 @@ def all_cases(wrapper, build_dir, report):
                 raise Failure("the command never opened COM6: " + finish(checker_process)[1])
             checker_process.send_signal(signal.SIGINT)
             status, out = finish(checker_process)
-            verdict(status, out, 2, ["interrupted by signal 2 before the report was complete; the command was ended"])
+            verdict(status, out, 2, ["interrupted by SIGINT (Ctrl-C) before any banner came",
+                                     "was still running and was ended with"])
         finally:
             port.close()
     cases.add("Ctrl-C while running a command", ctrl_c_while_running)

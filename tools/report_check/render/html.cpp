@@ -143,6 +143,8 @@ std::string live_fact(const LiveRead& live)
     }
     std::string html = live.tdh_seconds >= 0 ? "the TDH line after " + std::string(seconds)
                        : live.timed_out      ? "the time limit passed before the TDH line"
+                       : !live.interrupted.empty() ? "interrupted by " + html_escaped(live.interrupted) +
+                                                        " before the TDH line"
                                              : "the input ended before the TDH line";
     if (!live.command) {
         return html;

@@ -214,7 +214,8 @@ std::string duration(double seconds)
 void print_unreadable(Text& t, const Verdict& v)
 {
     t.err() += unreadable_text(v);
-    if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
+    if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time ||
+        v.unreadable == Unreadable::interrupted) {
         t.out() += long_lines_text(v.long_lines);
         t.out() += live_text(v.live, false);
     }
@@ -345,8 +346,7 @@ std::string live_text(const LiveRead& live, bool complete)
     } else if (live.timed_out) {
         appendf(text, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
     } else if (!live.interrupted.empty()) {
-        appendf(text, "live: interrupted by %s before the TDH line came; what was read up to there is judged\n",
-                live.interrupted.c_str());
+        appendf(text, "live: interrupted by %s before the TDH line came\n", live.interrupted.c_str());
     } else if (!complete && !live.ended_by_itself) {
         appendf(text, "live: the input ended before the TDH line\n");
     }
