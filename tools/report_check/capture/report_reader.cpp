@@ -61,6 +61,28 @@ bool same_report(const Report& a, const Report& b)
     return true;
 }
 
+// A number that two reports the same line for line share: the starts to
+// compare a new report with in full are those of its number.
+std::uint64_t fingerprint(const Report& r)
+{
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    const auto add = [&hash](std::string_view bytes) {
+        for (const char ch : bytes) {
+            hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+        }
+        hash = (hash ^ 0xff) * 1099511628211ULL;
+    };
+    for (const auto& listing : r.listings) {
+        for (const ReportLine& entry : listing) {
+            add(entry.text);
+            add(std::to_string(entry.present ? entry.line_number - r.banner_line : -1));
+        }
+    }
+    add(r.tdh.text);
+    add(std::to_string(r.last_line - r.banner_line));
+    return hash;
+}
+
 } // namespace
 
 ReportReader::ReportReader(std::string source)
@@ -129,17 +151,18 @@ void ReportReader::note_long_line(long number, std::size_t length)
 // A report that repeats an earlier start's is kept once.
 int ReportReader::kept_report(const Report& report, int& same_as)
 {
-    for (std::size_t s = 0; s + 1 < starts_.size(); s++) {
-        const int kept = starts_[s].report;
-        if (kept >= 0 && starts_[s].same_as < 0 && same_report(reports_[static_cast<std::size_t>(kept)], report)) {
-            same_as = static_cast<int>(s);
-            return kept;
+    const std::uint64_t number = fingerprint(report);
+    for (std::size_t kept = 0; kept < reports_.size(); kept++) {
+        if (kept_.at(kept).fingerprint == number && same_report(reports_[kept], report)) {
+            same_as = kept_[kept].first_start;
+            return static_cast<int>(kept);
         }
     }
     if (reports_.size() == kept_reports) {
         return -1;
     }
     reports_.push_back(report);
+    kept_.push_back({number, static_cast<int>(starts_.size() - 1)});
     return static_cast<int>(reports_.size() - 1);
 }
 

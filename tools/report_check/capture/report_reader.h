@@ -13,6 +13,7 @@
 #include "capture/text_encoding.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -94,6 +95,11 @@ private:
     TextDecoder text_;        // before everything: UTF-16 or a byte-order mark undone, then decoder_
     std::vector<ReportStart> starts_;
     std::vector<Report> reports_;
+    struct Kept {
+        std::uint64_t fingerprint;
+        int first_start;  // the start it was first read in
+    };
+    std::vector<Kept> kept_;  // of each report in reports_
     Report first_complete_;  // kept whatever else is kept: the report judged in full
     Report last_;
     bool complete_ = false;

@@ -179,7 +179,8 @@ void compare_other(OtherReport& other, Report later, bool at_capture_end, const 
     } else {
         other.state = OtherReport::State::different;
     }
-    other.report = std::move(later);
+    other.problem_count = later.problem_count;
+    other.report = std::make_shared<const Report>(std::move(later));
 }
 
 // Every start of the report but the one judged in full, each compared; a
@@ -207,10 +208,11 @@ std::vector<OtherReport> other_reports(const ReadResult& read, const Report& exp
             other.state = earlier.state;
             other.differing_lines = earlier.differing_lines;
             other.tdh_differs = earlier.tdh_differs;
+            other.problem_count = earlier.problem_count;
         } else {
             compare_other(other, read.reports[static_cast<std::size_t>(start.report)], !other.cut_by_next, expected);
             if (judged) {
-                other.report = Report{};  // the verdict itself holds the judged report's lines
+                other.report = nullptr;  // the verdict itself holds the judged report's lines
             }
             compared_as[static_cast<std::size_t>(start.report)] = static_cast<int>(others.size());
         }

@@ -16,6 +16,7 @@
 #include "expected/expected_source.h"
 #include "judge/compare.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,13 @@ struct OtherReport {
     long log_reopened_at = 0;  // the PuTTY log header before its banner: an appended log, opened again
     int same_as = 0;       // the number of an earlier start whose report it repeats line for line, 0: none
     State state = State::identical;
-    Report report;          // empty when same_as is set: that start's report holds its lines
+    // Its lines; null when same_as is set (that start's report holds them)
+    // or it was not compared. Shared: a night of resets is many starts.
+    std::shared_ptr<const Report> report;
     Comparison comparison;
     int differing_lines = 0;  // listing lines that differ, missing ones left out
     bool tdh_differs = false;
+    long problem_count = 0;
 };
 
 // A capture whose lines were broken at one display column (a terminal

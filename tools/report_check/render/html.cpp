@@ -303,12 +303,12 @@ std::string other_reports(const Verdict& v)
 {
     std::string html;
     for (const OtherReport& other : v.others) {
-        if (other.state != OtherReport::State::different || other.same_as > 0) {
+        if (other.state != OtherReport::State::different || other.report == nullptr) {
             continue;
         }
         const std::string number = std::to_string(other.number);
         html += "<h2>Report " + number + ", from line " + std::to_string(other.started_at) + "</h2>\n" +
-                listings(other.comparison, other.report, ("report-" + number).c_str());
+                listings(other.comparison, *other.report, ("report-" + number).c_str());
     }
     return html;
 }

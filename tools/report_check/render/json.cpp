@@ -279,12 +279,12 @@ void write_other(JsonWriter& j, const OtherReport& other, long starts_after)
     j.key("state").value(other_state_name(other.state));
     j.key("differing_lines").value(other.differing_lines);
     j.key("tdh_differs").value(other.tdh_differs);
-    j.key("problem_count").value(other.report.problem_count);
+    j.key("problem_count").value(other.problem_count);
     j.key("listings");
-    if (other.same_as > 0 || other.state == OtherReport::State::not_compared) {
+    if (other.report == nullptr) {
         j.begin_array().end_array();
     } else {
-        write_listings(j, other.comparison, other.report);
+        write_listings(j, other.comparison, *other.report);
     }
     j.end_object();
 }

@@ -417,20 +417,20 @@ std::string other_report_text(const Verdict& v, const OtherReport& other)
     case OtherReport::State::different:
         appendf(text, "different, %d listing line(s) differ%s", other.differing_lines,
                 other.tdh_differs ? " and its TDH line" : "");
-        if (other.same_as > 0) {
+        if (other.report == nullptr) {
             appendf(text, ", the same lines as report %d\n", other.same_as);
             break;
         }
-        appendf(text, ", %ld layout problem(s)\n", other.report.problem_count);
+        appendf(text, ", %ld layout problem(s)\n", other.problem_count);
         for (int listing = 0; listing < listing_count; listing++) {
             const ListingComparison& diff = other.comparison.listings[static_cast<std::size_t>(listing)];
             if (diff.differing > diff.missing) {
-                text += "report " + std::to_string(other.number) + ": " + listing_text(listing, diff, other.report);
+                text += "report " + std::to_string(other.number) + ": " + listing_text(listing, diff, *other.report);
             }
         }
         if (other.tdh_differs) {
             appendf(text, "report %d: %-21s differs: %s, expected '%s'\n", other.number, "TDH line",
-                    excerpt(other.report.tdh.text).c_str(), v.expected.tdh.text.c_str());
+                    excerpt(other.report->tdh.text).c_str(), v.expected.tdh.text.c_str());
         }
         break;
     }
