@@ -17,6 +17,7 @@
 #include "file_text.h"
 #include "judge/compare.h"
 #include "judge/judge.h"
+#include "render/html.h"
 #include "render/text.h"
 
 #include <gtest/gtest.h>
@@ -757,6 +758,23 @@ TEST(SecondReport, DifferingLinesAreShown)
 // A board in a reset loop for a whole night prints the same report again
 // and again: each start compared, each kept once. More different reports
 // than the checker keeps cannot all be compared, and the result says so.
+// With nothing to compare with, the starts are still listed, in every form.
+TEST(SecondReport, StartsListedWithNothingToCompareWith)
+{
+    const std::string unreadable = "Calcul FFT 128 points!\n\n\n\n indice 0\t samples_r:x\t samples_i:0 \n";
+    const std::string capture = unreadable + unreadable;
+    const Outcome outcome = check(capture);
+    EXPECT_EQ(outcome.status, status_different);
+    EXPECT_TRUE(has(outcome.out, "reports: 2 in the capture: the program started 1 more time(s)")) << outcome.out;
+    EXPECT_TRUE(has(outcome.out, "report 1: lines 1 to 5, cut short by the next start: not compared: nothing to "
+                                 "compare with\nreport 2: lines 6 to 10, cut short: the report judged above\n"))
+        << outcome.out;
+    const ReadResult read = read_report(capture.data(), capture.size());
+    std::FILE* page = temporary_file();
+    ASSERT_TRUE(write_html({judge("capture", read, nullptr)}, page));
+    EXPECT_TRUE(has(slurp(page), "not compared: nothing to compare with"));
+}
+
 TEST(SecondReport, EveryStartComparedAndRepeatsKeptOnce)
 {
     const std::string two = reference_text(2);

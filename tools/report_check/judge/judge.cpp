@@ -183,10 +183,10 @@ void compare_other(OtherReport& other, Report later, bool at_capture_end, const 
     other.report = std::make_shared<const Report>(std::move(later));
 }
 
-// Every start of the report but the one judged in full, each compared; a
-// start that repeats an earlier one line for line has that one's verdict,
-// its lines named there.
-std::vector<OtherReport> other_reports(const ReadResult& read, const Report& expected)
+// Every start of the report but the one judged in full, each compared with
+// `expected` (null: nothing to compare with); a start that repeats an
+// earlier one line for line has that one's verdict, its lines named there.
+std::vector<OtherReport> other_reports(const ReadResult& read, const Report* expected)
 {
     std::vector<OtherReport> others;
     std::vector<int> compared_as(read.reports.size(), -1);  // the other that holds each kept report's lines
@@ -201,7 +201,7 @@ std::vector<OtherReport> other_reports(const ReadResult& read, const Report& exp
         other.cut_by_next = !start.complete && s + 1 < read.starts.size();
         other.log_reopened_at = start.log_reopened_at;
         other.same_as = start.same_as + 1;
-        if (start.report < 0) {
+        if (start.report < 0 || expected == nullptr) {
             other.state = OtherReport::State::not_compared;
         } else if (const int held = compared_as[static_cast<std::size_t>(start.report)]; held >= 0) {
             const OtherReport& earlier = others[static_cast<std::size_t>(held)];
@@ -210,7 +210,7 @@ std::vector<OtherReport> other_reports(const ReadResult& read, const Report& exp
             other.tdh_differs = earlier.tdh_differs;
             other.problem_count = earlier.problem_count;
         } else {
-            compare_other(other, read.reports[static_cast<std::size_t>(start.report)], !other.cut_by_next, expected);
+            compare_other(other, read.reports[static_cast<std::size_t>(start.report)], !other.cut_by_next, *expected);
             if (judged) {
                 other.report = nullptr;  // the verdict itself holds the judged report's lines
             }
@@ -292,7 +292,7 @@ void compare(Verdict& v, const ReadResult& read, const Rejoined& rejoined)
     // of the run, as --run judges a command that ends.
     v.end_line = read.end_line;
     v.end_text = read.end_text;
-    v.others = other_reports(read, v.expected);
+    v.others = other_reports(read, &v.expected);
 }
 
 Result result_of(const Verdict& v)
@@ -342,6 +342,8 @@ Verdict judge(const char* name, const ReadResult& read, const Report* reference,
     }
     if (v.unreadable == Unreadable::none && v.expected_from != ExpectedFrom::nothing) {
         compare(v, read, joined);
+    } else {
+        v.others = other_reports(read, nullptr);  // listed, with nothing to compare them with
     }
     if (v.unreadable == Unreadable::no_banner || v.unreadable == Unreadable::nothing_in_time) {
         v.hints = unreadable_hints(v);

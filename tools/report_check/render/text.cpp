@@ -298,6 +298,7 @@ Text text_of(const Verdict& v)
     print_layout(t, v.report);
     if (!v.compared) {
         t.out() += live_text(v.live, v.report.complete);
+        t.out() += reports_text(v);
         appendf(t.out(), "result: %s (nothing to compare with)\n", result_text(v.result));
         return t;
     }
@@ -412,7 +413,11 @@ std::string other_report_text(const Verdict& v, const OtherReport& other)
         appendf(text, "identical as far as it goes\n");
         break;
     case OtherReport::State::not_compared:
-        appendf(text, "not compared: the capture holds more than %zu different reports\n", kept_reports);
+        if (v.compared) {
+            appendf(text, "not compared: the capture holds more than %zu different reports\n", kept_reports);
+        } else {
+            appendf(text, "not compared: nothing to compare with\n");
+        }
         break;
     case OtherReport::State::different:
         appendf(text, "different, %d listing line(s) differ%s", other.differing_lines,
@@ -444,7 +449,7 @@ std::string reports_text(const Verdict& v)
     if (v.starts < 2) {
         return text;
     }
-    appendf(text, "reports: %d in the capture, each compared: ", v.starts);
+    appendf(text, "reports: %d in the capture%s: ", v.starts, v.compared ? ", each compared" : "");
     const long reopened = std::count_if(v.others.begin(), v.others.end(),
                                         [](const OtherReport& other) { return other.log_reopened_at > 0; });
     if (v.interleaved) {
