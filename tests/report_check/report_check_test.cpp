@@ -521,7 +521,8 @@ TEST(NotAReport, EmptyGarbageAndOverlongInputsAreRejected)
     const Outcome overlong = check(start + std::string(max_line_length + 1, 'A') + "\n");
     EXPECT_EQ(overlong.status, status_different);
     const std::string line = std::to_string(count_of(start, "\n") + 1);
-    EXPECT_TRUE(has(overlong.err, "capture:" + line + ": a line of " + std::to_string(4097 + 100 - start.rfind('\n') - 1) +
+    const std::size_t length = max_line_length + 1 + start.size() - start.rfind('\n') - 1;
+    EXPECT_TRUE(has(overlong.err, "capture:" + line + ": a line of " + std::to_string(length) +
                                   " bytes in the sample listing, longer than any report line; it ends 'AAAA"))
         << overlong.err;
 }
@@ -798,8 +799,8 @@ TEST(SecondReport, EveryStartComparedAndRepeatsKeptOnce)
     }
     const Outcome many = check_against(distinct, 2);
     EXPECT_EQ(many.status, status_different);
-    EXPECT_TRUE(has(many.out, "and " + std::to_string(starts - 20) + " more reports: 0 identical, 0 identical as far as "
-                              "they go, " + std::to_string(starts - 20 - 3) + " different, 3 not compared\n"))
+    EXPECT_TRUE(has(many.out, "and " + std::to_string(starts - 20) + " more reports: 0 identical, 0 identical as "
+                              "far as they go, " + std::to_string(starts - 20 - 3) + " different, 3 not compared\n"))
         << many.out.substr(many.out.size() - 600);
 }
 

@@ -34,7 +34,8 @@ bool read_reference(const char* path, Report& reference)
         std::fclose(in);
     }
     const Report& r = read.report;
-    if (read.read_error || read.starts.size() != 1 || read.long_lines.count > 0 || !r.banner_found || !r.complete || r.problem_count > 0) {
+    const bool one_report = read.starts.size() == 1 && read.long_lines.count == 0;
+    if (read.read_error || !one_report || !r.banner_found || !r.complete || r.problem_count > 0) {
         std::fprintf(stderr, "%s: not a complete, well-formed report, so it cannot serve as reference\n", path);
         for (const Problem& p : r.problems) {
             std::fprintf(stderr, "%s:%ld: %s\n", path, p.line_number, p.message.c_str());

@@ -287,8 +287,9 @@ void ReportParser::misplaced_line(int listing, std::string_view text, long numbe
 void ReportParser::long_line(std::string_view text, long number, std::size_t length)
 {
     blank_run_ = 0;
+    const std::string_view end = text.substr(text.size() - std::min<std::size_t>(text.size(), 40));
     problem(number, "a line of " + std::to_string(length) + " bytes in the " + section_name(section_) +
-                        ", longer than any report line; it ends " + excerpt(text.substr(text.size() - std::min<std::size_t>(text.size(), 40))));
+                        ", longer than any report line; it ends " + excerpt(end));
     if (section_ >= 0 && section_ < listing_count) {
         const double none[3] = {0.0, 0.0, 0.0};
         misplaced_line(section_, text, number, false, none);

@@ -198,14 +198,14 @@ ReadResult ReportReader::finish()
     if (!starts_.empty()) {
         const bool any_complete = first_complete_.banner_line > 0;
         result.report = any_complete ? first_complete_ : last_;
+        const long banner = result.report.banner_line;
         const auto judged = std::find_if(starts_.begin(), starts_.end(),
-                                         [&](const ReportStart& s) { return s.banner_line == result.report.banner_line; });
-        result.judged_start = static_cast<int>(judged - starts_.begin());
-        result.report.lines_before = result.judged_start == 0 ? lines_before_ : 0;
+                                         [banner](const ReportStart& s) { return s.banner_line == banner; });
+        const std::size_t at = static_cast<std::size_t>(judged - starts_.begin());
+        result.judged_start = static_cast<int>(at);
+        result.report.lines_before = at == 0 ? lines_before_ : 0;
         result.report.first_report_line_without_banner = first_line_without_banner_;
-        result.report.restarted_at = result.judged_start > 0 && !starts_[judged - starts_.begin() - 1].complete
-                                         ? result.report.banner_line
-                                         : 0;
+        result.report.restarted_at = at > 0 && !starts_[at - 1].complete ? banner : 0;
     }
     result.starts = std::move(starts_);
     result.reports = std::move(reports_);

@@ -156,7 +156,8 @@ void compare_other(OtherReport& other, Report later, bool at_capture_end, const 
         for (std::size_t n = 0; n < later.listings[listing].size(); n++) {
             ReportLine& entry = later.listings[listing][n];
             const std::string& whole = expected.listings[listing][n].text;
-            const bool begins_it = entry.text.size() < whole.size() && whole.compare(0, entry.text.size(), entry.text) == 0;
+            const bool begins_it =
+                entry.text.size() < whole.size() && whole.compare(0, entry.text.size(), entry.text) == 0;
             if (!later.complete && entry.line_number == later.last_line &&
                 ((at_capture_end && later.ends_mid_line) || begins_it)) {
                 entry.present = false;

@@ -123,7 +123,8 @@ std::string reports_fact(const Verdict& v)
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view line = std::string_view(text).substr(start, end - start);
         // The differing lines of each are shown below, as the first report's are.
-        if ((line.rfind("report", 0) == 0 || line.rfind("and ", 0) == 0) && line.find("listing ") == std::string_view::npos &&
+        const bool a_report = line.rfind("report", 0) == 0 || line.rfind("and ", 0) == 0;
+        if (a_report && line.find("listing ") == std::string_view::npos &&
             line.find("TDH line ") == std::string_view::npos) {
             html += "<li>" + html_escaped(line) + "</li>";
         }

@@ -471,6 +471,9 @@ std::string reports_text(const Verdict& v)
             }
             continue;
         }
+        if (next == v.others.size()) {
+            break;
+        }
         const OtherReport& other = v.others[next++];
         if (number <= shown_reports) {
             text += other_report_text(v, other);
