@@ -22,8 +22,10 @@ Usage: windows_live.py [--case NAME]... REPORT_CHECK_WINE BUILD_DIR REFERENCE_DI
   REPORT_CHECK_WINE  the build's wrapper that starts report_check.exe under Wine
   BUILD_DIR          where analyse_signal_2.exe and the prefix (wine-prefix) are
 """
+import fcntl
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -221,7 +223,14 @@ def all_cases(wrapper, build_dir, report):
             if not port.wait_for_speed(termios.B115200):
                 checker_process.kill()
                 raise Failure("report_check.exe never set COM5 up: " + finish(checker_process)[1])
+            # The checker clears what the port received before it set it up:
+            # the report part goes once that is done, and Ctrl-C once the
+            # checker has read it.
+            time.sleep(1.0)
             os.write(port.master, crlf_report[:3000])
+            deadline = time.monotonic() + 10
+            while unread(port.slave) > 0 and time.monotonic() < deadline:
+                time.sleep(0.02)
             time.sleep(0.5)
             checker_process.send_signal(signal.SIGINT)
             status, out = finish(checker_process)
@@ -251,6 +260,11 @@ def all_cases(wrapper, build_dir, report):
             port.close()
     cases.add("Ctrl-C while running a command", ctrl_c_while_running)
     return cases
+
+
+def unread(fd):
+    """The bytes waiting in the terminal's input queue."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 def wait_raw(port, seconds=20):
