@@ -752,7 +752,7 @@ const HintRule hint_rules[] = {
      nullptr,
      [](const Verdict& v) {
          return "the banner appears again at line " + std::to_string(v.report.restarted_at) +
-                " before the report begun before it was complete: the program started again (a reset or a "
+                ", before the report that began earlier was complete: the program started again (a reset or a "
                 "watchdog?); the first complete report is the one judged above, and every start is compared, the "
                 "cut one as far as it goes.";
      }},
