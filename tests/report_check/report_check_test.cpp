@@ -665,6 +665,9 @@ TEST(Hints, FamiliarPatternsAreNamed)
          "and the report part is exactly 1536 bytes, a whole number of buffers: this is what a standard output "
          "that is never flushed does"},
         {"cut after two 512-byte buffers", three.substr(0, 1024), 3, "exactly 1024 bytes, a whole number of buffers"},
+        // Each CR counts once, as the stream wrote it.
+        {"CR LF, the report part cut after four buffers", "boot\r\n" + with_crlf(two).substr(0, 2048), 2,
+         "and the report part is exactly 2048 bytes, a whole number of buffers"},
         // Anywhere else the capture ended there; a stream never flushed
         // leaves whole buffers.
         {"cut in the middle of a line", two.substr(0, 1010), 2, "it stops at line 29, in the sample listing, in "

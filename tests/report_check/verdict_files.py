@@ -227,12 +227,55 @@ def main():
         suites = list(junitparser.JUnitXml.fromfile(xml_path))
         check([s.name for s in suites] == several, "several captures: one suite each, in order",
               [s.name for s in suites])
+    check_starts_and_sources(form, program, written, ref2, ref3, validator if form == "json" else None)
     run = subprocess.run([program, f"--{form}", os.path.join(work, "absent", "v"), ref3], capture_output=True,
                          timeout=60)
     check(run.returncode == 2 and "cannot write" in run.stderr.decode(),
           f"a --{form} file that cannot be written: exit status 2", run.stderr.decode())
     shutil.rmtree(work)
     return 1 if failures else 0
+
+
+def check_starts_and_sources(form, program, written, ref2, ref3, validator):
+    """Every start of the report in a capture, and each source of a log of
+    two tagged boards, in the form: a reset loop whose third report differs,
+    a report cut by the next start, a run of NUL bytes before it all."""
+    third = ref2.replace("amplitude:0.964753", "amplitude:0.964754", 1)
+    starts = written("starts.txt", "\0" * 5000 + ref2 + ref2[:9000] + ref2 + third + ref2)
+    lines = [ref2.splitlines(keepends=True), open(ref3).read().splitlines(keepends=True)]
+    tagged = written("tagged.txt", "".join(f"[ttyACM0] {a}[ttyACM1] {b}" for a, b in zip(*lines)))
+    for path in (starts, tagged):
+        out = os.path.join(os.path.dirname(path), f"form.{form}")
+        run = subprocess.run([program, f"--{form}", out, path], capture_output=True, timeout=120)
+        name = os.path.basename(path)
+        if form == "json":
+            verdicts = json.load(open(out, encoding="utf-8"))
+            errors = sorted(validator.iter_errors(verdicts), key=str)
+            check(not errors, f"{name}: validates against the schema",
+                  "\n".join(f"{list(e.path)}: {e.message}" for e in errors[:5]))
+            if path == starts:
+                reports = verdicts["reports"]
+                # Report 3's banner follows the cut line's beginning, as report
+                # 1's follows the NUL bytes: the same report, line for line.
+                check(run.returncode == 1 and [r["state"] for r in reports] ==
+                      ["identical", "identical as far as it goes", "identical", "different", "identical"] and
+                      [r["same_as"] for r in reports if not r["judged"]] == [None, 1, None, None] and
+                      reports[3]["listings"][3]["lines"][0]["line"] == 1721 and
+                      verdicts["long_lines"]["count"] == 1, f"{name}: every start, as the text lists them", reports)
+            else:
+                check(run.returncode == 0 and [v["source"]["tag"] for v in verdicts] == ["[ttyACM0] ", "[ttyACM1] "],
+                      f"{name}: a verdict for each source", [v["source"] for v in verdicts])
+        else:
+            suites = list(junitparser.JUnitXml.fromfile(out))
+            if path == starts:
+                cases = {c.name: c for c in suites[0]}
+                failed = [n for n, c in cases.items() if any(isinstance(r, junitparser.Failure) for r in c.result)]
+                check(len(suites) == 1 and failed == ["report 4, from line 1320"] and
+                      "report 5, from line 1845" in cases, f"{name}: a test case for each start", list(cases))
+            else:
+                check([s.name for s in suites] == [f"{path}, the lines tagged '[ttyACM0] '",
+                                                   f"{path}, the lines tagged '[ttyACM1] '"],
+                      f"{name}: a suite for each source", [s.name for s in suites])
 
 
 def check_json(name, path, validator, text, status, result, args):

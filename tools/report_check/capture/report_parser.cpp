@@ -111,16 +111,18 @@ void ReportParser::problem(long number, std::string message)
 void ReportParser::line(std::string_view text, long number, bool terminated, std::size_t length)
 {
     const bool crlf = !text.empty() && text.back() == '\r';
+    const std::size_t line_ends = text.size();
     while (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
     }
+    length -= line_ends - text.size();  // the line without its CRs, as long as it came
     if (done_) {
         report_.lines_after++;
         return;
     }
     const int kind = kind_of(text);
     if (kind == listing_count + banner_line && !in_report_) {
-        start_report(text, number);
+        start_report(number, length);
     } else if (!in_report_) {
         report_.lines_before++;
         if (kind < listing_count && report_.first_report_line_without_banner == 0) {
@@ -139,12 +141,12 @@ void ReportParser::line(std::string_view text, long number, bool terminated, std
     report_.ends_mid_line = !terminated;
 }
 
-void ReportParser::start_report(std::string_view text, long number)
+void ReportParser::start_report(long number, std::size_t length)
 {
     in_report_ = true;
     report_.banner_found = true;
     report_.banner_line = number;
-    const std::size_t prefix = text.size() - std::string_view(banner_text).size();
+    const std::size_t prefix = length - std::string_view(banner_text).size();
     report_.text_before_banner_on_its_line = prefix > 0;
     // Only the banner's own bytes count towards the report.
     report_.report_bytes -= static_cast<long>(prefix);

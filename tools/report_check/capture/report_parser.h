@@ -20,7 +20,7 @@ public:
     bool banner_found() const { return report_.banner_found; }
 
 private:
-    void start_report(std::string_view text, long number);
+    void start_report(long number, std::size_t length);
     void report_line(std::string_view text, long number, bool terminated);
     void begin_section(int section, long number);
     void listing_line(int listing, std::string_view text, long number);
