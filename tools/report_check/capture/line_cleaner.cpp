@@ -23,14 +23,6 @@ bool has_shape(std::string_view text, std::string_view shape)
     return true;
 }
 
-std::string_view without_line_end(std::string_view text)
-{
-    while (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string_view without_trailing_blanks(std::string_view text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
@@ -97,12 +89,11 @@ std::string_view LineCleaner::clean(std::string_view line)
         summary_.putty_headers++;
         summary_.program = TerminalProgram::putty;
     }
-    const std::string_view banner(banner_text);
-    if (text.size() >= banner.size() && text.substr(text.size() - banner.size()) == banner) {
+    if (ends_with_banner(text)) {
         // The text before a banner is the shape that each line's prefix
         // must have; lines of another shape are left as they came.
         // A prefix of blanks alone would take the report's own leading blank.
-        const std::string_view before = text.substr(0, text.size() - banner.size());
+        const std::string_view before = text.substr(0, text.size() - std::string_view(banner_text).size());
         shape_ = without_trailing_blanks(before).empty() || is_cut_report_line(before) ? std::string()
                                                                                        : std::string(before);
         return line;

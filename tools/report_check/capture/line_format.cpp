@@ -113,6 +113,21 @@ bool token_char(char ch, char conversion)
 
 } // namespace
 
+std::string_view without_line_end(std::string_view line)
+{
+    while (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+bool ends_with_banner(std::string_view line)
+{
+    line = without_line_end(line);
+    const std::string_view banner(banner_text);
+    return line.size() >= banner.size() && line.substr(line.size() - banner.size()) == banner;
+}
+
 const char* listing_format(int listing)
 {
     static const char* const formats[] = {

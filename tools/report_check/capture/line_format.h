@@ -10,6 +10,13 @@
 constexpr const char* banner_text = "Calcul FFT 128 points!";
 constexpr const char* tdh_format = "TDH : %f";
 
+// A line without the carriage returns before its line feed.
+std::string_view without_line_end(std::string_view line);
+
+// The line, its line end left out, ends with the banner: what the program
+// printed, whatever a terminal program or a noise put before it.
+bool ends_with_banner(std::string_view line);
+
 // The format of each listing's lines, without the line feed, indexed by Listing.
 const char* listing_format(int listing);
 

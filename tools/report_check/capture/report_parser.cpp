@@ -23,8 +23,7 @@ int kind_of(std::string_view text)
     if (text.empty()) {
         return listing_count + empty_line;
     }
-    const std::string_view banner(banner_text);
-    if (text.size() >= banner.size() && text.substr(text.size() - banner.size()) == banner) {
+    if (ends_with_banner(text)) {
         return listing_count + banner_line;
     }
     if (text.substr(0, 3) == "TDH") {

@@ -9,20 +9,6 @@
 
 namespace {
 
-std::string_view without_line_end(std::string_view text)
-{
-    while (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool is_banner(std::string_view bare)
-{
-    const std::string_view banner(banner_text);
-    return bare.size() >= banner.size() && bare.substr(bare.size() - banner.size()) == banner;
-}
-
 bool same_line(const ReportLine& a, long a_from, const ReportLine& b, long b_from)
 {
     return a.present == b.present && a.well_formed == b.well_formed && a.text == b.text &&
@@ -111,27 +97,25 @@ bool is_end_line(std::string_view line)
 void ReportReader::line(std::string_view text, long number, bool terminated, std::size_t length)
 {
     const std::string_view bare = without_line_end(text);
-    if (is_banner(bare)) {
+    const bool banner = ends_with_banner(bare);
+    // A long line beside the reports is noise skipped; a banner's is the
+    // noise before it on its line.
+    if (length > max_line_length && (banner || !parser_.banner_found() || parser_.complete())) {
+        note_long_line(number, length);
+    }
+    if (banner) {
         if (parser_.banner_found()) {
             close_report();
         }
         starts_.push_back({number, number, false, -1, -1, log_header_at_});
         log_header_at_ = 0;
-    } else if (!parser_.banner_found() || parser_.complete()) {
-        // Beside the reports: noise skipped, and what tells how the program ran.
-        if (length > max_line_length) {
-            note_long_line(number, length);
-        }
-        if (parser_.complete() && is_end_line(bare) && end_line_ == 0) {
-            end_line_ = number;
-            end_text_ = std::string(bare);
-        }
+    } else if (parser_.complete() && is_end_line(bare) && end_line_ == 0) {
+        // The program did not stay idle after its report.
+        end_line_ = number;
+        end_text_ = std::string(bare);
     }
     if (is_putty_log_header(bare) && parser_.banner_found()) {
         log_header_at_ = number;
-    }
-    if (is_banner(bare) && length > max_line_length) {
-        note_long_line(number, length);  // the noise before the banner on its line
     }
     parser_.line(text, number, terminated, length);
     complete_ = complete_ || parser_.complete();

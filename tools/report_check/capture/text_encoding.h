@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 enum class TextEncoding {
     undecided,
@@ -30,6 +31,10 @@ struct DecodedText {
     long invalid_units = 0;    // lone surrogates, each written as U+FFFD
     bool odd_last_byte = false;  // UTF-16 that ended half-way through a code unit
 };
+
+// The length of the well-formed UTF-8 character at text[i] (no overlong
+// form, no surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8_character_length(std::string_view text, std::size_t i);
 
 // The name of an encoding, as the summary says it ("UTF-16LE with a
 // byte-order mark").

@@ -15,14 +15,6 @@ constexpr int tab_width = 8;
 constexpr long fewest_broken = 4;
 constexpr int narrowest = 20;
 
-std::string_view without_line_end(std::string_view line)
-{
-    while (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
 std::vector<std::string_view> lines_of(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -57,8 +49,7 @@ int wrap_column(const std::vector<int>& widths)
 bool ends_a_report_line(std::string_view line)
 {
     line = without_line_end(line);
-    const std::string_view banner(banner_text);
-    if (line.size() >= banner.size() && line.substr(line.size() - banner.size()) == banner) {
+    if (ends_with_banner(line)) {
         return true;
     }
     double numbers[3];

@@ -1,6 +1,7 @@
 #include "judge/judge.h"
 
 #include "capture/source_tags.h"
+#include "capture/text_encoding.h"
 #include "capture/wrapped_lines.h"
 #include "expected/expected_report.h"
 #include "judge/hints.h"
@@ -10,23 +11,6 @@
 #include <utility>
 
 namespace {
-
-// The length of the UTF-8 character that begins at `i`, 0 when none does.
-std::size_t utf8_length(const std::string& bytes, std::size_t i)
-{
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                               : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-    if (length == 0 || i + length > bytes.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; k++) {
-        if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
 
 // Of the capture's first bytes, those that are text: printable ASCII, tabs
 // and line ends, and the bytes of UTF-8 characters (a port may print any).
@@ -42,7 +26,7 @@ void count_text_bytes(Verdict& v, const std::string& bytes)
             text++;
             continue;
         }
-        const std::size_t length = utf8_length(bytes, i);
+        const std::size_t length = utf8_character_length(bytes, i);
         if (length > 0) {
             text += static_cast<long>(length);
             i += length - 1;
