@@ -632,12 +632,13 @@ struct HintCase {
     std::string absent = {};  // a part the hint must not have
 };
 
-TEST(Hints, FamiliarPatternsAreNamed)
+// The captures of known causes, each with the hint it must get alone.
+std::vector<HintCase> familiar_patterns()
 {
     const std::string captures = REPORT_CHECK_CAPTURE_DIR;
     const std::string two = reference_text(2);
     const std::string three = reference_text(3);
-    const HintCase cases[] = {
+    return {
         {"fused multiply-add build", read_file(captures + "/fma_analyse_signal_2.txt"), 2, "fused multiply-add"},
         {"x87 build", read_file(captures + "/x87_analyse_signal_2.txt"), 2, "fused multiply-add or extended-precision"},
         {"positive exponent", conjugated(two), 2, "the transform uses the positive exponent"},
@@ -688,7 +689,11 @@ TEST(Hints, FamiliarPatternsAreNamed)
         {"TDH line alone, one character", replaced_line(two, 525, "TDH : 0.194377"), 2,
          "only one line differs, line 525 (the TDH line), and no fault of the computation", "distortion"},
     };
-    for (const HintCase& c : cases) {
+}
+
+TEST(Hints, FamiliarPatternsAreNamed)
+{
+    for (const HintCase& c : familiar_patterns()) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = c.reference == 0 ? check(c.capture) : check_against(c.capture, c.reference);
         if (c.hint.empty()) {

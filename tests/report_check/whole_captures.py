@@ -18,6 +18,7 @@ Usage: whole_captures.py [--list] [--case NAME]... REPORT_CHECK REFERENCE_DIR CA
 """
 import json
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -28,24 +29,29 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from harness import Cases, Failure, case_options, end_process, list_cases, require_gone, run_cases  # noqa: E402
 
 
+NEWLINE = b"\n"
+
+
 def program_output(analyser, limit=10):
     """The 525 lines the analyser writes, read as it runs; it must still be
     running, idle, once they have come, and is then ended by its PID."""
     proc = subprocess.Popen([analyser], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + limit
-        lines = []
-        while len(lines) < 525:
-            if time.monotonic() > deadline:
-                raise Failure(f"{analyser}: {len(lines)} lines in {limit} s")
-            line = proc.stdout.readline()
-            if not line:
-                raise Failure(f"{analyser} ended after {len(lines)} lines")
-            lines.append(line)
+        data = b""
+        while data.count(NEWLINE) < 525:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([proc.stdout], [], [], max(left, 0))
+            if not ready:
+                raise Failure(f"{analyser}: {data.count(NEWLINE)} lines in {limit} s")
+            chunk = os.read(proc.stdout.fileno(), 65536)
+            if not chunk:
+                raise Failure(f"{analyser} ended after {data.count(NEWLINE)} lines")
+            data += chunk
         time.sleep(0.2)
         if proc.poll() is not None:
             raise Failure(f"{analyser} ended after its report")
-        return b"".join(lines)
+        return data
     finally:
         pid = proc.pid
         end_process(proc)

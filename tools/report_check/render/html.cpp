@@ -111,23 +111,18 @@ std::string after_fact(const Verdict& v)
     return html;
 }
 
-// Every start of the report, each with its verdict, as the text words it.
+// Every start of the report, each with its verdict, as the text words it;
+// the differing lines of each are shown below, as the first report's are.
 std::string reports_fact(const Verdict& v)
 {
-    const std::string text = reports_text(v);
+    const std::string text = reports_text(v, false);
     if (text.empty()) {
         return "";
     }
     std::string html = "<ul class=\"reports\">";
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = std::string_view(text).substr(start, end - start);
-        // The differing lines of each are shown below, as the first report's are.
-        const bool a_report = line.rfind("report", 0) == 0 || line.rfind("and ", 0) == 0;
-        if (a_report && line.find("listing ") == std::string_view::npos &&
-            line.find("TDH line ") == std::string_view::npos) {
-            html += "<li>" + html_escaped(line) + "</li>";
-        }
+        const std::size_t end = text.find('\n', start);
+        html += "<li>" + html_escaped(std::string_view(text).substr(start, end - start)) + "</li>";
         start = end + 1;
     }
     return html + "</ul>";

@@ -396,7 +396,10 @@ std::string after_text(const Verdict& v)
     return text;
 }
 
-std::string other_report_text(const Verdict& v, const OtherReport& other)
+namespace {
+
+// A start's line in the list of starts: where it lies and its verdict.
+std::string start_line(const Verdict& v, const OtherReport& other)
 {
     std::string text;
     appendf(text, "report %d: lines %ld to %ld", other.number, other.started_at, other.last_line);
@@ -424,26 +427,43 @@ std::string other_report_text(const Verdict& v, const OtherReport& other)
                 other.tdh_differs ? " and its TDH line" : "");
         if (other.report == nullptr) {
             appendf(text, ", the same lines as report %d\n", other.same_as);
-            break;
-        }
-        appendf(text, ", %ld layout problem(s)\n", other.problem_count);
-        for (int listing = 0; listing < listing_count; listing++) {
-            const ListingComparison& diff = other.comparison.listings[static_cast<std::size_t>(listing)];
-            if (diff.differing > diff.missing) {
-                text += "report " + std::to_string(other.number) + ": " + listing_text(listing, diff, *other.report);
-            }
-        }
-        if (other.tdh_differs) {
-            appendf(text, "report %d: %-21s differs: %s, expected '%s'\n", other.number, "TDH line",
-                    excerpt(other.report->tdh.text).c_str(), v.expected.tdh.text.c_str());
+        } else {
+            appendf(text, ", %ld layout problem(s)\n", other.problem_count);
         }
         break;
     }
     return text;
 }
 
-// Every start of the report in the capture, the judged one among them.
-std::string reports_text(const Verdict& v)
+// The differing lines of a start that differs, named once: not again for
+// the starts that repeat it.
+std::string differing_lines_of(const Verdict& v, const OtherReport& other)
+{
+    std::string text;
+    if (other.state != OtherReport::State::different || other.report == nullptr) {
+        return text;
+    }
+    for (int listing = 0; listing < listing_count; listing++) {
+        const ListingComparison& diff = other.comparison.listings[static_cast<std::size_t>(listing)];
+        if (diff.differing > diff.missing) {
+            text += "report " + std::to_string(other.number) + ": " + listing_text(listing, diff, *other.report);
+        }
+    }
+    if (other.tdh_differs) {
+        appendf(text, "report %d: %-21s differs: %s, expected '%s'\n", other.number, "TDH line",
+                excerpt(other.report->tdh.text).c_str(), v.expected.tdh.text.c_str());
+    }
+    return text;
+}
+
+} // namespace
+
+std::string other_report_text(const Verdict& v, const OtherReport& other)
+{
+    return start_line(v, other) + differing_lines_of(v, other);
+}
+
+std::string reports_text(const Verdict& v, bool with_differing_lines)
 {
     std::string text;
     if (v.starts < 2) {
@@ -476,7 +496,7 @@ std::string reports_text(const Verdict& v)
         }
         const OtherReport& other = v.others[next++];
         if (number <= shown_reports) {
-            text += other_report_text(v, other);
+            text += start_line(v, other) + (with_differing_lines ? differing_lines_of(v, other) : "");
         }
     }
     if (v.starts > shown_reports) {
