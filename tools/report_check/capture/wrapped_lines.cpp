@@ -120,12 +120,18 @@ JoinedLines joined_at_wrap_column(std::string_view text)
         int width = widths[n];
         std::size_t next = n + 1;
         // A piece that fills the column again was broken again.
+        // Each piece is appended in place: rebuilding the joined line for
+        // every piece would make a long run of full-width lines quadratic.
         for (; next < lines.size() && broken_before(lines[next - 1], width, lines[next], column); next++) {
-            whole = std::string(without_line_end(whole)) + std::string(lines[next]);
+            whole.resize(without_line_end(whole).size());
+            whole += lines[next];
             width = widths[next];
         }
         result.joined += next > n + 1 ? 1 : 0;
-        result.text += whole + (next < lines.size() || text.back() == '\n' ? "\n" : "");
+        result.text += whole;
+        if (next < lines.size() || text.back() == '\n') {
+            result.text += '\n';
+        }
         n = next;
     }
     result.column = result.joined > 0 ? column : 0;
