@@ -547,13 +547,6 @@ bool only_whitespace_changed(const Verdict& v)
     return numbers_identical && blanks_only > 0;
 }
 
-int shared_device_gaps(const Verdict& v)
-{
-    if (!v.live.live || v.live.command || v.report.problem_count == 0) {
-        return 0;
-    }
-    return gaps_of_a_shared_device(v.live.received, v.expected);
-}
 
 // What changed the whitespace, and how to capture the bytes instead, in the
 // words of the program that made the capture where it shows which.
@@ -854,9 +847,9 @@ const HintRule hint_rules[] = {
     {"wrapped_lines", Explains::differences, [](const Verdict& v) { return v.joined.column > 0; }, nullptr,
      wrapped_lines_text},
     {"emulator_notice", Explains::nothing, only_stderr_differs, nullptr, emulator_notice_text},
-    {"shared_device", Explains::differences, [](const Verdict& v) { return shared_device_gaps(v) >= 2; }, nullptr,
+    {"shared_device", Explains::differences, [](const Verdict& v) { return v.shared_device_gaps >= 2; }, nullptr,
      [](const Verdict& v) {
-         return "what arrived is the report in order with pieces missing in " + std::to_string(shared_device_gaps(v)) +
+         return "what arrived is the report in order with pieces missing in " + std::to_string(v.shared_device_gaps) +
                 " places, as when another program reads the same device (each byte goes to only one of the "
                 "readers): close the other terminal program, or find it with 'fuser DEVICE'.";
      }},
@@ -929,6 +922,14 @@ std::vector<Hint> hints_of(const Verdict& v, const HintRule* rules, std::size_t 
 }
 
 } // namespace
+
+int shared_device_gaps(const Verdict& v)
+{
+    if (!v.live.live || v.live.command || v.report.problem_count == 0) {
+        return 0;
+    }
+    return gaps_of_a_shared_device(v.live.received, v.expected);
+}
 
 std::vector<Hint> unreadable_hints(const Verdict& v)
 {

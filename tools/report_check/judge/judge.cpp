@@ -272,6 +272,7 @@ void compare(Verdict& v, const ReadResult& read, const Rejoined& rejoined)
     v.tdh_note = tdh_note(v.expected);
     v.run_faulty = run_faulty(v.live);
     v.joined = joined_report(rejoined, v.expected);
+    v.shared_device_gaps = shared_device_gaps(v);
     v.hints = hints(v);
     // What came after the TDH line: a board's fault or exit line is a fault
     // of the run, as --run judges a command that ends.

@@ -152,6 +152,7 @@ struct Verdict {
     TdhNote tdh_note = TdhNote::none;
     bool run_faulty = false;  // --run: the command ended by itself or wrote to standard error
     JoinedReport joined;      // a capture read to its end whose lines were broken at one column
+    int shared_device_gaps = 0;  // a live read: the places where pieces of the report went to another reader
     std::vector<Hint> hints;
 
     // What came after the report: a board's fault or exit line.
