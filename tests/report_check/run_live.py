@@ -25,6 +25,7 @@ Usage:
       part of it, then idles, stalls, exits or dies as told
 """
 import argparse
+import json
 import os
 import re
 import resource
@@ -668,7 +669,8 @@ def host_cases(program, reference_dir, analyser_dir, work):
     @cases
     def live_options_in_help_and_refused_when_wrong():
         c = Checker([program, "--help"]).finish()
-        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;", "--baud RATE",
+        expect(c, 0, ["--run [--] COMMAND", "--timeout SECONDS", "--allow-stderr LINE", "(default 60;",
+                      "--quiet-after SECONDS", "(default 5; 0: never)", "--baud RATE",
                       "a regular file (a captured console log) is read to its end",
                       "up to the end of its first complete report", "lines broken at one display column",
                       "offers the option to copy for each line"])
@@ -677,6 +679,8 @@ def host_cases(program, reference_dir, analyser_dir, work):
             (["--timeout", "-1", ref2], "--timeout wants seconds"),
             (["--timeout", "1e9", ref2], "--timeout wants seconds"),
             (["--timeout", "soon", ref2], "--timeout wants seconds"),
+            (["--quiet-after", "-1", ref2], "--quiet-after wants seconds"),
+            (["--quiet-after", "soon", ref2], "--quiet-after wants seconds"),
             (["--baud", "fast", "-"], "--baud wants a line speed"),
             (["--baud", "0", "-"], "--baud wants a line speed"),
             (["--baud", "115200.5", "-"], "--baud wants a line speed"),
@@ -698,16 +702,18 @@ def host_cases(program, reference_dir, analyser_dir, work):
         report = f.read()
     half = b"".join(report.splitlines(keepends=True)[:HALF])
 
-    def pseudo_terminal(data, limit, status, texts, baud="115200", speed=termios.B115200, prior=None):
+    def pseudo_terminal(data, limit, status, texts, baud="115200", speed=termios.B115200, prior=None, options=()):
         """The checker reading a pseudo-terminal with --baud BAUD (None:
         without), found as `prior` (set_line's arguments) left it: while it
-        reads, the line must be raw 8N1 at `speed`, and afterwards as found."""
+        reads, the line must be raw 8N1 at `speed`, and afterwards as found.
+        Returns the checker and the seconds from the last write to its end."""
         master, slave = os.openpty()
         try:
             found = set_line(slave, **(prior or {}))
             if not line_faults(found, speed):
                 raise Failure("the pseudo-terminal is already raw 8N1 at that speed: the case would prove nothing")
-            c = Checker([program] + (["--baud", baud] if baud else []) + ["--timeout", str(limit), os.ttyname(slave)])
+            c = Checker([program] + (["--baud", baud] if baud else []) + ["--timeout", str(limit)] + list(options) +
+                        [os.ttyname(slave)])
             now = wait_for_raw(c, slave)
             faults = line_faults(now, speed)
             if faults:
@@ -736,6 +742,30 @@ def host_cases(program, reference_dir, analyser_dir, work):
                                                 "time limit of 2 s"])
         if not 2 <= c.seconds() < 2 + PROMPT:
             raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of 2 s")
+
+    # A board that stops printing in mid-report: the read ends once nothing
+    # has come for the quiet time, long before the time limit. Before the
+    # banner, silence is a board still waiting to be reset: only the time
+    # limit ends that read.
+    @cases
+    def pseudo_terminal_falls_quiet_in_mid_report():
+        json_path = os.path.join(work, "quiet.json")
+        c, after = pseudo_terminal(half, 20, 1, [
+            f"cut short: it stops at line {HALF}, in the spectrum listing, and nothing more came for 1 s "
+            "(--quiet-after)", "live: nothing came for 1 s before the TDH line"],
+            options=["--quiet-after", "1", "--json", json_path])
+        if not 1 <= after < 1 + PROMPT:
+            raise Failure(f"verdict {after:.2f} s after the last byte, with a quiet time of 1 s")
+        live = json.load(open(json_path))["live"]
+        if (live["quiet_after"], live["fell_quiet"], live["timed_out"]) != (1, True, False):
+            raise Failure(f"the JSON's live read: {live}")
+
+    @cases
+    def pseudo_terminal_quiet_before_the_banner():
+        c, after = pseudo_terminal(b"boot: waiting for a reset\r\n", 2, 2,
+                                   ["nothing readable arrived in 2 s"], options=["--quiet-after", "0.5"])
+        if not 2 <= c.seconds() < 2 + PROMPT:
+            raise Failure(f"verdict after {c.seconds():.2f} s with a time limit of 2 s and nothing after the boot line")
 
     # A console that sends CR LF, read over lines that other programs left
     # with their own settings: 2 stop bits, CR turned into LF, flow control,

@@ -61,6 +61,14 @@ const std::vector<OptionRule>& option_rules()
          [](Options& o, const char* value) {
              return parse_number(value, &o.live.time_limit) && o.live.time_limit <= 1e6;
          }},
+        {"--quiet-after", "SECONDS",
+         "end a live read whose banner has come once no byte\n"
+         "has come for SECONDS (default " + number(default_quiet_after) + "; 0: never), the report then judged\n"
+         "as cut short; --timeout still bounds the whole read",
+         "seconds, 0 to 1000000",
+         [](Options& o, const char* value) {
+             return parse_number(value, &o.live.quiet_after) && o.live.quiet_after <= 1e6;
+         }},
         {"--baud", "RATE",
          "the speed of a terminal or serial device (e.g. 115200); the line is\n"
          "always set to raw mode, 8 data bits, no parity, one stop bit while it is\n"

@@ -11,6 +11,8 @@ struct LiveRead {
     const char* times_from = "";  // what the times below count from
     double time_limit = 0;        // seconds; 0: none
     bool timed_out = false;
+    double quiet_after = 0;       // seconds with no byte, once the report has begun, that end the read; 0: never
+    bool fell_quiet = false;      // the read ended so, before the TDH line
     std::string interrupted;      // the signal that ended the read, in words ("SIGINT, Ctrl-C"); empty: none
     double banner_seconds = -1;   // -1: never came
     double tdh_seconds = -1;

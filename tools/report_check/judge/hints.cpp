@@ -243,6 +243,14 @@ std::string cut_short_text(const Verdict& v)
                "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
                "flushed before the idle loop.";
     }
+    if (live.fell_quiet) {
+        char quiet[32];
+        std::snprintf(quiet, sizeof quiet, "%g s", live.quiet_after);
+        return hint + ", and nothing more came for " + quiet +
+               " (--quiet-after). The program hangs there, or the rest of its output sits in a stream buffer "
+               "that is never flushed before the idle loop; a board that pauses longer on purpose wants a "
+               "longer --quiet-after.";
+    }
     const long bytes = live.live ? live.bytes : v.bytes;
     if (!live.live && whole_buffers(bytes)) {
         return hint + ", and the capture file is exactly " + std::to_string(bytes) +

@@ -7,20 +7,57 @@
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void start_capture(LiveCapture& capture, double time_limit, const char* times_from, bool command, long pid)
+void start_capture(LiveCapture& capture, double time_limit, double quiet_after, const char* times_from, bool command,
+                   long pid)
 {
     LiveRead& live = capture.live;
     live.live = true;
     live.times_from = times_from;
     live.time_limit = time_limit;
+    live.quiet_after = quiet_after;
     live.command = command;
     live.pid = pid;
+}
+
+namespace {
+
+// Rounded up, so that a wait of this long has reached `until`.
+long milliseconds_until(Clock::time_point from, double seconds, Clock::time_point now)
+{
+    const auto until = from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+}
+
+} // namespace
+
+long wait_for_next_byte(LiveCapture& capture, Clock::time_point start)
+{
+    LiveRead& live = capture.live;
+    const Clock::time_point now = Clock::now();
+    long left = -1;
+    if (live.time_limit > 0) {
+        left = milliseconds_until(start, live.time_limit, now);
+        if (left <= 0) {
+            live.timed_out = true;
+            return 0;
+        }
+    }
+    if (live.quiet_after > 0 && capture.reader.banner_found()) {
+        const long quiet = milliseconds_until(capture.last_byte, live.quiet_after, now);
+        if (quiet <= 0) {
+            live.fell_quiet = true;
+            return 0;
+        }
+        left = left < 0 ? quiet : std::min(left, quiet);
+    }
+    return left;
 }
 
 void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start)
 {
     LiveRead& live = capture.live;
     live.bytes += static_cast<long>(size);
+    capture.last_byte = Clock::now();
     // A command's output is the capture itself; only what a device or FIFO
     // sent is kept as received, for the hints about a shared device.
     if (!live.command) {

@@ -21,10 +21,18 @@ struct LiveCapture {
     ReportReader reader;
     LiveRead live;
     std::string text;  // the capture's bytes, as a file's would be kept
+    Clock::time_point last_byte;
 };
 
 // `pid`: of the command whose standard output is read, 0 without one.
-void start_capture(LiveCapture& capture, double time_limit, const char* times_from, bool command, long pid);
+void start_capture(LiveCapture& capture, double time_limit, double quiet_after, const char* times_from, bool command,
+                   long pid);
+
+// Milliseconds the read may still wait for its next byte, bounded by the
+// time limit from `start` and, once the report has begun, by the quiet time
+// after the last byte; -1: no bound. 0: the read must stop now, and the
+// capture says why (timed out or fallen quiet).
+long wait_for_next_byte(LiveCapture& capture, Clock::time_point start);
 
 // `start`: what the banner's and TDH line's times count from.
 void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start);

@@ -19,6 +19,12 @@
 // after starting the checker, plus the report at 9600 baud (about 20 s).
 constexpr double default_time_limit = 60;
 
+// Seconds with no byte after which a read whose report has begun ends: a
+// board that stopped printing mid-report (a hang, an unflushed buffer) is
+// judged then, not at the time limit. A report arrives in under 2 s at
+// 115200 baud and in about 20 s at 9600, its lines never seconds apart.
+constexpr double default_quiet_after = 5;
+
 // Seconds a command has to end after SIGTERM before it gets SIGKILL.
 constexpr double end_grace = 1;
 
@@ -29,6 +35,7 @@ constexpr double watch_after_report = 0.5;
 
 struct LiveOptions {
     double time_limit = default_time_limit;  // 0: none
+    double quiet_after = default_quiet_after; // 0: never
     long baud = 0;                           // 0: keep the line's speed
     std::vector<std::string> allowed_stderr; // lines a command may write on standard error
 };

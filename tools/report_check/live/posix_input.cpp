@@ -278,27 +278,23 @@ bool read_some(int fd, LiveCapture& capture, Clock::time_point start, bool& read
 }
 
 // Reads `fd` until the report's TDH line, the end of input, the time limit,
-// an interrupting signal or, with a command, the command's end.
-ReadResult read_live(int fd, Command* command, double time_limit, Clock::time_point start, const char* times_from)
+// a report that fell quiet, an interrupting signal or, with a command, the
+// command's end.
+ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock::time_point start,
+                     const char* times_from)
 {
-    const Clock::time_point deadline =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(time_limit));
     LiveCapture capture;
-    start_capture(capture, time_limit, times_from, command != nullptr,
+    start_capture(capture, options.time_limit, options.quiet_after, times_from, command != nullptr,
                   command != nullptr ? static_cast<long>(command->pid) : 0);
     bool open = true;
     bool read_error = false;
 
     while (open && !capture.reader.complete() && interrupted_by == 0) {
-        int wait_ms = -1;
-        if (time_limit > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                capture.live.timed_out = true;
-                break;
-            }
-            wait_ms = left > INT_MAX ? INT_MAX : static_cast<int>(left) + 1;
+        const long left = wait_for_next_byte(capture, start);
+        if (left == 0) {
+            break;
         }
+        const int wait_ms = left > INT_MAX ? INT_MAX : static_cast<int>(left);
         pollfd fds[3] = {{fd, POLLIN, 0},
                          {signal_pipe[0], POLLIN, 0},
                          {command != nullptr ? command->err : -1, POLLIN, 0}};
@@ -462,10 +458,10 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     } else if (catch_signals(error) && terminal) {
         const RawTerminal line(fd, options.baud, error);
         if (error.empty()) {
-            result = read_live(fd, nullptr, options.time_limit, Clock::now(), "opening the device");
+            result = read_live(fd, nullptr, options, Clock::now(), "opening the device");
         }
     } else if (error.empty()) {
-        result = read_live(fd, nullptr, options.time_limit, Clock::now(),
+        result = read_live(fd, nullptr, options, Clock::now(),
                            standard_input ? "the start" : "opening the input");
     }
     if (!standard_input) {
@@ -543,6 +539,6 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     started.out = out[0];
     started.err = err[0];
     started.allowed_stderr = &options.allowed_stderr;
-    result = read_live(out[0], &started, options.time_limit, start, "the start of the command");
+    result = read_live(out[0], &started, options, start, "the start of the command");
     return true;
 }

@@ -302,20 +302,21 @@ void stop_waiting_reader(WaitingReader* reader)
 }
 
 // Reads `in` until the report's TDH line, the end of input, the time limit,
-// Ctrl-C or Ctrl-Break or, with a command, the command's end.
-ReadResult read_live(HANDLE in, Source source, Command* command, double time_limit, Clock::time_point start,
+// a report that fell quiet, Ctrl-C or Ctrl-Break or, with a command, the
+// command's end.
+ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptions& options, Clock::time_point start,
                      const char* times_from)
 {
     LiveCapture capture;
-    start_capture(capture, time_limit, times_from, command != nullptr,
+    start_capture(capture, options.time_limit, options.quiet_after, times_from, command != nullptr,
                   command != nullptr ? static_cast<long>(command->pid) : 0);
     bool open = true;
     bool read_error = false;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
     while (open && !capture.reader.complete() && interrupted_by == 0) {
-        if (time_limit > 0 && seconds_since(start) >= time_limit) {
-            capture.live.timed_out = true;
+        // Each read returns within poll_ms, so the bounds are checked often enough.
+        if (wait_for_next_byte(capture, start) == 0) {
             break;
         }
         long got = 0;
@@ -442,7 +443,7 @@ bool read_com_port(const char* path, const std::string& device, const LiveOption
         const ComPort line(port, options.baud, error);
         if (error.empty()) {
             PurgeComm(port, PURGE_RXCLEAR);
-            result = read_live(port, Source::com_port, nullptr, options.time_limit, Clock::now(),
+            result = read_live(port, Source::com_port, nullptr, options, Clock::now(),
                                "opening the device");
         }
     }
@@ -529,7 +530,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
         }
         return true;
     }
-    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, nullptr, options.time_limit,
+    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, nullptr, options,
                        Clock::now(), standard_input ? "the start" : "opening the input");
     if (!standard_input) {
         CloseHandle(in);
@@ -608,7 +609,7 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     running.job = job;
     running.err = err_read;
     running.allowed_stderr = &options.allowed_stderr;
-    result = read_live(out_read, Source::pipe, &running, options.time_limit, start, "the start of the command");
+    result = read_live(out_read, Source::pipe, &running, options, start, "the start of the command");
     CloseHandle(out_read);
     CloseHandle(started.hProcess);
     CloseHandle(job);

@@ -137,8 +137,11 @@ std::string live_fact(const LiveRead& live)
     } else {
         std::snprintf(seconds, sizeof seconds, "%.2f s", live.tdh_seconds);
     }
+    char quiet[32];
+    std::snprintf(quiet, sizeof quiet, "%g s", live.quiet_after);
     std::string html = live.tdh_seconds >= 0 ? "the TDH line after " + std::string(seconds)
                        : live.timed_out      ? "the time limit passed before the TDH line"
+                       : live.fell_quiet     ? "nothing came for " + std::string(quiet) + " before the TDH line"
                        : !live.interrupted.empty() ? "interrupted by " + html_escaped(live.interrupted) +
                                                         " before the TDH line"
                                              : "the input ended before the TDH line";

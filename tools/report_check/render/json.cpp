@@ -215,6 +215,8 @@ void write_live(JsonWriter& j, const LiveRead& live)
     j.key("times_from").value(live.times_from);
     write_seconds(j, "time_limit", live.time_limit > 0 ? live.time_limit : -1);
     j.key("timed_out").value(live.timed_out);
+    write_seconds(j, "quiet_after", live.quiet_after > 0 ? live.quiet_after : -1);
+    j.key("fell_quiet").value(live.fell_quiet);
     if (live.interrupted.empty()) {
         j.key("interrupted").null();
     } else {

@@ -346,6 +346,9 @@ std::string live_text(const LiveRead& live, bool complete)
                 live.times_from, duration(live.banner_seconds).c_str());
     } else if (live.timed_out) {
         appendf(text, "live: the time limit of %g s passed before the TDH line came\n", live.time_limit);
+    } else if (live.fell_quiet) {
+        appendf(text, "live: nothing came for %g s before the TDH line (--quiet-after): the read ended there\n",
+                live.quiet_after);
     } else if (!live.interrupted.empty()) {
         appendf(text, "live: interrupted by %s before the TDH line came\n", live.interrupted.c_str());
     } else if (!complete && !live.ended_by_itself) {
