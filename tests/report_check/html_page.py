@@ -38,6 +38,7 @@ exits with status 77 (skipped).
 import json
 import math
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -222,11 +223,14 @@ def check_row_texts(driver, section, name, capture_bytes, expected_bytes):
         assert captured == line, f"{where}: captured cell {captured!r}, capture line {number} {line!r}"
 
 
-def shown_as_text(data):
+def shown_as_text(data, lines=False):
     """The text a page shows of a capture's bytes: valid UTF-8 kept, each
-    byte of an invalid sequence and each control character but the tab and
-    the line end as \\xNN (Python's own strict decoder says what is valid)."""
-    out = []
+    byte of an invalid sequence and each control character but the tab (and
+    the line feed, for `lines`) as \\xNN (Python's own strict decoder says
+    what is valid). Noise, from such a byte to the last one before 8
+    characters of text in a row (or the end), is shown whole when it is 32
+    bytes or fewer, else its elements up to 32 bytes and its length."""
+    elements = []  # (shown, bytes, is text)
     i = 0
     while i < len(data):
         for length in (1, 2, 3, 4):
@@ -235,12 +239,43 @@ def shown_as_text(data):
                 break
             except UnicodeDecodeError:
                 character = None
-        if character is None or (ord(character) < 0x20 and character not in "\t\n") or character == "\x7f":
-            out.append(f"\\x{data[i]:02X}")
+        control = character is not None and ((ord(character) < 0x20 and character not in ("\t\n" if lines else "\t"))
+                                             or character == "\x7f")
+        if character is None or control:
+            elements.append((f"\\x{data[i]:02X}", 1, False))
             i += 1
         else:
-            out.append(character)
-            i += len(character.encode("utf-8"))
+            elements.append((character, len(character.encode("utf-8")), True))
+            i += elements[-1][1]
+    out, n = [], 0
+    while n < len(elements):
+        if elements[n][2]:
+            out.append(elements[n][0])
+            n += 1
+            continue
+        end = n + 1
+        at = end
+        while at < len(elements):
+            if not elements[at][2]:
+                at += 1
+                end = at
+                continue
+            run = 0
+            while at < len(elements) and elements[at][2] and run < 8:
+                at += 1
+                run += 1
+            if run == 8 or at == len(elements):
+                break
+        noise = elements[n:end]
+        size = sum(e[1] for e in noise)
+        shown, taken = [], 0
+        for e in noise:
+            if taken >= 32:
+                break
+            shown.append(e[0])
+            taken += e[1]
+        out.append("".join(shown) + (f" \u2026 {size} bytes, mostly no text" if taken < size else ""))
+        n = end
     return "".join(out)
 
 
@@ -250,7 +285,7 @@ def check_capture_shown(driver, section, name, capture_bytes):
     pre = fold.find_element(By.CSS_SELECTOR, "pre.capture-bytes")
     assert fold.get_attribute("open") is None and not pre.is_displayed(), f"{name}: the capture is not folded"
     shown = capture_bytes[:KEPT_BYTES]
-    assert pre.get_attribute("textContent") == shown_as_text(shown), f"{name}: the capture not shown as read"
+    assert pre.get_attribute("textContent") == shown_as_text(shown, lines=True), f"{name}: the capture not shown as read"
     summary = fold.find_element(By.TAG_NAME, "summary")
     assert f"{len(capture_bytes)} bytes" in summary.get_attribute("textContent"), f"{name}: {summary.text}"
     left_out = [e.get_attribute("textContent") for e in fold.find_elements(By.CSS_SELECTOR, ".left-out")]
@@ -259,6 +294,14 @@ def check_capture_shown(driver, section, name, capture_bytes):
     driver.execute_script("arguments[0].scrollIntoView()", summary)
     summary.click()
     assert pre.is_displayed(), f"{name}: a click did not open the capture"
+
+
+def check_text_verdict(section, name, verdict):
+    """The text verdict on the page: the lines of the text form, as lines."""
+    shown = section.find_element(By.CSS_SELECTOR, "pre.text-verdict").get_attribute("textContent").splitlines()
+    # (The count of several captures' results is the run's, not a section's.)
+    missing = [line for line in verdict.splitlines() if line and line not in shown and not line.startswith("checked ")]
+    assert not missing, f"{name}: the page's text verdict lacks {missing[:3]} (it shows {shown[:3]})"
 
 
 def file_bytes(path):
@@ -295,6 +338,7 @@ def check_page(driver, program, name, captures, status, results, expected, work,
             if expected_bytes is not None:
                 check_row_texts(driver, section, name, capture_bytes, expected_bytes)
         check_capture_shown(driver, section, name, capture_bytes)
+        check_text_verdict(section, name, verdict)
     check_loaded_nothing(driver, url, name)
     check_fits(driver, page, name)
     return driver.find_element(By.TAG_NAME, "body").text, text
@@ -313,6 +357,9 @@ def make_captures(reference_dir, capture_dir, work):
         # Its first line empty: a newline right after <pre> would be lost.
         "hostile & capture": b"\nbefore " + HOSTILE + b"\n" + hostile + b"after " + HOSTILE + b"\x1b[31m\r\n",
         "nothing to compare with": b"Calcul FFT 128 points!\n\n\n\n indice 0\t samples_r:x\t samples_i:0 \n",
+        # After the report, a line read at a wrong baud rate: bytes that are
+        # no text, which the page shows as spans with their lengths.
+        "noise": report + bytes(random.Random(7).getrandbits(8) for _ in range(200000)) + b"\n",
         # Larger than the page shows: the lines after the report are ignored.
         "long": report + b"idle 0123456789\n" * (KEPT_BYTES // 16 + 1000),
     }
@@ -384,6 +431,11 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
         assert "compared with\nnothing: " in facts, facts
         # Of a capture larger than the bound, its first MiB.
         check_page(driver, program, "long", [made["long"]], 0, ["identical"], [ref], work)
+        # Noise: the page a few times the capture's size, not thirty.
+        check_page(driver, program, "noise", [made["noise"]], 0, ["identical"], [ref], work)
+        noise_page = os.path.getsize(os.path.join(work, "noise.html"))
+        noise_size = os.path.getsize(made["noise"])
+        assert noise_page < 4 * noise_size + 256 * 1024, f"noise: a page of {noise_page} bytes for {noise_size}"
         open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
         second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=report-2] .row.differs"))
         assert second == 1, f"two reports: {second} marked lines in the second"
@@ -412,7 +464,7 @@ def check_all(program, reference_dir, capture_dir, analyser, work):
     finally:
         driver.quit()
     check_to_stdout(program, captured("fma_analyse_signal_2.txt"), work)
-    print(f"{len(cases) + 5} pages checked in {CHROMIUM}")
+    print(f"{len(cases) + 6} pages checked in {CHROMIUM}")
 
 
 def screenshot(png, program, capture, work):

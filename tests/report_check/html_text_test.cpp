@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
 
-std::string byte(const char* hex) { return std::string("<span class=\"byte\">\\x") + hex + "</span>"; }
+// Noise as the page shows it: one span, each byte that is no text as \xNN.
+std::string noise(const std::string& shown) { return "<span class=\"byte\">" + shown + "</span>"; }
 
 TEST(HtmlText, MarkupAndQuotesBecomeReferences)
 {
@@ -21,8 +23,43 @@ TEST(HtmlText, MarkupAndQuotesBecomeReferences)
 
 TEST(HtmlText, ControlCharactersShownAsBytes)
 {
-    EXPECT_EQ(html_escaped(std::string("a\0b", 3)), "a" + byte("00") + "b");
-    EXPECT_EQ(html_escaped("\r\x1b[0m\x7f"), byte("0D") + byte("1B") + "[0m" + byte("7F"));
+    EXPECT_EQ(html_escaped(std::string("a\0b", 3)), "a" + noise("\\x00") + "b");
+    // The "[0m" of an escape sequence is part of the noise around it.
+    EXPECT_EQ(html_escaped("\r\x1b[0m\x7f"), noise("\\x0D\\x1B[0m\\x7F"));
+}
+
+// Bytes that are no text, and stretches of fewer than 8 characters between
+// them, stand in one span; more than 32 bytes of it, as its first 32 and
+// its length. Eight characters in a row end it. The line feed is text only
+// in text of several lines.
+TEST(HtmlText, NoiseShownAsOneSpanWithItsLength)
+{
+    const std::string zeros(40, '\0');
+    std::string first_32;
+    for (int i = 0; i < 32; i++) {
+        first_32 += "\\x00";
+    }
+    EXPECT_EQ(html_escaped(zeros), noise(first_32 + " \u2026 40 bytes, mostly no text"));
+    EXPECT_EQ(html_escaped(std::string(32, '\0')), noise(first_32));
+    EXPECT_EQ(html_escaped("\xff" "abcdefg" "\xfe" "abcdefgh" "\xfd"),
+              noise("\\xFFabcdefg\\xFE") + "abcdefgh" + noise("\\xFD"));
+    EXPECT_EQ(html_escaped("\xff<&>\xfe" " tail"), noise("\\xFF&lt;&amp;&gt;\\xFE") + " tail");
+    EXPECT_EQ(html_escaped("\xff" "ab\ncd" "\xfe"), noise("\\xFFab\\x0Acd\\xFE"));
+    EXPECT_EQ(html_escaped("line 1\nline 2\n", true), "line 1\nline 2\n");
+    EXPECT_EQ(html_escaped("\xff\n\xfe\n", true), noise("\\xFF\n\\xFE") + "\n");
+}
+
+// Random bytes, as a wrong baud rate gives them, make a page a few times
+// their size at most, not a span of 30 bytes for each.
+TEST(HtmlText, NoiseKeepsThePageSmall)
+{
+    std::string bytes;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 1 << 20; i++) {
+        state = state * 1664525u + 1013904223u;
+        bytes += static_cast<char>(state >> 24);
+    }
+    EXPECT_LT(html_escaped(bytes, true).size(), bytes.size());
 }
 
 TEST(HtmlText, ValidUtf8KeptInvalidShownByteForByte)
@@ -33,19 +70,19 @@ TEST(HtmlText, ValidUtf8KeptInvalidShownByteForByte)
     };
     const Case cases[] = {
         {"\xc2\xb5", "\xc2\xb5"},                              // U+00B5, the smallest two-byte lead
-        {"\xc1\xbf", byte("C1") + byte("BF")},                 // overlong two-byte form
+        {"\xc1\xbf", noise("\\xC1\\xBF")},                 // overlong two-byte form
         {"\xe0\xa0\x80", "\xe0\xa0\x80"},                      // U+0800
-        {"\xe0\x9f\xbf", byte("E0") + byte("9F") + byte("BF")},  // overlong three-byte form
+        {"\xe0\x9f\xbf", noise("\\xE0\\x9F\\xBF")},  // overlong three-byte form
         {"\xed\x9f\xbf", "\xed\x9f\xbf"},                      // U+D7FF, the last before the surrogates
-        {"\xed\xa0\x80", byte("ED") + byte("A0") + byte("80")},  // a surrogate
+        {"\xed\xa0\x80", noise("\\xED\\xA0\\x80")},  // a surrogate
         {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},              // U+10000
-        {"\xf0\x8f\xbf\xbf", byte("F0") + byte("8F") + byte("BF") + byte("BF")},  // overlong four-byte form
+        {"\xf0\x8f\xbf\xbf", noise("\\xF0\\x8F\\xBF\\xBF")},  // overlong four-byte form
         {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},              // U+10FFFF
-        {"\xf4\x90\x80\x80", byte("F4") + byte("90") + byte("80") + byte("80")},  // past U+10FFFF
-        {"\xf5\x80", byte("F5") + byte("80")},
-        {"\xe2\x82", byte("E2") + byte("82")},                 // cut short at the end
-        {"\xe2\x82<", byte("E2") + byte("82") + "&lt;"},       // cut short by markup, which stays escaped
-        {"\xff\xfe", byte("FF") + byte("FE")},
+        {"\xf4\x90\x80\x80", noise("\\xF4\\x90\\x80\\x80")},  // past U+10FFFF
+        {"\xf5\x80", noise("\\xF5\\x80")},
+        {"\xe2\x82", noise("\\xE2\\x82")},                 // cut short at the end
+        {"\xe2\x82<", noise("\\xE2\\x82") + "&lt;"},       // cut short by markup, which stays escaped
+        {"\xff\xfe", noise("\\xFF\\xFE")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(html_escaped(c.text), c.shown) << c.text;

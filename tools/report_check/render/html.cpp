@@ -317,17 +317,16 @@ std::string other_reports(const Verdict& v)
 std::string text_verdict(const Verdict& v)
 {
     return "<details class=\"text\"><summary>The verdict as text</summary><pre class=\"text-verdict\">" +
-           html_escaped(verdict_text(v)) + "</pre></details>\n";
+           html_escaped(verdict_text(v), true) + "</pre></details>\n";
 }
 
-// Every byte of the capture as read, the lines around the report too, each
-// line escaped on its own. A capture can be large: folded, and only its first
-// MiB, with the count of bytes left out. A newline right after <pre> is not
-// part of its text, so one stands there before the capture's own.
+// Every byte of the capture as read, the lines around the report too. A
+// capture can be large: folded, and only its first MiB, with the count of
+// bytes left out. A newline right after <pre> is not part of its text, so
+// one stands there before the capture's own.
 std::string capture_bytes(const Verdict& v)
 {
-    constexpr std::size_t shown_bytes = 1 << 20;
-    const std::string_view shown = std::string_view(v.text).substr(0, shown_bytes);
+    const std::string_view shown = std::string_view(v.text).substr(0, html_capture_bytes);
     if (shown.empty()) {
         return "";
     }
@@ -336,12 +335,7 @@ std::string capture_bytes(const Verdict& v)
     std::string html = "<details class=\"capture\"><summary>The capture as read, " + std::to_string(total) +
                        " bytes" + (left_out > 0 ? ", the first " + std::to_string(shown.size()) + " shown" : "") +
                        "</summary><pre class=\"capture-bytes\">\n";
-    for (std::size_t start = 0; start < shown.size();) {
-        const std::size_t end = std::min(shown.find('\n', start), shown.size());
-        html += html_escaped(shown.substr(start, end - start)) + (end < shown.size() ? "\n" : "");
-        start = end + 1;
-    }
-    html += "</pre>";
+    html += html_escaped(shown, true) + "</pre>";
     if (left_out > 0) {
         html += "<p class=\"left-out\">" + std::to_string(left_out) + " more byte(s) not shown.</p>";
     }
@@ -386,16 +380,21 @@ bool write_html(const std::vector<Verdict>& verdicts, std::FILE* out)
     if (verdicts.size() == 1) {
         title += ": " + verdicts[0].capture;
     }
-    std::string page = std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+    std::string head = std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
                                    "<meta http-equiv=\"Content-Security-Policy\" content=\"") + page_policy +
                        "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
                        html_escaped(title) + "</title>\n<style>" + html_style + "</style></head>\n<body><main>\n";
     if (verdicts.size() > 1) {
-        page += contents(verdicts);
+        head += contents(verdicts);
     }
-    for (std::size_t i = 0; i < verdicts.size(); i++) {
-        page += verdict_section(verdicts[i], i + 1);
+    // Each section is written once it is made: a page of many large
+    // captures is never held whole.
+    const auto written = [out](const std::string& part) {
+        return std::fwrite(part.data(), 1, part.size(), out) == part.size();
+    };
+    bool ok = written(head);
+    for (std::size_t i = 0; i < verdicts.size() && ok; i++) {
+        ok = written(verdict_section(verdicts[i], i + 1));
     }
-    page += "</main></body></html>\n";
-    return std::fwrite(page.data(), 1, page.size(), out) == page.size();
+    return ok && written("</main></body></html>\n");
 }

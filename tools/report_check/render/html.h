@@ -6,8 +6,12 @@
 
 #include "judge/verdict.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
+
+// Of a capture's text, the page shows its first MiB.
+constexpr std::size_t html_capture_bytes = 1 << 20;
 
 // One section per verdict: the result in words and colour, the capture's
 // facts and the hints, each listing with its differing lines side by side

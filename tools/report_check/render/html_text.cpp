@@ -31,12 +31,6 @@ std::size_t utf8_length(std::string_view text)
     return in_range ? length : 0;
 }
 
-void append_byte(std::string& out, unsigned char byte)
-{
-    char hex[40];
-    std::snprintf(hex, sizeof hex, "<span class=\"byte\">\\x%02X</span>", byte);
-    out += hex;
-}
 
 void append_character(std::string& out, char c)
 {
@@ -48,6 +42,72 @@ void append_character(std::string& out, char c)
     case '\'': out += "&#39;"; break;
     default: out += c;
     }
+}
+
+// The length of the character at the start of `text` as it is shown, 0 for
+// a byte that is no text: a control character but the tab (and the line
+// feed, in `lines`), or a byte of no valid UTF-8 sequence.
+std::size_t shown_length(std::string_view text, bool lines)
+{
+    const auto c = static_cast<unsigned char>(text[0]);
+    if ((c < 0x20 && c != '\t' && !(lines && c == '\n')) || c == 0x7f) {
+        return 0;
+    }
+    return utf8_length(text);
+}
+
+// Noise is shown as one span, not a span for each byte, so that a capture of
+// bytes that are no text (a wrong baud rate, a binary dump) makes a page a
+// few times its size, not thirty. It runs from a byte that is no text to the
+// last such byte before a stretch of `text_between` characters of text; the
+// shorter stretches inside it (the "[0m" of an escape sequence) are part of
+// it. Of a long one only the beginning is shown, with its length.
+constexpr int text_between = 8;
+constexpr std::size_t noise_shown = 32;
+
+std::size_t noise_end(std::string_view text, std::size_t start, bool lines)
+{
+    std::size_t end = start + 1;
+    for (std::size_t at = end; at < text.size();) {
+        if (shown_length(text.substr(at), lines) == 0) {
+            end = ++at;
+            continue;
+        }
+        int characters = 0;
+        std::size_t length = 0;
+        while (at < text.size() && characters < text_between && (length = shown_length(text.substr(at), lines)) > 0) {
+            at += length;
+            characters++;
+        }
+        if (characters == text_between || at == text.size()) {
+            break;
+        }
+    }
+    return end;
+}
+
+void append_noise(std::string& out, std::string_view noise, bool lines)
+{
+    out += "<span class=\"byte\">";
+    std::size_t i = 0;
+    while (i < noise.size() && i < noise_shown) {
+        const std::size_t length = shown_length(noise.substr(i), lines);
+        if (length == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(noise[i]));
+            out += hex;
+            i++;
+        } else {
+            for (const char c : noise.substr(i, length)) {
+                append_character(out, c);
+            }
+            i += length;
+        }
+    }
+    if (i < noise.size()) {
+        out += " \xe2\x80\xa6 " + std::to_string(noise.size()) + " bytes, mostly no text";
+    }
+    out += "</span>";
 }
 
 // Words and the runs of blanks and colons between them, in order.
@@ -97,15 +157,15 @@ void mark_piece(std::string_view a, std::string_view b, MarkedPair& out)
 
 } // namespace
 
-std::string html_escaped(std::string_view text)
+std::string html_escaped(std::string_view text, bool lines)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = utf8_length(text.substr(i));
-        if (length == 0 || (c < 0x20 && c != '\t') || c == 0x7f) {
-            append_byte(out, c);
-            i++;
+        const std::size_t length = shown_length(text.substr(i), lines);
+        if (length == 0) {
+            const std::size_t end = noise_end(text, i, lines);
+            append_noise(out, text.substr(i, end - i), lines);
+            i = end;
         } else if (length == 1) {
             append_character(out, text[i]);
             i++;

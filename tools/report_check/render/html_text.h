@@ -9,9 +9,12 @@
 
 // The text as HTML character data, fit for an element or a quoted
 // attribute: & < > " ' as references; valid UTF-8 kept; each byte of an
-// invalid sequence, and each control character but the tab, as a visible
-// \xNN in a span of class "byte".
-std::string html_escaped(std::string_view text);
+// invalid sequence, and each control character but the tab (and the line
+// feed, with `lines`: text of several lines, for a <pre>), as a visible
+// \xNN. Such bytes, with the short stretches of text between them, stand
+// in one span of class "byte"; of more than 32 bytes, their first 32 and
+// "\u2026 N bytes, mostly no text".
+std::string html_escaped(std::string_view text, bool lines = false);
 
 // Both lines of a differing pair, escaped, the characters in which each
 // differs from the other in <mark>: word by word (blanks and colons part
