@@ -34,6 +34,7 @@ struct OptionRule {
     const char* wants;  // what its value must be, for the message when it is not
     bool (*take)(Options& options, const char* value);  // false: the value is not what it wants
     VerdictWriter form = nullptr;  // a form of the verdict, written to the file named
+    std::size_t capture_bytes_shown = 0;  // of the capture's bytes, how many that form shows
 };
 
 // Every option, in the order --help lists them. --help itself and --run,
@@ -144,7 +145,7 @@ const std::vector<OptionRule>& option_rules()
          "the differing lines side by side with their characters marked, and the\n"
          "amplitude spectrum, and every byte of the capture as text (its first MiB);\n"
          "it needs no other file and loads nothing",
-         nullptr, nullptr, write_html},
+         nullptr, nullptr, write_html, html_capture_bytes},
         {"--print", nullptr,
          "with --samples or --table: write the expected report (525 lines) to\n"
          "standard output instead of checking a capture",
@@ -292,7 +293,7 @@ int read_command_line(int argc, char** argv, Options& options)
             continue;  // --run, read above
         }
         if (rule->form != nullptr) {
-            options.files.push_back({rule->name, rule->form, value});
+            options.files.push_back({rule->name, rule->form, value, rule->capture_bytes_shown});
         } else if (!rule->take(options, value)) {
             std::fprintf(stderr, "report_check: %s wants %s: %s\n", arg, rule->wants, value);
             return usage(stderr);

@@ -8,6 +8,7 @@
 #include "live/live_input.h"
 #include "render/render.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct VerdictFile {
     const char* option;
     VerdictWriter write;
     const char* path;
+    std::size_t capture_bytes_shown;  // of the capture's bytes, how many the form shows
 };
 
 struct Options {

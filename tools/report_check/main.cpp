@@ -9,6 +9,7 @@
 #include "live/live_input.h"
 #include "render/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,6 +93,30 @@ std::vector<Verdict> check(const char* path, const Options& options, const Repor
     return judge_each_source(name.c_str(), capture, reference, options.choice);
 }
 
+// What a verdict keeps once its text is written: of the capture's bytes only
+// what a form shows, and nothing of what only judging needed; with no form
+// to write, only its result. A run of many large captures stays small.
+Verdict kept_for_forms(Verdict v, const Options& options)
+{
+    if (options.files.empty()) {
+        Verdict result;
+        result.result = v.result;
+        result.status = v.status;
+        return result;
+    }
+    std::size_t shown = 0;
+    for (const VerdictFile& file : options.files) {
+        shown = std::max(shown, file.capture_bytes_shown);
+    }
+    if (v.text.size() > shown) {
+        v.text.resize(shown);
+    }
+    v.text.shrink_to_fit();
+    v.live.received.clear();
+    v.live.received.shrink_to_fit();
+    return v;
+}
+
 // The verdict in the forms asked for beside the text. False after a message
 // when one could not be written.
 bool write_files(const std::vector<Verdict>& verdicts, const Options& options)
@@ -129,29 +154,30 @@ int main(int argc, char** argv)
     }
     const Report* given = options.reference_path != nullptr ? &reference : nullptr;
 
-    std::vector<Verdict> verdicts;
-    if (options.command != nullptr) {
-        const std::vector<Verdict> run = check(nullptr, options, given);
-        verdicts.insert(verdicts.end(), run.begin(), run.end());
-    }
-    for (const char* path : options.captures) {
-        const std::vector<Verdict> read = check(path, options, given);
-        verdicts.insert(verdicts.end(), read.begin(), read.end());
-        if (!verdicts.back().live.interrupted.empty()) {
-            break;
-        }
-    }
-
     // With a verdict file on standard output, the text goes to standard error.
     bool file_on_stdout = false;
     for (const VerdictFile& file : options.files) {
         file_on_stdout = file_on_stdout || std::strcmp(file.path, "-") == 0;
     }
     std::FILE* text = file_on_stdout ? stderr : stdout;
+
+    // Each capture's text is written once it is judged.
+    std::vector<Verdict> verdicts;
     int status = status_identical;
-    for (const Verdict& verdict : verdicts) {
-        write_text(verdict, text, stderr);
-        status = verdict.status > status ? verdict.status : status;
+    bool interrupted = false;
+    const auto take = [&](std::vector<Verdict> read) {
+        for (Verdict& verdict : read) {
+            write_text(verdict, text, stderr);
+            status = verdict.status > status ? verdict.status : status;
+            interrupted = interrupted || !verdict.live.interrupted.empty();
+            verdicts.push_back(kept_for_forms(std::move(verdict), options));
+        }
+    };
+    if (options.command != nullptr) {
+        take(check(nullptr, options, given));
+    }
+    for (std::size_t c = 0; c < options.captures.size() && !interrupted; c++) {
+        take(check(options.captures[c], options, given));
     }
     if (verdicts.size() > 1) {
         write_counts(verdicts, text);

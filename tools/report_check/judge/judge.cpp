@@ -165,7 +165,11 @@ void compare_other(OtherReport& other, Report later, bool at_capture_end, const 
         other.state = OtherReport::State::different;
     }
     other.problem_count = later.problem_count;
-    other.report = std::make_shared<const Report>(std::move(later));
+    // Only the lines of a start that differs are shown: the others share one
+    // empty report, so that a night of resets does not hold every start.
+    static const auto no_lines = std::make_shared<const Report>();
+    other.report = other.state == OtherReport::State::different ? std::make_shared<const Report>(std::move(later))
+                                                                : no_lines;
 }
 
 // Every start of the report but the one judged in full, each compared with
