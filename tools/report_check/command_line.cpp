@@ -143,7 +143,8 @@ const std::vector<OptionRule>& option_rules()
          "also write the verdict as one HTML page to FILE (- for standard output,\n"
          "the text then going to standard error), for a person at a browser:\n"
          "the differing lines side by side with their characters marked, and the\n"
-         "amplitude spectrum, and every byte of the capture as text (its first MiB);\n"
+         "amplitude spectrum, and every byte of the capture as text (its first MiB;\n"
+         "bytes that are no text in spans with their length);\n"
          "it needs no other file and loads nothing",
          nullptr, nullptr, write_html, html_capture_bytes},
         {"--print", nullptr,
