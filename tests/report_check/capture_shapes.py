@@ -222,9 +222,8 @@ def binary_inside(report, size):
 def not_text(report, size):
     """Bytes none of which is text (controls, lone UTF-8 continuation and
     lead bytes), the most that a page's view of the bytes can expand."""
-    rng = random.Random(6)
-    pool = [b for b in range(256) if b < 0x20 and b not in b"\t\n\r" or b == 0x7f or b >= 0x80]
-    return bytes(rng.choice(pool) for _ in range(size))
+    pool = bytes(b for b in range(256) if b < 0x20 and b not in b"\t\n\r" or b == 0x7f or b >= 0x80)
+    return random_bytes(size, 6).translate(bytes(pool[b % len(pool)] for b in range(256)))
 
 
 def binary_only(report, size):
