@@ -17,8 +17,8 @@ RSS and, for a page, its bytes per byte of capture.
 the benchmark works, in seconds, not a measurement.
 
 Both programs are started the same way, from a fresh interpreter that
-reports the peak RSS of its child (tests/report_check/large_captures.py):
-the times include that start for both, and a peak includes the pages the
+times its child from its start to its end and reports its peak RSS
+(tests/report_check/large_captures.py): a peak includes the pages the
 interpreter had (some 8 MiB, the floor of the column).
 
 Prints a Markdown table. Every process is waited for before the next starts.

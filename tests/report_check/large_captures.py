@@ -44,11 +44,13 @@ COPIES_MEMORY_ALLOWANCE_KB = 32 * 1024
 # Started from a fresh interpreter, not forked from this one: a child's peak
 # memory counts the pages of the process it was forked from, and this one
 # holds the shapes it made.
-SPAWN = """import os, sys
-pid = os.posix_spawn(sys.argv[2], sys.argv[2:], os.environ)
+# It times the child itself: this process polls for its end, and would round.
+SPAWN = """import os, sys, time
+start = time.monotonic()
+pid = os.posix_spawnp(sys.argv[2], sys.argv[2:], os.environ)
 _, status, usage = os.wait4(pid, 0)
 with open(sys.argv[1], "w") as f:
-    f.write(str(usage.ru_maxrss))
+    f.write(f"{usage.ru_maxrss} {time.monotonic() - start}")
 sys.exit(os.waitstatus_to_exitcode(status))
 """
 
@@ -67,9 +69,9 @@ def run_checker(args, limit):
             os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
             raise Failure(f"{os.path.basename(args[-1])}: still being checked after {limit} s")
-        seconds = time.monotonic() - start
+        rss, seconds = peak.read().split()
         out.seek(0)
-        return status, out.read().decode("utf-8", "replace"), seconds, int(peak.read() or 0)
+        return status, out.read().decode("utf-8", "replace"), float(seconds), int(rss)
 
 
 class Checker:
