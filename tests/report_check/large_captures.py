@@ -7,9 +7,9 @@ forms stay in proportion too: the HTML page of bytes that are not text, and
 the memory of many captures checked in one run.
 
 The time limit: on the machine these were measured on, every shape takes at
-most 0.25 s at 4 MiB with its work linear in the bytes (0.05 s for most); a
+most 0.15 s at 4 MiB with its work linear in the bytes (0.03 s for most); a
 checker whose work grows as the square of a run of lines takes 4 to 13 s on
-the same shapes. LIMIT lies between, at ten to fifty times the linear cost.
+the same shapes. LIMIT lies between, at ten to a hundred times the linear cost.
 
 Usage: large_captures.py [--list] [--case NAME]... REPORT_CHECK REFERENCE_DIR
 """
