@@ -56,14 +56,19 @@ def drain(fd, seconds):
     blocks on a full screen."""
     out = b""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.02)
-        if ready:
-            try:
-                out += os.read(fd, 65536)
-            except OSError:
-                break
-    return out
+    while True:
+        # Never past the deadline: the caller's wait between two writes is
+        # a few milliseconds, and 300 of them add up.
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return out
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return out
+        if not chunk:
+            return out
+        out += chunk
 
 
 def end_group(pid):
@@ -220,7 +225,10 @@ def shared_device(program, data):
         os.write(master, data[:200])
         time.sleep(0.3)
         other = subprocess.Popen([sys.executable, "-c", SECOND_READER, device], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
         while not set(holders(device)) - {checker.pid}:
+            if time.monotonic() > deadline:
+                raise Failure(f"the second reader never opened {device}")
             time.sleep(0.01)
         for at in range(200, len(data), 64):
             os.write(master, data[at:at + 64])
