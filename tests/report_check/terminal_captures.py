@@ -76,6 +76,27 @@ def drain(fd, seconds):
         out += chunk
 
 
+def a_wait_on_a_terminal_ends_at_its_deadline():
+    """drain with nothing to read: reads as long as asked, and no longer. A
+    capture waits 2 ms after each of 300 writes: a wait that overshot each
+    by 20 ms would make every capture seconds longer, and nothing else fail."""
+    master, slave = os.openpty()
+    try:
+        began = time.monotonic()
+        drain(master, 0.2)
+        whole = time.monotonic() - began
+        began = time.monotonic()
+        for _ in range(100):
+            drain(master, 0.001)
+        short = time.monotonic() - began
+    finally:
+        os.close(master)
+        os.close(slave)
+    # 9 ms of slack for each short wait, for a busy machine.
+    if whole < 0.2 or short > 1.0:
+        raise Failure(f"a wait of 0.2 s took {whole:.3f} s, 100 waits of 1 ms took {short:.3f} s")
+
+
 def end_group(pid):
     for number in (signal.SIGTERM, signal.SIGKILL):
         try:
@@ -675,6 +696,7 @@ def verdict(status, out, want, texts, absent):
 
 def all_cases(program, captures, devices=True):
     cases = Cases()
+    cases.add("a wait on a terminal ends at its deadline", a_wait_on_a_terminal_ends_at_its_deadline)
     for run in SHARED_RUNS:
         cases.add(f"make: {run}", lambda run=run: captures.make(run, captures.made_dir), needs=[run.split()[0]],
                   setup=True)
