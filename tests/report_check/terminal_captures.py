@@ -98,6 +98,9 @@ def a_wait_on_a_terminal_ends_at_its_deadline():
 
 
 def end_group(pid):
+    """Ends a terminal program's process group, the program reaped: by
+    SIGTERM, or by SIGKILL if it has not ended 2 s later; a program already
+    reaped is left as it is."""
     for number in (signal.SIGTERM, signal.SIGKILL):
         try:
             os.killpg(pid, number)
@@ -105,7 +108,10 @@ def end_group(pid):
             break
         deadline = time.monotonic() + 2
         while time.monotonic() < deadline:
-            if os.waitpid(pid, os.WNOHANG)[0] == pid:
+            try:
+                if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                    return
+            except ChildProcessError:
                 return
             time.sleep(0.02)
     try:
@@ -114,13 +120,34 @@ def end_group(pid):
         pass
 
 
-def capture_with(command, data, log=None, snapshot=None, close=None):
+def quit_with_keys(pid, terminal, keys, limit=10):
+    """Ends a program as a user does on its terminal: for each (text, typed)
+    of `keys`, types `typed` once the program shows `text` (None: at once),
+    then waits until it has ended, and reaps it. What it showed meanwhile."""
+    shown = b""
+    deadline = time.monotonic() + limit
+    for text, typed in keys:
+        while text is not None and text not in shown:
+            if time.monotonic() > deadline:
+                raise Failure(f"the program never showed {text!r} while it was quit")
+            shown += drain(terminal, 0.02)
+        os.write(terminal, typed)
+    while os.waitpid(pid, os.WNOHANG)[0] != pid:
+        if time.monotonic() > deadline:
+            raise Failure(f"the program still runs {limit} s after {[typed for _, typed in keys]!r} was typed")
+        shown += drain(terminal, 0.02)
+    return shown
+
+
+def capture_with(command, data, log=None, snapshot=None, close=None, keys=None):
     """Runs a terminal program on its own terminal, `@DEV@` in its command
     replaced by the board's side of a pseudo-terminal, writes `data` there
     once the program has the device open, and ends it. Returns what it
     showed on its terminal. `snapshot`: a copy of `log` taken while the
     program still runs; `close`: the command that closes the program as a
-    user would, so that it writes out its log."""
+    user would, so that it writes out its log; `keys`: the keys that quit it
+    on its terminal (quit_with_keys), for a program that takes seconds to
+    end on SIGTERM."""
     master, slave = os.openpty()
     device = os.ttyname(slave)
     # The line as a USB serial adapter leaves it: no echo back to the board.
@@ -153,6 +180,8 @@ def capture_with(command, data, log=None, snapshot=None, close=None):
                 if time.monotonic() > deadline:
                     raise Failure(f"{command[0]} still has {device} open after {' '.join(close)}")
                 shown += drain(terminal, 0.05)
+        if keys:
+            shown += quit_with_keys(pid, terminal, keys)
         return shown
     finally:
         end_group(pid)
@@ -413,7 +442,9 @@ def terminal_runs(session):
         "tio -t": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
         "tio -t fma": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {"report": "fma"}),
         "picocom": (["picocom", "-q", "-b", "115200", "--logfile", "@LOG@", "@DEV@"], {}),
-        "minicom": (["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"], {}),
+        # minicom shows a box for 2 s before it ends on SIGTERM.
+        "minicom": (["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"],
+                    {"keys": [(None, b"\x01q"), (b"Leave without reset?", b"\r")]}),
         "socat": (["socat", "-u", "@DEV@,rawer", "OPEN:@LOG@,creat,trunc"], {}),
         "screen": (["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
                    {"close": ["screen", "-S", session, "-X", "quit"]}),
@@ -480,7 +511,8 @@ class Captures:
         log = os.path.join(self.work, case_name(run) + ".running.log")
         copy = log + ".open" if options.get("snapshot") else None
         data = self.fma_report if options.get("report") == "fma" else self.report
-        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, options.get("close"))
+        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, options.get("close"),
+                             options.get("keys"))
         if not os.path.exists(copy or log):
             raise Failure(f"{command[0]} wrote no log")
         os.makedirs(into, exist_ok=True)
