@@ -453,7 +453,7 @@ def terminal_runs(session):
     }
 
 
-# The runs made once, by the case make.NAME, for every case that reads them.
+# The runs made once, each by the case make.RUN, for every case that reads it.
 # The case that reads the log of a screen still open makes its own: it alone
 # reads that log.
 SHARED_RUNS = ["tio", "tio -t", "tio -t fma", "picocom", "minicom", "socat", "screen"]
