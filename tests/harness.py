@@ -16,6 +16,14 @@ b)`, which is how the configure step learns them. A case whose tool is
 missing when it is run is skipped, saying what is missing and the apt-get
 line that installs it; a script in which nothing failed but something was
 skipped exits with status SKIPPED, which CTest is told means skipped.
+
+A case may make something that later cases only read (a capture that takes
+seconds to make): it is a set-up case, listed `NAME  (setup)`, and each case
+that reads what it makes runs after it, listed `NAME  (after: SETUP, ...)`.
+CMake makes the first a CTest fixture and the others require it, so that
+CTest runs it once for all of them, and first, even for `ctest -R` of one of
+them. A case that runs after set-up cases needs their tools too; set-up
+cases come first, so that a script run by hand runs them first.
 """
 import ctypes
 import functools
@@ -54,16 +62,27 @@ class Cases:
         self.functions = {}
         self.tools = {}
         self.needs = tuple(needs)
+        self.setups = set()
+        self.after = {}
 
-    def add(self, title, function, needs=()):
+    def add(self, title, function, needs=(), setup=False, after=()):
+        """`setup`: a set-up case; `after`: the names of the set-up cases,
+        added before, whose work this case reads."""
         name = case_name(title)
         if not name or name in self.functions:
             raise ValueError(f"case {title!r}: its name {name!r} is empty or taken")
         unknown = [tool for tool in needs if tool not in test_tools()]
         if unknown:
             raise ValueError(f"case {title!r} needs {unknown}, which tests/test_tools.txt does not name")
+        if setup and after or set(after) - self.setups:
+            raise ValueError(f"case {title!r}: runs after {list(after)}, of which only {sorted(self.setups)} are "
+                             "set-up cases so far; a set-up case runs after none")
         self.functions[name] = function
-        self.tools[name] = self.needs + tuple(tool for tool in needs if tool not in self.needs)
+        tools = self.needs + tuple(needs) + tuple(tool for setup_name in after for tool in self.tools[setup_name])
+        self.tools[name] = tuple(dict.fromkeys(tools))
+        self.after[name] = tuple(after)
+        if setup:
+            self.setups.add(name)
         return function
 
     def __call__(self, function):
@@ -109,7 +128,12 @@ def chosen_names(cases, chosen):
 def list_cases(cases):
     for name in cases.names():
         tools = cases.tools[name]
-        print(f"{name}  (needs: {', '.join(tools)})" if tools else name)
+        line = f"{name}  (needs: {', '.join(tools)})" if tools else name
+        if name in cases.setups:
+            line += "  (setup)"
+        elif cases.after[name]:
+            line += f"  (after: {', '.join(cases.after[name])})"
+        print(line)
     return 0
 
 

@@ -63,6 +63,17 @@ def fails():
     raise harness.Failure("what was found")
 cases.add("fails", fails)
 
+made = os.path.join(os.path.dirname(os.path.abspath(__file__)), "made")
+cases.add("make: absent", lambda: open(made, "w").close(), needs=["absent-tool"], setup=True)
+cases.add("make: present", lambda: open(made, "w").close(), setup=True)
+
+def reads():
+    if not os.path.exists(made):
+        raise harness.Failure("nothing made")
+    print("read what was made")
+cases.add("reads both", reads, needs=["absent_module"], after=["make.absent", "make.present"])
+cases.add("reads present", reads, after=["make.present"])
+
 if __name__ == "__main__":
     sys.exit(harness.main(cases, sys.argv[1:]))
 """
@@ -189,7 +200,35 @@ def two_cases_of_one_name_refused():
 def lists_each_case_with_the_tools_it_needs():
     expect(run_script("--list", script_text=NEEDS_SCRIPT), 0,
            ["present-only  (needs: present-tool)", "absent-program  (needs: present-tool, absent-tool)",
-            "absent-module  (needs: present-tool, absent_module, absent-tool)", "fails  (needs: present-tool)"])
+            "absent-module  (needs: present-tool, absent_module, absent-tool)", "fails  (needs: present-tool)",
+            "make.absent  (needs: present-tool, absent-tool)  (setup)", "make.present  (needs: present-tool)  (setup)",
+            "reads-both  (needs: present-tool, absent_module, absent-tool)  (after: make.absent, make.present)",
+            "reads-present  (needs: present-tool)  (after: make.present)"])
+
+
+@cases
+def a_case_run_after_set_up_cases_needs_their_tools():
+    expect(run_script("--case", "reads-both", script_text=NEEDS_SCRIPT), harness.SKIPPED,
+           [f"skip reads-both: needs absent_module, absent-tool, not installed here (for {sys.executable}); to run "
+            "it: apt-get install python3-absent-module absent-package"])
+
+
+@cases
+def a_case_run_after_no_set_up_case_refused():
+    table = [("after a case that sets nothing up", {"after": ["plain"]}, "plain"),
+             ("after a case not added yet", {"after": ["make.later"]}, "make.later"),
+             ("a set-up case after another", {"setup": True, "after": ["make.first"]}, "make.first")]
+    for title, options, named in table:
+        chosen = Cases()
+        chosen.add("plain", lambda: None)
+        chosen.add("make: first", lambda: None, setup=True)
+        try:
+            chosen.add(title, lambda: None, **options)
+        except ValueError as error:
+            if named not in str(error):
+                raise Failure(f"{title}: refused, but with {error}")
+            continue
+        raise Failure(f"{title}: accepted, listed {chosen.after}")
 
 
 @cases
@@ -209,11 +248,14 @@ def a_case_whose_tool_is_missing_is_skipped_with_the_package_line():
         raise Failure(f"exit status {status}, output {out.splitlines()}, want {want!r}")
 
 
+# By hand, every case in order: each set-up case before the cases that read
+# what it made.
 @cases
 def a_failure_beside_a_skip_fails_the_script():
     status, out, err = run_script(script_text=NEEDS_SCRIPT)
     verdicts = [line.split(":")[0] for line in out.splitlines() if line.startswith(("ok", "FAIL", "skip"))]
-    want = ["ok   present-only", "skip absent-program", "skip absent-module", "FAIL fails"]
+    want = ["ok   present-only", "skip absent-program", "skip absent-module", "FAIL fails", "skip make.absent",
+            "ok   make.present", "skip reads-both", "ok   reads-present"]
     if status != 1 or verdicts != want:
         raise Failure(f"exit status {status}, verdicts {verdicts}, want {want}")
 

@@ -12,7 +12,12 @@ Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
 them leaves behind is found and fails the test.
 
-Usage: terminal_captures.py [files] [--case NAME]... REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
+The captures that several cases read are made once: each by the case
+make.RUN, which writes it into MADE_DIR, a folder of the build tree, where
+the cases that read it find it. CTest runs make.RUN before them (it is a
+fixture that they require); by hand, run it first, or run every case.
+
+Usage: terminal_captures.py [files] [--case NAME]... REPORT_CHECK REFERENCE_DIR CAPTURE_DIR MADE_DIR
        terminal_captures.py [files] --list
   files  only the cases in which the checker reads a file or its standard
          input, not a pseudo-terminal itself (report_check.exe under Wine):
@@ -56,17 +61,46 @@ def drain(fd, seconds):
     blocks on a full screen."""
     out = b""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.02)
-        if ready:
-            try:
-                out += os.read(fd, 65536)
-            except OSError:
-                break
-    return out
+    while True:
+        # Never past the deadline: the caller's wait between two writes is
+        # a few milliseconds, and 300 of them add up.
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return out
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return out
+        if not chunk:
+            return out
+        out += chunk
+
+
+def a_wait_on_a_terminal_ends_at_its_deadline():
+    """drain with nothing to read: reads as long as asked, and no longer. A
+    capture waits 2 ms after each of 300 writes: a wait that overshot each
+    by 20 ms would make every capture seconds longer, and nothing else fail."""
+    master, slave = os.openpty()
+    try:
+        began = time.monotonic()
+        drain(master, 0.2)
+        whole = time.monotonic() - began
+        began = time.monotonic()
+        for _ in range(100):
+            drain(master, 0.001)
+        short = time.monotonic() - began
+    finally:
+        os.close(master)
+        os.close(slave)
+    # 9 ms of slack for each short wait, for a busy machine.
+    if whole < 0.2 or short > 1.0:
+        raise Failure(f"a wait of 0.2 s took {whole:.3f} s, 100 waits of 1 ms took {short:.3f} s")
 
 
 def end_group(pid):
+    """Ends a terminal program's process group, the program reaped: by
+    SIGTERM, or by SIGKILL if it has not ended 2 s later; a program already
+    reaped is left as it is."""
     for number in (signal.SIGTERM, signal.SIGKILL):
         try:
             os.killpg(pid, number)
@@ -74,7 +108,10 @@ def end_group(pid):
             break
         deadline = time.monotonic() + 2
         while time.monotonic() < deadline:
-            if os.waitpid(pid, os.WNOHANG)[0] == pid:
+            try:
+                if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                    return
+            except ChildProcessError:
                 return
             time.sleep(0.02)
     try:
@@ -83,13 +120,34 @@ def end_group(pid):
         pass
 
 
-def capture_with(command, data, log=None, snapshot=None, close=None):
+def quit_with_keys(pid, terminal, keys, limit=10):
+    """Ends a program as a user does on its terminal: for each (text, typed)
+    of `keys`, types `typed` once the program shows `text` (None: at once),
+    then waits until it has ended, and reaps it. What it showed meanwhile."""
+    shown = b""
+    deadline = time.monotonic() + limit
+    for text, typed in keys:
+        while text is not None and text not in shown:
+            if time.monotonic() > deadline:
+                raise Failure(f"the program never showed {text!r} while it was quit")
+            shown += drain(terminal, 0.02)
+        os.write(terminal, typed)
+    while os.waitpid(pid, os.WNOHANG)[0] != pid:
+        if time.monotonic() > deadline:
+            raise Failure(f"the program still runs {limit} s after {[typed for _, typed in keys]!r} was typed")
+        shown += drain(terminal, 0.02)
+    return shown
+
+
+def capture_with(command, data, log=None, snapshot=None, close=None, keys=None):
     """Runs a terminal program on its own terminal, `@DEV@` in its command
     replaced by the board's side of a pseudo-terminal, writes `data` there
     once the program has the device open, and ends it. Returns what it
     showed on its terminal. `snapshot`: a copy of `log` taken while the
     program still runs; `close`: the command that closes the program as a
-    user would, so that it writes out its log."""
+    user would, so that it writes out its log; `keys`: the keys that quit it
+    on its terminal (quit_with_keys), for a program that takes seconds to
+    end on SIGTERM."""
     master, slave = os.openpty()
     device = os.ttyname(slave)
     # The line as a USB serial adapter leaves it: no echo back to the board.
@@ -122,6 +180,8 @@ def capture_with(command, data, log=None, snapshot=None, close=None):
                 if time.monotonic() > deadline:
                     raise Failure(f"{command[0]} still has {device} open after {' '.join(close)}")
                 shown += drain(terminal, 0.05)
+        if keys:
+            shown += quit_with_keys(pid, terminal, keys)
         return shown
     finally:
         end_group(pid)
@@ -220,7 +280,10 @@ def shared_device(program, data):
         os.write(master, data[:200])
         time.sleep(0.3)
         other = subprocess.Popen([sys.executable, "-c", SECOND_READER, device], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
         while not set(holders(device)) - {checker.pid}:
+            if time.monotonic() > deadline:
+                raise Failure(f"the second reader never opened {device}")
             time.sleep(0.01)
         for at in range(200, len(data), 64):
             os.write(master, data[at:at + 64])
@@ -369,51 +432,96 @@ NOT_SPLIT = [
 ]
 
 
-class Captures:
-    """The captures the cases read, each made the first time a case asks for
-    it: by a terminal program on a pseudo-terminal, derived from such a
-    capture, or committed (captures/terminals/)."""
+# The runs of terminal programs whose captures cases read: each run's name is
+# its program and how it differs, and its command. `@DEV@` stands for the
+# board's device and `@LOG@` for the log; screen writes its log every 10 s,
+# and all of it when it quits.
+def terminal_runs(session):
+    return {
+        "tio": (["tio", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
+        "tio -t": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
+        "tio -t fma": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {"report": "fma"}),
+        "picocom": (["picocom", "-q", "-b", "115200", "--logfile", "@LOG@", "@DEV@"], {}),
+        # minicom shows a box for 2 s before it ends on SIGTERM.
+        "minicom": (["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"],
+                    {"keys": [(None, b"\x01q"), (b"Leave without reset?", b"\r")]}),
+        "socat": (["socat", "-u", "@DEV@,rawer", "OPEN:@LOG@,creat,trunc"], {}),
+        "screen": (["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
+                   {"close": ["screen", "-S", session, "-X", "quit"]}),
+        "screen open": (["screen", "-S", session + "_open", "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
+                        {"snapshot": True, "close": ["screen", "-S", session + "_open", "-X", "quit"]}),
+    }
 
-    def __init__(self, reference_dir, capture_dir, work):
+
+# The runs made once, each by the case make.RUN, for every case that reads it.
+# The case that reads the log of a screen still open makes its own: it alone
+# reads that log.
+SHARED_RUNS = ["tio", "tio -t", "tio -t fma", "picocom", "minicom", "socat", "screen"]
+
+
+def make_case_name(run):
+    return case_name(f"make: {run}")
+
+
+def run_and_part(name):
+    """The run that a capture's name names, and which part of it: "tio -t
+    screen" is what tio -t showed on its terminal, "tio -t" its log."""
+    return (name[:-len(" screen")], "screen") if name.endswith(" screen") else (name, "log")
+
+
+def made_path(folder, run, part):
+    """Where run `run`'s log or screen (`part`) is made."""
+    return os.path.join(folder, f"{case_name(run)}.{part}")
+
+
+class Captures:
+    """The captures the cases read: made by a terminal program on a
+    pseudo-terminal (a shared run by its make case, into `made_dir`),
+    derived from such a capture, or committed (captures/terminals/)."""
+
+    def __init__(self, reference_dir, capture_dir, made_dir, work):
         with open(os.path.join(reference_dir, "analyse_signal_2.txt"), "rb") as f:
             self.report = f.read()
         with open(os.path.join(capture_dir, "fma_analyse_signal_2.txt"), "rb") as f:
             self.fma_report = f.read()
         self.fixtures = os.path.join(capture_dir, "terminals")
+        self.made_dir = made_dir
         self.work = work
-        self.made = {}
 
     def made_with(self, name):
-        """The log of terminal program `name` (its screen: "NAME screen")."""
-        program = name[:-len(" screen")] if name.endswith(" screen") else name
-        if program not in self.made:
-            self.make(program)
-        return self.made[name]
+        """The log of run `name` (its screen: "NAME screen")."""
+        run, part = run_and_part(name)
+        if run not in SHARED_RUNS:
+            return self.make(run, self.work)[part]
+        path = made_path(self.made_dir, run, part)
+        if not os.path.exists(path):
+            raise Failure(f"no capture {path}: the case {make_case_name(run)} makes it, and has not run before this "
+                          "one (ctest runs it first) or failed")
+        return path
 
-    def make(self, name):
-        # screen writes its log every 10 s, and all of it when it quits.
-        session = f"report_check_test_{os.getpid()}"
-        commands = {
-            "tio": (["tio", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
-            "tio -t": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {}),
-            "tio -t fma": (["tio", "-t", "--log", "--log-file", "@LOG@", "@DEV@"], {"data": self.fma_report}),
-            "picocom": (["picocom", "-q", "-b", "115200", "--logfile", "@LOG@", "@DEV@"], {}),
-            "minicom": (["minicom", "-D", "@DEV@", "-b", "115200", "-o", "-C", "@LOG@"], {}),
-            "socat": (["socat", "-u", "@DEV@,rawer", "OPEN:@LOG@,creat,trunc"], {}),
-            "screen": (["screen", "-S", session, "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
-                       {"close": ["screen", "-S", session, "-X", "quit"]}),
-            "screen open": (["screen", "-S", session + "_open", "-L", "-Logfile", "@LOG@", "@DEV@", "115200"],
-                            {"snapshot": True, "close": ["screen", "-S", session + "_open", "-X", "quit"]}),
-        }
-        command, options = commands[name]
-        data = options.get("data", self.report)
-        log = os.path.join(self.work, name + ".log")
-        copy = os.path.join(self.work, name + ".open.log") if options.get("snapshot") else None
-        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, options.get("close"))
-        self.made[name] = copy or log
-        with open(os.path.join(self.work, name + ".screen"), "wb") as f:
+    def make(self, run, into):
+        """Runs `run` on the board's device; its log and its screen, each
+        written into `into` once the run has ended, so that a run that fails
+        leaves neither."""
+        paths = {part: made_path(into, run, part) for part in ("log", "screen")}
+        for path in paths.values():
+            if os.path.exists(path):
+                os.remove(path)
+        command, options = terminal_runs(f"report_check_test_{os.getpid()}")[run]
+        log = os.path.join(self.work, case_name(run) + ".running.log")
+        copy = log + ".open" if options.get("snapshot") else None
+        data = self.fma_report if options.get("report") == "fma" else self.report
+        shown = capture_with([word.replace("@LOG@", log) for word in command], data, log, copy, options.get("close"),
+                             options.get("keys"))
+        if not os.path.exists(copy or log):
+            raise Failure(f"{command[0]} wrote no log")
+        os.makedirs(into, exist_ok=True)
+        shutil.copyfile(copy or log, paths["log"] + ".part")
+        with open(paths["screen"] + ".part", "wb") as f:
             f.write(shown)
-        self.made[name + " screen"] = os.path.join(self.work, name + ".screen")
+        for path in paths.values():
+            os.replace(path + ".part", path)
+        return paths
 
     def fixture(self, name):
         return os.path.join(self.fixtures, name)
@@ -486,33 +594,41 @@ BEFORE_BANNER = "text before the banner on its line ignored"
 PREFIX = "before each line, as a terminal program's timestamp, removed from"
 
 
-def needing(tools, capture):
-    """A capture, as a function of Captures, with the terminal programs that
-    making it needs."""
-    capture.needs = tools
+def reading(runs, capture):
+    """A capture, as a function of Captures, made from the captures of the
+    terminal runs `runs`."""
+    capture.runs = runs
     return capture
 
 
+def reading_runs(runs):
+    """What a case that reads the captures of the terminal runs `runs`
+    needs, as Cases.add takes it: their programs, and the make cases of those
+    that are shared."""
+    return {"needs": [run.split()[0] for run in runs],
+            "after": [make_case_name(run) for run in runs if run in SHARED_RUNS]}
+
+
 def made(name):
-    """The capture that a terminal program makes: the first word of `name`."""
-    return needing([name.split()[0]], lambda captures: captures.made_with(name))
+    """The capture of a terminal run (its screen: "NAME screen")."""
+    return reading([run_and_part(name)[0]], lambda captures: captures.made_with(name))
 
 
 def fixture(name):
-    return needing([], lambda captures: captures.fixture(name))
+    return reading([], lambda captures: captures.fixture(name))
 
 
-# The captures that Captures.derived makes from another, where that is not
-# picocom's.
-DERIVED_FROM = {"prefix that changes shape": ["tio"], "copy from a terminal window, a number changed": []}
+# The runs whose captures Captures.derived makes another from, where that is
+# not picocom's.
+DERIVED_FROM = {"prefix that changes shape": ["tio -t"], "copy from a terminal window, a number changed": []}
 
 
 def derived(name):
-    return needing(DERIVED_FROM.get(name, ["picocom"]), lambda captures: captures.derived(name))
+    return reading(DERIVED_FROM.get(name, ["picocom"]), lambda captures: captures.derived(name))
 
 
-def wrap_source_needs(source):
-    """The terminal programs that Captures.wrap_source needs for `source`."""
+def wrap_source_runs(source):
+    """The terminal runs that Captures.wrap_source reads for `source`."""
     return [] if source == "iso" else ["picocom"]
 
 
@@ -612,11 +728,16 @@ def verdict(status, out, want, texts, absent):
 
 def all_cases(program, captures, devices=True):
     cases = Cases()
+    cases.add("a wait on a terminal ends at its deadline", a_wait_on_a_terminal_ends_at_its_deadline)
+    for run in SHARED_RUNS:
+        cases.add(f"make: {run}", lambda run=run: captures.make(run, captures.made_dir), needs=[run.split()[0]],
+                  setup=True)
+
     for name, capture, want, texts, absent in CAPTURE_CASES:
         def capture_case(capture=capture, want=want, texts=texts, absent=absent):
             status, out = run_checker(program, [capture(captures)])
             verdict(status, out, want, texts, absent)
-        cases.add(name, capture_case, needs=capture.needs)
+        cases.add(name, capture_case, **reading_runs(capture.runs))
 
     for name, source, width, window_copy, want, texts, absent in WRAPPED_CASES:
         def wrapped_case(name=name, source=source, width=width, window_copy=window_copy, want=want, texts=texts,
@@ -626,7 +747,7 @@ def all_cases(program, captures, devices=True):
             wider = str(wider_than(data, width))
             status, out = run_checker(program, [path])
             verdict(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
-        cases.add(name, wrapped_case, needs=wrap_source_needs(source))
+        cases.add(name, wrapped_case, **reading_runs(wrap_source_runs(source)))
 
     def one_digit_changed_after_a_break():
         changed, line, index = with_one_digit_changed_after_a_break(folded(captures.wrap_source("iso"), 80), b"2026-")
@@ -689,12 +810,12 @@ def main():
     listing, chosen, rest = case_options(sys.argv[1 if devices else 2:])
     if listing:
         return list_cases(all_cases("report_check", None, devices))
-    if len(rest) != 3:
+    if len(rest) != 4:
         sys.exit(__doc__)
-    program, reference_dir, capture_dir = rest
+    program, reference_dir, capture_dir, made_dir = rest
     become_subreaper()
     with tempfile.TemporaryDirectory(prefix="terminal_captures.") as work:
-        cases = all_cases(program, Captures(reference_dir, capture_dir, work), devices)
+        cases = all_cases(program, Captures(reference_dir, capture_dir, made_dir, work), devices)
         return 1 if run_cases(cases, chosen, after_each=end_children_left) else 0
 
 

@@ -68,6 +68,7 @@ set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_proper
 # a pseudo-terminal need a POSIX device.
 add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/terminal_captures.py SUBCOMMAND files
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
+    ${CMAKE_CURRENT_BINARY_DIR}/terminal_captures
   PROPERTIES TIMEOUT 120 ${wine_properties})
 # --json and --junit, their files read by the consumers of CMakeLists.txt;
 # the live case runs analyse_signal_2.exe.
