@@ -264,7 +264,8 @@ def utf16(report, size):
 # line of its text.
 SHAPES = {
     "wrapped-80": (wrapped_80, 1, "amplitude:0.96x4753"),
-    "wrapped-20": (wrapped_20, 1, "amplitude:0.96x4753"),
+    # (Folded at 20 columns, the report's pieces are not all joined back.)
+    "wrapped-20": (wrapped_20, 1, "were broken at column 20"),
     "hex-dump-after-banner": (hex_dump_after_banner, 1, "result: different"),
     "reset-loop": (reset_loop, 1, "not compared"),
     "many-differing-lines": (many_differing_lines, 1, "listing line(s) differ"),
