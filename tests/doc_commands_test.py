@@ -217,5 +217,37 @@ class Recorded(unittest.TestCase):
                 dc.read_records([path])
 
 
+class InCheckout(unittest.TestCase):
+    """The checkout as the commands' tree: a file the developer had changed
+    already counts only if the commands change it again; the stand-ins may
+    not overwrite a file of the same name."""
+
+    def test_only_what_the_commands_changed(self):
+        with tempfile.TemporaryDirectory() as tree:
+            for name in ("a.txt", "b.txt", "d.txt"):
+                write(tree, name, "committed\n")
+            dc.git("init", "-q", cwd=tree)
+            dc.git("add", "-A", cwd=tree)
+            dc.git("-c", "user.name=t", "-c", "user.email=t@localhost", "commit", "-qm", "x", cwd=tree)
+            write(tree, "a.txt", "the developer's change\n")
+            write(tree, "b.txt", "the developer's change\n")
+            write(tree, "mine.txt", "the developer's new file\n")
+            before = dc.snapshot(tree)
+            write(tree, "a.txt", "changed again by a command\n")
+            write(tree, "d.txt", "changed by a command\n")
+            write(tree, "new.txt", "made by a command\n")
+            write(tree, "out.txt", "written with >\n")
+            os.remove(os.path.join(tree, "mine.txt"))
+            with contextlib.redirect_stdout(io.StringIO()):
+                changed = dc.left_behind(tree, {"out.txt"}, before)
+            self.assertEqual(changed, ["a.txt", "d.txt", "new.txt", "mine.txt"])
+
+    def test_stand_ins_do_not_overwrite(self):
+        with tempfile.TemporaryDirectory() as tree:
+            write(tree, "capture.txt", "a reader's own capture\n")
+            with self.assertRaisesRegex(dc.Failure, "capture.txt"):
+                dc.in_checkout(tree, [])
+
+
 if __name__ == "__main__":
-    sys.exit(harness.main(harness.unittest_cases(Finding, Running, Recorded), sys.argv[1:]))
+    sys.exit(harness.main(harness.unittest_cases(Finding, Running, Recorded, InCheckout), sys.argv[1:]))
