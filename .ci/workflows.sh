@@ -3,7 +3,9 @@
 # several at once, because their tests mostly wait on emulators and idle
 # checks; each log goes to LOGS/PRESET.log. Prints a summary with each
 # workflow's seconds, its failed tests and its Wine retries, and returns
-# non-zero if any failed, after the end of each failed log.
+# non-zero if any failed, after the end of each failed log. Each workflow's
+# command and exit status go to the record of the documents' commands
+# (ci_record, .ci/run), when there is one.
 #   WORKFLOWS_AT_ONCE          workflows at once (default: the cores, plus one)
 #   CMAKE_BUILD_PARALLEL_LEVEL compile jobs per workflow (default: the cores)
 run_workflows() {
@@ -36,6 +38,9 @@ run_workflows() {
   for preset in "${presets[@]}"; do
     status=missing seconds=0 tree=build/$preset retries=""
     [[ -e $logs/$preset.result ]] && read -r status seconds < "$logs/$preset.result"
+    if declare -F ci_record > /dev/null; then
+      ci_record "$([[ $status == missing ]] && echo -1 || echo "$status")" "cmake --workflow --preset $preset"
+    fi
     if [[ $tree/wine-retries.log -nt $marker ]]; then
       retries=", $(wc -l < "$tree/wine-retries.log") Wine retries"
     fi

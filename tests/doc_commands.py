@@ -11,6 +11,11 @@ Usage:
   doc_commands.py run --all [--scratch DIR]
       every command that can run, in the documents' order (README.md first),
       from a fresh clone: the commands themselves configure and build
+  doc_commands.py run --all --in-checkout --record FILE
+      the same in this checkout itself (CI's docs step: the build trees
+      that the earlier steps made, built again only where a source changed),
+      counting as run the commands that FILE records as run by the step
+      that WHERE_RUN names, and running the others
 
 A command is a line of a ```sh block (with its backslash-continued lines);
 lines that are only a comment are not commands. The commands run in a
@@ -38,6 +43,21 @@ not run: each package they name must be installed (slow), and every
 package CI installs must be named by one of them (fast). `cmake --install`
 runs with DESTDIR in the clone.
 
+Where CI runs each command (WHERE_RUN below): a command of its table by the
+step named there, as written, which records it in the file that
+ANALYSER_CI_RECORD names (.ci/run's ci_record: a line of step, test, exit
+status and command, tab-separated); the fast commands by the default
+workflow's test docs.commands (run --fast), which records each of them in
+that file when all passed; every other command by the docs step itself, in
+CI's checkout. A command that the table gives to a step but that no record
+of that step shows run is run here, and said so; one recorded as failed
+fails here. `list` shows which applies to each command.
+
+In the checkout, the stand-ins below must not exist already (they would be
+a reader's own files) and are removed afterwards, with what the commands
+write with `>`; the files that git reports changed or new must be the same,
+with the same contents, after the commands as before.
+
 The README draws the spectrum with gnuplot: without it, `run` says so and
 exits with status 77 (skipped).
 
@@ -48,6 +68,7 @@ same as a scope's export: a header, a column of times and one of values).
 """
 import argparse
 import glob
+import hashlib
 import os
 import re
 import select
@@ -69,6 +90,23 @@ NOT_RUN = re.compile(r"(?:^|\s)#.*?(?:\(not run:([^)]*)\)|\bnot run:(.*)$)")
 EXIT_STATUS = re.compile(r"(?:^|\s)#.*?\bexit status (\d+)\b")
 # Programs that configure or build, whatever their arguments.
 BUILDERS = ("cmake", "ctest", ".ci/run", "board_counts.py", "footprint_table.py", "farm.py")
+# The commands that an earlier step of CI runs as written (the text without
+# its comment), and that step: the workflows, whose tests would otherwise
+# run twice. The fast commands are run by the default step's docs.commands
+# (FAST_STEP); every other command by the docs step, on the trees the steps
+# before it built.
+WHERE_RUN = {
+    "cmake --workflow --preset default": "default",
+    "cmake --workflow --preset aarch64": "20-portability",
+    "cmake --workflow --preset mingw64 && (cd build/mingw64 && cpack -G ZIP)": "20-portability",
+    "cmake --workflow --preset hifive1": "30-cortex-m",
+    "cmake --workflow --preset riscv32-virt": "30-cortex-m",
+    "cmake --workflow --preset cortex-m0": "30-cortex-m",
+    "cmake --workflow --preset stm32vldiscovery": "30-cortex-m",
+    "cmake --workflow --preset cortex-m3-semihosting": "30-cortex-m",
+    "cmake --workflow --preset clang-cortex-m4f": "30-cortex-m",
+}
+FAST_STEP, FAST_TEST = "default", "docs.commands"
 FAST_LIMIT = 120.0
 SLOW_LIMIT = 1800.0
 # How long a command must stay quiet after a report's last line to count as
@@ -113,6 +151,20 @@ class Command:
         if self.not_run is not None:
             return "not run"
         return "fast" if self.is_fast() else "slow"
+
+    @property
+    def key(self):
+        """The command without its comment, its spaces made single: how a
+        record names it."""
+        return " ".join(re.sub(r"(?:^|\s)#.*$", "", self.text, flags=re.M).split())
+
+    def run_by(self, table):
+        """(step, test) that CI runs it in, or None: the docs step."""
+        if self.not_run is not None or self.is_apt():
+            return None
+        if self.key in table:
+            return table[self.key], ""
+        return (FAST_STEP, FAST_TEST) if self.is_fast() else None
 
 
 def documents(root):
@@ -216,6 +268,36 @@ def check_installed(command):
 
 
 # --------------------------------------------------------------------------
+# What the steps of CI record as run
+
+def read_records(paths):
+    """{(step, test, command): exit status} of the record files given; a
+    command recorded more than once keeps its last status."""
+    found = {}
+    for path in paths:
+        if not os.path.exists(path):
+            continue
+        for number, line in enumerate(open(path, encoding="utf-8").read().splitlines(), 1):
+            fields = line.split("\t", 3)
+            if len(fields) != 4 or not fields[2].lstrip("-").isdigit():
+                raise Failure(f"{path}:{number}: not a record (step, test, status, command): {line!r}")
+            step, test, status, text = fields
+            found[(step, test, " ".join(text.split()))] = int(status)
+    return found
+
+
+def write_records(commands, test):
+    """Appends a record of each command as passed, for CI's docs step, to the
+    file ANALYSER_CI_RECORD names, if it does; the step is CI_STEP's."""
+    path = os.environ.get("ANALYSER_CI_RECORD")
+    if not path:
+        return
+    step = os.environ.get("CI_STEP", "")
+    with open(path, "a", encoding="utf-8") as f:
+        f.write("".join(f"{step}\t{test}\t0\t{c.key}\n" for c in commands))
+
+
+# --------------------------------------------------------------------------
 # The scratch clone
 
 def git(*args, cwd, capture=True):
@@ -250,6 +332,9 @@ def make_clone(source, scratch):
         "--allow-empty", "-m", "the checkout's uncommitted changes", cwd=scratch)
 
 
+STAND_INS = frozenset({"capture.txt", "adc.csv", "scope.csv"})
+
+
 def make_stand_ins(scratch):
     report = open(os.path.join(ROOT, "tests", "reference", "analyse_signal_2.txt"), encoding="ascii").read()
     with open(os.path.join(scratch, "capture.txt"), "w", newline="") as f:
@@ -263,7 +348,7 @@ def make_stand_ins(scratch):
             f.write(",".join(samples[i:i + 16]) + "\n")
     with open(os.path.join(scratch, "scope.csv"), "w") as f:
         f.write("time,value\n" + "".join(f"{i * 1e-4:.4f},{v}\n" for i, v in enumerate(samples)))
-    return {"capture.txt", "adc.csv", "scope.csv"}
+    return set(STAND_INS)
 
 
 def status(scratch):
@@ -373,10 +458,27 @@ def prepare(args, source):
     return scratch, make_stand_ins(scratch)
 
 
-def run_each(selected, scratch, limit):
-    """Runs each command once (a command given twice, the second time not);
-    returns the places of those that failed."""
-    logs = scratch + "-logs"
+def recorded(command, records, table):
+    """How CI ran the command: None, to run it here; else (ok, what to say)."""
+    where = command.run_by(table)
+    if records is None or where is None:
+        return None
+    step, test = where
+    by = f"step {step}" + (f" ({test})" if test else "")
+    status = records.get((step, test, command.key))
+    if status is None:
+        print(f"note {command.place}  no record that {by} ran it: run here", flush=True)
+        return None
+    if status != 0:
+        return False, f"{command.place}: exit status {status} in {by}: {command.text.splitlines()[0]}"
+    return True, f"ok   {command.place}  run by {by}  {command.text.splitlines()[0][:80]}"
+
+
+def run_each(selected, scratch, limit, logs=None, records=None, table=WHERE_RUN):
+    """Runs each command once (a command given twice, the second time not),
+    but those that RECORDS shows an earlier step of CI ran; returns the
+    places of those that failed."""
+    logs = logs or scratch + "-logs"
     shutil.rmtree(logs, ignore_errors=True)
     os.makedirs(logs)
     env = dict(os.environ)
@@ -393,6 +495,12 @@ def run_each(selected, scratch, limit):
                 check_installed(command)
                 print(f"ok   {command.place}  packages installed", flush=True)
                 continue
+            ran = recorded(command, records, table)
+            if ran is not None:
+                if not ran[0]:
+                    raise Failure(ran[1])
+                print(ran[1], flush=True)
+                continue
             log = os.path.join(logs, f"{n:03d}_{os.path.basename(command.document)}_{command.line}.log")
             how, seconds = run_command(command, scratch, install_env if "cmake --install" in command.text else env,
                                        limit, log)
@@ -404,34 +512,76 @@ def run_each(selected, scratch, limit):
     return failures
 
 
-def left_behind(scratch, allowed):
+def snapshot(tree):
+    """What git reports changed or new in TREE, each with its contents' hash."""
+    found = {}
+    for name, code in status(tree).items():
+        path = os.path.join(tree, name)
+        digest = hashlib.sha256(open(path, "rb").read()).hexdigest() if os.path.isfile(path) else None
+        found[name] = (code, digest)
+    return found
+
+
+def left_behind(scratch, allowed, before=None):
     """Files the commands changed, or made where .gitignore does not cover
-    them, but the ALLOWED ones."""
-    after = status(scratch)
-    changed = sorted(f for f in after if os.path.normpath(f) not in allowed)
+    them, but the ALLOWED ones; with BEFORE (a snapshot), those whose state
+    differs from it."""
+    after = snapshot(scratch)
+    changed = sorted(f for f in after if os.path.normpath(f) not in allowed and after[f] != (before or {}).get(f))
+    changed += sorted(f for f in before or {} if f not in after)
     if changed:
         print("FAIL the commands left files changed or not covered by .gitignore (a figure or picture in the "
               "documents is stale, or a command writes where it should not):\n  "
-              + "\n  ".join(f"{after[f]} {f}" for f in changed) + "\n" + git("diff", "--stat", cwd=scratch),
-              flush=True)
+              + "\n  ".join(f"{after.get(f, ('gone',))[0]} {f}" for f in changed) + "\n"
+              + git("diff", "--stat", cwd=scratch), flush=True)
     return changed
+
+
+def in_checkout(source, selected):
+    """The checkout itself as the commands' tree: its stand-ins made, where no
+    file of the same name is; returns the stand-ins and the snapshot before."""
+    taken = [n for n in sorted(STAND_INS | written_files(selected)) if os.path.lexists(os.path.join(source, n))]
+    if taken:
+        raise Failure(f"run --in-checkout makes or writes these, which exist in {source}: {' '.join(taken)}")
+    before = snapshot(source)
+    return make_stand_ins(source), before
+
+
+def remove_made(source, names):
+    for name in names:
+        if os.path.isfile(os.path.join(source, name)):
+            os.remove(os.path.join(source, name))
 
 
 def run_all(args):
     source = os.path.abspath(args.source)
     commands = all_commands(source)
     selected = [c for c in commands if c.not_run is None and (c.is_fast() or not args.fast)]
-    scratch, stand_ins = prepare(args, source)
+    records, before = None, None
+    if args.in_checkout:
+        scratch, logs = source, os.path.join(source, "build", "doc-commands-logs")
+        records = read_records(args.record)
+        stand_ins, before = in_checkout(source, selected)
+    else:
+        scratch, stand_ins = prepare(args, source)
+        logs = None
     print(f"{len(commands)} commands in {len(documents(source))} documents: {len(selected)} to run here, "
-          f"{sum(c.not_run is not None for c in commands)} marked not run; clone in {scratch}", flush=True)
-    check_package_lists(source, commands)
+          f"{sum(c.not_run is not None for c in commands)} marked not run; "
+          + (f"in this checkout, {len(records)} records" if args.in_checkout else f"clone in {scratch}"), flush=True)
     began = time.monotonic()
-    failures = run_each(selected, scratch, FAST_LIMIT if args.fast else SLOW_LIMIT)
-    if left_behind(scratch, stand_ins | written_files(selected)):
-        failures.append("files")
+    try:
+        check_package_lists(source, commands)
+        failures = run_each(selected, scratch, FAST_LIMIT if args.fast else SLOW_LIMIT, logs, records)
+        if left_behind(scratch, stand_ins | written_files(selected), before):
+            failures.append("files")
+    finally:
+        if args.in_checkout:
+            remove_made(source, stand_ins | written_files(selected))
     if failures:
         print(f"{len(failures)} failed: {' '.join(failures)}")
         return 1
+    if args.fast:
+        write_records(selected, FAST_TEST)
     print(f"all commands passed ({time.monotonic() - began:.0f} s)")
     return 0
 
@@ -441,7 +591,10 @@ def list_commands(args):
         if args.fast and c.kind() != "fast":
             continue
         why = f"  ({c.not_run})" if c.not_run else ""
-        print(f"{c.kind():8} {c.place:24} {c.text.splitlines()[0]}{why}")
+        where = c.run_by(WHERE_RUN)
+        where = "docs step" if where is None else where[0] + (f" ({where[1]})" if where[1] else "")
+        where = "" if c.not_run or c.is_apt() else where
+        print(f"{c.kind():8} {c.place:24} {where:30} {c.text.splitlines()[0]}{why}")
     return 0
 
 
@@ -454,6 +607,10 @@ def main():
     parser.add_argument("--source", default=ROOT, help="the checkout (default: this one)")
     parser.add_argument("--build-default", help="with --fast: the host build to use as build/default")
     parser.add_argument("--scratch", help="where to clone (default: build/doc-commands[-fast] of the checkout)")
+    parser.add_argument("--in-checkout", action="store_true",
+                        help="with --all: run in the checkout itself, on the build trees there, not in a clone")
+    parser.add_argument("--record", action="append", default=[],
+                        help="with --in-checkout: a file of the commands that earlier steps ran (repeatable)")
     args = parser.parse_args()
     try:
         if args.action == "list":
@@ -462,6 +619,10 @@ def main():
             parser.error("run takes --fast or --all")
         if args.fast and not args.build_default:
             parser.error("--fast needs --build-default")
+        if args.in_checkout and (not args.all or args.scratch):
+            parser.error("--in-checkout goes with --all, and without --scratch")
+        if args.record and not args.in_checkout:
+            parser.error("--record goes with --in-checkout, whose trees the recording steps built")
         # The README draws the spectrum with tools/plot_spectrum.sh.
         require_tools("gnuplot")
         return run_all(args)

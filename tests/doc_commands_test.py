@@ -3,6 +3,8 @@
 how it reads the `not run:` mark, which commands it counts as fast, how it
 judges a command that ends, fails, idles after a report or hangs, and that
 it ends everything a command started."""
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -138,5 +140,114 @@ class Running(unittest.TestCase):
             self.run_one("sleep 300", limit=3)
 
 
+class Recorded(unittest.TestCase):
+    """run_each with the records of CI's steps: a command that its step
+    recorded as passed is not run again and is reported run by that step;
+    one without a record runs; one recorded failed, or recorded by another
+    step than the table's, does not count as run."""
+    def run_each(self, records):
+        """RECORDS: (step, test, status) of the command's records, or with a
+        fourth item, the text recorded instead of its own."""
+        with tempfile.TemporaryDirectory() as folder:
+            marker = os.path.join(folder, "marker")
+            command = dc.Command("made-up.md", 7, f"touch {marker}   # a workflow", None)
+            table = {command.key: "20-portability"}
+            given = {(r[0], r[1], r[3] if len(r) > 3 else command.key): r[2] for r in records}
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                failures = dc.run_each([command], folder, 10.0, os.path.join(folder, "logs"), given, table)
+            return failures, os.path.exists(marker), out.getvalue()
+
+    def test_recorded_as_passed_is_not_run_again(self):
+        failures, ran, said = self.run_each([("20-portability", "", 0)])
+        self.assertEqual((failures, ran), ([], False))
+        self.assertIn("ok   made-up.md:7  run by step 20-portability", said)
+
+    def test_without_a_record_it_runs_here(self):
+        for records in ([], [("30-cortex-m", "", 0)], [("20-portability", "", 0, "touch elsewhere")]):
+            with self.subTest(records=records):
+                failures, ran, said = self.run_each(records)
+                self.assertEqual((failures, ran), ([], True))
+                self.assertIn("no record that step 20-portability ran it: run here", said)
+
+    def test_recorded_as_failed_fails(self):
+        failures, ran, said = self.run_each([("20-portability", "", 2)])
+        self.assertEqual((failures, ran), (["made-up.md:7"], False))
+        self.assertIn("exit status 2 in step 20-portability", said)
+
+    def test_without_records_every_command_runs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            marker = os.path.join(folder, "marker")
+            command = dc.Command("made-up.md", 7, f"touch {marker}", None)
+            with contextlib.redirect_stdout(io.StringIO()):
+                dc.run_each([command], folder, 10.0, os.path.join(folder, "logs"), None, {command.key: "default"})
+            self.assertTrue(os.path.exists(marker))
+
+    def test_fast_commands_count_only_from_the_default_steps_docs_commands(self):
+        command = dc.Command("made-up.md", 3, "./build/default/report_check capture.txt   # a capture", None)
+        self.assertEqual(command.run_by({}), ("default", "docs.commands"))
+        for records, expected in (({("default", "docs.commands", command.key): 0}, True),
+                                  ({("20-portability", "docs.commands", command.key): 0}, None),
+                                  ({("default", "", command.key): 0}, None)):
+            with self.subTest(records=records), contextlib.redirect_stdout(io.StringIO()):
+                ran = dc.recorded(command, records, {})
+                self.assertEqual(ran if ran is None else ran[0], expected)
+
+    def test_records_written_and_read_back(self):
+        commands = Finding.commands("```sh\n./build/default/report_check capture.txt   # one\n"
+                                    "./build/default/report_check  --print x\n```\n")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "record.tsv")
+            with open(path, "w") as f:
+                f.write("default\t\t0\tcmake --workflow --preset default\n")
+            saved = {k: os.environ.get(k) for k in ("ANALYSER_CI_RECORD", "CI_STEP")}
+            os.environ.update(ANALYSER_CI_RECORD=path, CI_STEP="default")
+            try:
+                dc.write_records(commands, "docs.commands")
+            finally:
+                for name, value in saved.items():
+                    os.environ.pop(name) if value is None else os.environ.update({name: value})
+            self.assertEqual(dc.read_records([path, os.path.join(folder, "none.tsv")]), {
+                ("default", "", "cmake --workflow --preset default"): 0,
+                ("default", "docs.commands", "./build/default/report_check capture.txt"): 0,
+                ("default", "docs.commands", "./build/default/report_check --print x"): 0})
+            with open(path, "a") as f:
+                f.write("default\tpassed\tcmake\n")
+            with self.assertRaisesRegex(dc.Failure, "not a record"):
+                dc.read_records([path])
+
+
+class InCheckout(unittest.TestCase):
+    """The checkout as the commands' tree: a file the developer had changed
+    already counts only if the commands change it again; the stand-ins may
+    not overwrite a file of the same name."""
+
+    def test_only_what_the_commands_changed(self):
+        with tempfile.TemporaryDirectory() as tree:
+            for name in ("a.txt", "b.txt", "d.txt"):
+                write(tree, name, "committed\n")
+            dc.git("init", "-q", cwd=tree)
+            dc.git("add", "-A", cwd=tree)
+            dc.git("-c", "user.name=t", "-c", "user.email=t@localhost", "commit", "-qm", "x", cwd=tree)
+            write(tree, "a.txt", "the developer's change\n")
+            write(tree, "b.txt", "the developer's change\n")
+            write(tree, "mine.txt", "the developer's new file\n")
+            before = dc.snapshot(tree)
+            write(tree, "a.txt", "changed again by a command\n")
+            write(tree, "d.txt", "changed by a command\n")
+            write(tree, "new.txt", "made by a command\n")
+            write(tree, "out.txt", "written with >\n")
+            os.remove(os.path.join(tree, "mine.txt"))
+            with contextlib.redirect_stdout(io.StringIO()):
+                changed = dc.left_behind(tree, {"out.txt"}, before)
+            self.assertEqual(changed, ["a.txt", "d.txt", "new.txt", "mine.txt"])
+
+    def test_stand_ins_do_not_overwrite(self):
+        with tempfile.TemporaryDirectory() as tree:
+            write(tree, "capture.txt", "a reader's own capture\n")
+            with self.assertRaisesRegex(dc.Failure, "capture.txt"):
+                dc.in_checkout(tree, [])
+
+
 if __name__ == "__main__":
-    sys.exit(harness.main(harness.unittest_cases(Finding, Running), sys.argv[1:]))
+    sys.exit(harness.main(harness.unittest_cases(Finding, Running, Recorded, InCheckout), sys.argv[1:]))

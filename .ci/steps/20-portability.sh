@@ -37,6 +37,17 @@ echo "--- lint: $lint ($((SECONDS - began)) s)"
 
 failed=0
 run_workflows "$logs" "${presets[@]}" || failed=1
+# The README's command for the Windows ZIP, whose workflow part ran above:
+# the ZIP made from that tree, and the whole command recorded for the docs
+# step.
+zip_status=1
+if read -r zip_status _ < "$logs/mingw64.result" && ((zip_status == 0)); then
+  (cd build/mingw64 && cpack -G ZIP) > "$logs/mingw64-zip.log" 2>&1 || zip_status=$?
+  ((zip_status == 0)) || { failed=1; cat "$logs/mingw64-zip.log"; }
+fi
+if declare -F ci_record > /dev/null; then
+  ci_record "$zip_status" "cmake --workflow --preset mingw64 && (cd build/mingw64 && cpack -G ZIP)"
+fi
 if [[ $lint != ok ]]; then
   failed=1
   cat "$logs/lint.log"

@@ -12,4 +12,6 @@ ensure_packages cmake ninja-build make g++ git python3 libgtest-dev googletest l
   tio picocom minicom socat screen chromium chromium-driver gnuplot-nox libxml2-utils \
   python3-selenium python3-jsonschema python3-junitparser systemd systemd-journal-remote
 
-python3 tests/fresh_machine.py
+# With warnings as errors, as the default step built the same sources: the
+# clone's compiles are then the same commands, which ccache has already.
+ANALYSER_WARNINGS_AS_ERRORS=ON python3 tests/fresh_machine.py

@@ -1,26 +1,20 @@
 #!/usr/bin/env bash
-# report_check: its tests and its live forms on the two analysers; the
-# picolibc capture made again, which must equal the committed one byte for
-# byte; then its parser fuzzed with libFuzzer under ASan and UBSan for a
-# bounded time, and the samples-file reader too. Any crash, sanitizer
-# report, leak or hang fails the step.
+# report_check beyond its tests (which the default workflow runs, with
+# warnings as errors and every test tool in place: .ci/run): the picolibc
+# capture made again, which must equal the committed one byte for byte; then
+# its parser fuzzed with libFuzzer under ASan and UBSan for a bounded time,
+# and the samples-file reader too. Any crash, sanitizer report, leak or hang
+# fails the step.
 set -euo pipefail
 
-ensure_packages cmake ninja-build make g++ clang libclang-rt-14-dev gnuplot-nox python3 libgtest-dev tio picocom minicom socat screen \
-  gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm \
-  chromium chromium-driver python3-selenium
-# The verdict's JSON and JUnit files, read by real consumers.
-ensure_packages python3-jsonschema python3-junitparser systemd systemd-journal-remote libxml2-utils
+ensure_packages cmake ninja-build make g++ clang libclang-rt-14-dev python3 \
+  gcc-arm-none-eabi picolibc-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
 
 jobs=$(nproc)
-build=build/ci-report-check
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DANALYSER_WARNINGS_AS_ERRORS=ON
-cmake --build "$build" -j"$jobs" --target report_check report_check_tests analyse_signal_2 analyse_signal_3
-ctest --test-dir "$build" -L report_check --output-on-failure -j"$jobs"
-
-tools/picolibc_capture.sh "$build/picolibc"
-cmp "$build/picolibc/picolibc_analyse_signal_3.txt" tests/report_check/captures/picolibc_analyse_signal_3.txt
-cmp "$build/picolibc/picolibc_analyse_signal_2.txt" tests/reference/analyse_signal_2.txt
+capture=build/picolibc-capture
+tools/picolibc_capture.sh "$capture"
+cmp "$capture/picolibc_analyse_signal_3.txt" tests/report_check/captures/picolibc_analyse_signal_3.txt
+cmp "$capture/picolibc_analyse_signal_2.txt" tests/reference/analyse_signal_2.txt
 
 cmake --preset report-check-fuzz
 cmake --build --preset report-check-fuzz -j"$jobs"

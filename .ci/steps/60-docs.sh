@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Every command of README.md and docs/*.md that needs no hardware, in the
-# documents' order, in a fresh clone of this checkout (build/doc-commands):
-# the builds, workflows and board runs they give, the tools that write the
-# documents' figures (which must then leave the documents unchanged), and
-# the commands that the default workflow's docs.commands runs already. A
+# documents' order, in this checkout, on the build trees that the earlier
+# steps made (a fresh clone in CI: only what those left to do is built): the
+# builds and board runs they give, and the tools that write the documents'
+# figures (which must then leave the documents unchanged). The workflows that
+# an earlier step runs as written, and the commands that the default
+# workflow's docs.commands runs, are not run again: the record of the step
+# that ran each must show it passed (tests/doc_commands.py, WHERE_RUN). A
 # command that cannot run is marked in its document (`# not run: WHY`).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,4 +24,4 @@ ensure_packages cmake make g++ git python3 gnuplot-nox libgtest-dev googletest l
 # lava-dispatcher too, which step 32-lava installs with its services held
 # off: the test names it if it is missing.
 
-python3 tests/doc_commands.py run --all
+python3 tests/doc_commands.py run --all --in-checkout --record "${ANALYSER_CI_RECORD:?run by .ci/run}"

@@ -3,12 +3,7 @@
 # for a bare-metal image): the command that checks a port. The emulator's
 # command line comes from the toolchain, so the test follows it wherever the
 # toolchain sends the program's output.
-set(host_checker_dir ${CMAKE_BINARY_DIR}/host-report-check)
-add_test(NAME report_check.host_build
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_checker_dir}
-    -P ${CMAKE_CURRENT_LIST_DIR}/build_host_checker.cmake)
-set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
-  LABELS report_check)
+include(${CMAKE_CURRENT_LIST_DIR}/host_checker.cmake)
 
 # A board's emulator may write known lines to stderr by itself
 # (BOARD_EMULATOR_STDERR); report_check is told to allow exactly those.

@@ -103,12 +103,7 @@ add_python_cases(report_check.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/windows_zi
 
 # The same bytes as the build machine's report_check, built from the same
 # sources by the host's compiler, on every capture both can read.
-set(host_checker_dir ${CMAKE_BINARY_DIR}/host-report-check)
-add_test(NAME report_check.host_build
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_checker_dir}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/build_host_checker.cmake)
-set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
-  LABELS report_check)
+include(${CMAKE_CURRENT_SOURCE_DIR}/host_checker.cmake)
 add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_output.py
   ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
     ${CMAKE_CURRENT_SOURCE_DIR}/captures

@@ -31,8 +31,9 @@ Options:
   --timeout SECONDS  report_check's time limit in a job (default 60)
   --out DIR          the farm's folder (default build/lava/farm): one
                      folder per job with its device.yaml, job.yaml, log
-  --report-check F   report_check built for this machine (default: built
-                     into build/lava/host-report-check)
+  --report-check F   report_check built for this machine (default: the one
+                     the environment's ANALYSER_HOST_REPORT_CHECK names, else
+                     one built into build/lava/host-report-check)
   --no-build         use the images as they are
   --junit FILE       also one JUnit file, a test suite per board: for each
                      job, report_check's test cases on its log (one per
@@ -227,8 +228,12 @@ def build(preset, programs):
 
 
 def host_checker(out):
+    """This machine's report_check: the one ANALYSER_HOST_REPORT_CHECK names
+    (checked to be newer than its sources), else one built here."""
     checker_dir = os.path.join(ROOT, "build", "lava", "host-report-check")
-    built = subprocess.run(["cmake", f"-DSOURCE_DIR={ROOT}", f"-DBINARY_DIR={checker_dir}", "-P",
+    shared = os.environ.get("ANALYSER_HOST_REPORT_CHECK", "")
+    built = subprocess.run(["cmake", f"-DSOURCE_DIR={ROOT}", f"-DBINARY_DIR={checker_dir}",
+                            f"-DHOST_REPORT_CHECK={shared}", "-P",
                             os.path.join(ROOT, "tests", "report_check", "build_host_checker.cmake")],
                            stdout=subprocess.DEVNULL)
     return os.path.join(checker_dir, "report_check") if built.returncode == 0 else None
