@@ -55,14 +55,14 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
-def run_checker(args, limit):
+def run_checker(args, limit, env=None):
     """(exit status, stdout and stderr as text, seconds, peak RSS in KiB) of
     the checker, ended with its group (by the group's ID) and failed if it
     takes over `limit` s."""
     with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
         start = time.monotonic()
         proc = subprocess.Popen([sys.executable, "-S", "-c", SPAWN, peak.name] + args, stdout=out,
-                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True, env=env)
         try:
             status = proc.wait(timeout=limit)
         except subprocess.TimeoutExpired:
@@ -91,8 +91,8 @@ class Checker:
                 f.write(data)
         return path
 
-    def judge(self, options, paths, limit=LIMIT):
-        return run_checker([self.program] + options + paths, limit)
+    def judge(self, options, paths, limit=LIMIT, env=None):
+        return run_checker([self.program] + options + paths, limit, env)
 
 
 def expect(found, status, text, path):
@@ -178,15 +178,22 @@ def all_cases(program, reference_dir, work):
     cases.add("page: bytes that are not text", page_of_bytes_that_are_not_text)
 
     def several_captures_in_one_run():
+        # A build with AddressSanitizer holds freed blocks back (its
+        # quarantine, 256 MiB) to catch a later use of them: memory the
+        # checker no longer keeps. Without the quarantine its peak is what it
+        # keeps, in that build too.
+        env = dict(os.environ)
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":quarantine_size_mb=0"
         path = checker.shape("timestamped")
-        _, _, _, once = checker.judge([], [path])
+        _, _, _, once = checker.judge([], [path], env=env)
         copies = []
         for n in range(COPIES):
             copy = os.path.join(work, f"copy{n}.txt")
             if not os.path.exists(copy):
                 os.link(path, copy)
             copies.append(copy)
-        found = checker.judge([], copies, LIMIT * COPIES)
+        found = checker.judge([], copies, LIMIT * COPIES, env)
         expect(found, 0, f"checked {COPIES} captures: {COPIES} identical", copies[0])
         bound = COPIES_MEMORY_FACTOR * once + COPIES_MEMORY_ALLOWANCE_KB
         if found[3] > bound:
