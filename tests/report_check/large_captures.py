@@ -28,6 +28,11 @@ import capture_shapes  # noqa: E402
 
 SIZE = 4 * capture_shapes.MIB
 LIMIT = 2.5  # seconds for one check of SIZE bytes
+# A build with AddressSanitizer checks every access and allocation: the
+# reset loop takes 1.6 s there, 0.08 s without. Four times the limit still
+# stops a quadratic join, which takes 4 to 13 s even in a plain build.
+if "ASAN_OPTIONS" in os.environ:
+    LIMIT *= 4
 
 # The page of a capture: at most this many bytes for each of its bytes, and
 # the page's own text (the style, the spectrum, the verdict) beside them.
