@@ -4,7 +4,10 @@
 # workflow (configure, build, all unit and end-to-end tests, including the
 # byte-for-byte comparison of both reports with tests/reference/) runs in its
 # own build tree; several run at once, because their tests mostly wait on
-# emulators and idle checks. Fails if any of them fails.
+# emulators and idle checks. The tests whose subject is not the compiler or
+# its flags (the scripts', the documents', the native rebuild) are the
+# default step's: ANALYSER_ONCE_PER_CHECKOUT_TESTS is off in these presets.
+# Fails if any of them fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
