@@ -90,7 +90,8 @@ struct OtherReport {
     int same_as = 0;       // the number of an earlier start whose report it repeats line for line, 0: none
     State state = State::identical;
     // Its lines; null when same_as is set (that start's report holds them)
-    // or it was not compared. Shared: a night of resets is many starts.
+    // or it was not compared, and none (one empty report for all) when it
+    // does not differ. Shared: a night of resets is many starts.
     std::shared_ptr<const Report> report;
     Comparison comparison;
     int differing_lines = 0;  // listing lines that differ, missing ones left out

@@ -31,7 +31,6 @@ std::size_t utf8_length(std::string_view text)
     return in_range ? length : 0;
 }
 
-
 void append_character(std::string& out, char c)
 {
     switch (c) {
