@@ -13,6 +13,12 @@ target_compile_definitions(report_check_tests PRIVATE
   REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
   REPORT_CHECK_CAPTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/captures")
 include(GoogleTest)
+# Started as the analyser's unit tests are, through wine-run.py: again when
+# Wine failed to start it, which shows as a failure with no output at all.
+set(wine_gtest_launcher ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py
+  "--first-output=Running main() from" --status=0 --status=1 --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log --
+  ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_property(TARGET report_check_tests PROPERTY CROSSCOMPILING_EMULATOR ${wine_gtest_launcher})
 gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
   PROPERTIES ${wine_properties})
 # Reports computed by several checkers at the same moment, each in a
@@ -20,9 +26,7 @@ gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
 # other GoogleTest programs of a Windows build do.
 add_test(NAME report_check.expected_reports_at_once
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/at_once.py 6 120 --
-    ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py "--first-output=Running main() from" --status=0
-    --status=1 --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log -- ${CMAKE_CROSSCOMPILING_EMULATOR}
-    $<TARGET_FILE:report_check_tests> --gtest_filter=GivenSamples.ComputedAgainAndAgain)
+    ${wine_gtest_launcher} $<TARGET_FILE:report_check_tests> --gtest_filter=GivenSamples.ComputedAgainAndAgain)
 set_tests_properties(report_check.expected_reports_at_once PROPERTIES TIMEOUT 180 ${wine_properties})
 
 # report_check.exe as a command the scripts can run like the Linux program.
