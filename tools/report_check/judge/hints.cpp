@@ -236,20 +236,17 @@ std::string cut_short_text(const Verdict& v)
         return hint + ", where the read was interrupted by " + live.interrupted +
                "; the lines read up to there are compared. Read again and let the report come to its TDH line.";
     }
-    if (live.timed_out) {
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%g s", live.time_limit);
-        return hint + ", and nothing more came within the time limit (" + limit +
-               "). The program hangs there, or the rest of its output sits in a stream buffer that is never "
-               "flushed before the idle loop.";
-    }
-    if (live.fell_quiet) {
-        char quiet[32];
-        std::snprintf(quiet, sizeof quiet, "%g s", live.quiet_after);
-        return hint + ", and nothing more came for " + quiet +
-               " (--quiet-after). The program hangs there, or the rest of its output sits in a stream buffer "
-               "that is never flushed before the idle loop; a board that pauses longer on purpose wants a "
-               "longer --quiet-after.";
+    if (live.timed_out || live.fell_quiet) {
+        char waited[96];
+        if (live.timed_out) {
+            std::snprintf(waited, sizeof waited, "within the time limit (%g s)", live.time_limit);
+        } else {
+            std::snprintf(waited, sizeof waited, "for %g s (--quiet-after)", live.quiet_after);
+        }
+        return hint + ", and nothing more came " + waited +
+               ". The program hangs there, or the rest of its output sits in a stream buffer that is never "
+               "flushed before the idle loop" +
+               (live.fell_quiet ? "; a board that pauses longer on purpose wants a longer --quiet-after." : ".");
     }
     const long bytes = live.live ? live.bytes : v.bytes;
     if (!live.live && whole_buffers(bytes)) {
