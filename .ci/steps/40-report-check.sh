@@ -27,9 +27,9 @@ seeds=$(ls "$work/corpus" | wc -l)
 
 status=0
 began=$SECONDS
-build/report-check-fuzz/tools/report_check/report_check_fuzzer \
+build/report-check-fuzz/tests/report_check/fuzz/report_check_fuzzer \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-    -dict=tools/report_check/fuzz.dict -artifact_prefix="$work/artifacts/" \
+    -dict=tests/report_check/fuzz/report_parser.dict -artifact_prefix="$work/artifacts/" \
     "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
 elapsed=$((SECONDS - began))
 
@@ -47,7 +47,7 @@ samples_work=build/report-check-fuzz/run-samples
 rm -rf "$samples_work" && mkdir -p "$samples_work/corpus" "$samples_work/artifacts"
 cp tests/samples/* "$samples_work/corpus/"
 status=0
-build/report-check-fuzz/tools/report_check/samples_file_fuzzer \
+build/report-check-fuzz/tests/report_check/fuzz/samples_file_fuzzer \
     -max_total_time="${REPORT_CHECK_SAMPLES_FUZZ_SECONDS:-30}" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
     -artifact_prefix="$samples_work/artifacts/" "$samples_work/corpus" >"$samples_work/fuzz.log" 2>&1 || status=$?
 tail -n 5 "$samples_work/fuzz.log"

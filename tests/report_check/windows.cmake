@@ -81,7 +81,7 @@ foreach(form IN ITEMS json junit)
   add_test_with_tools(report_check.verdict_${form} TOOLS ${verdict_tools_${form}}
     COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/verdict_files.py ${form} ${report_check_wine_retried}
       ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
-      $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/tools/report_check/render/verdict.schema.json
+      $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/report_check/render/verdict.schema.json
       ${CMAKE_CURRENT_SOURCE_DIR}/junit.xsd)
   set_tests_properties(report_check.verdict_${form} PROPERTIES TIMEOUT 300 ${wine_properties})
 endforeach()

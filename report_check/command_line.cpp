@@ -129,7 +129,7 @@ const std::vector<OptionRule>& option_rules()
          "also write the verdict to FILE as JSON (- for standard output, the text\n"
          "then going to standard error): one object, \"format\": \"report_check\n"
          "verdict\", \"version\": 1, or an array of them for several captures;\n"
-         "tools/report_check/render/verdict.schema.json in the sources describes it",
+         "report_check/render/verdict.schema.json in the sources describes it",
          nullptr, nullptr, write_json},
         {"--junit", "FILE",
          "also write the verdict to FILE as JUnit XML (- for standard output),\n"
