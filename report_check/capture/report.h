@@ -13,8 +13,6 @@ enum Listing { samples_listing, bit_reversal_listing, spectrum_listing, amplitud
 constexpr int listing_count = 4;
 constexpr int listing_length = 128;
 
-const char* listing_name(int listing);
-
 struct ReportLine {
     bool present = false;  // a line stood in this place
     bool well_formed = false;  // ... and matched its format, so value[] holds its numbers
@@ -56,6 +54,15 @@ struct Report {
 };
 
 constexpr std::size_t max_problems = 50;
+
+// "sample listing", "bit-reversal listing", ...: a listing as messages name it.
+const char* listing_name(int listing);
+
+// The numbers on a line of the listing: 2 (real and imaginary part, or a
+// sample's two parts) or 1 (an entry, an amplitude).
+int numbers_on_line(int listing);
+
+const ReportLine& line_at(const Report& report, int listing, int index);
 
 // Of the reports in one capture, how many different ones are kept. A board
 // in a reset loop prints the same report again and again, kept once; a

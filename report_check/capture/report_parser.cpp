@@ -1,10 +1,10 @@
 #include "capture/report_parser.h"
 
+#include "capture/excerpt.h"
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -69,35 +69,6 @@ bool matches_with_comma(std::string_view text, const char* format, double number
 }
 
 } // namespace
-
-const char* listing_name(int listing)
-{
-    static const char* const names[] = {"sample listing", "bit-reversal listing", "spectrum listing",
-                                        "amplitude listing"};
-    return names[listing];
-}
-
-std::string excerpt(std::string_view text)
-{
-    constexpr std::size_t shown = 80;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < shown; i++) {
-        const unsigned char ch = static_cast<unsigned char>(text[i]);
-        if (ch == '\t') {
-            out += "<TAB>";
-        } else if (ch == '\r') {
-            out += "<CR>";
-        } else if (ch < 0x20 || ch >= 0x7f || ch == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-            out += hex;
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    out += text.size() > shown ? "'..." : "'";
-    return out;
-}
 
 void ReportParser::problem(long number, std::string message)
 {

@@ -42,7 +42,4 @@ private:
 // The report in a text held in memory, as the checker computes the expected one.
 Report parse_report_text(std::string_view text);
 
-// Shows a line in a message: non-printable bytes escaped, long lines cut.
-std::string excerpt(std::string_view text);
-
 #endif

@@ -12,13 +12,6 @@ double difference(double a, double b)
     return a == b ? 0.0 : std::fabs(a - b);
 }
 
-int numbers_on_line(int listing) { return listing == bit_reversal_listing || listing == amplitude_listing ? 1 : 2; }
-
-const ReportLine& line_at(const Report& report, int listing, int index)
-{
-    return report.listings[static_cast<std::size_t>(listing)][static_cast<std::size_t>(index)];
-}
-
 bool Comparison::identical() const
 {
     for (const ListingComparison& listing : listings) {

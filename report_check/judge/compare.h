@@ -38,13 +38,7 @@ struct Comparison {
 
 Comparison compare_reports(const Report& capture, const Report& expected);
 
-// The numbers on a line of the listing: 2 (real and imaginary part, or a
-// sample's two parts) or 1 (an entry, an amplitude).
-int numbers_on_line(int listing);
-
 // |a - b|, 0 for two NaNs, infinite for one.
 double difference(double a, double b);
-
-const ReportLine& line_at(const Report& report, int listing, int index);
 
 #endif

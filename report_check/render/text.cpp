@@ -2,7 +2,7 @@
 
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
-#include "capture/report_parser.h"
+#include "capture/excerpt.h"
 
 #include <algorithm>
 #include <cstdarg>

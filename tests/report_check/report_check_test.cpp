@@ -8,6 +8,7 @@
 // expected side of every comparison here, given to the checker as reference
 // reports, so that a fault in the engine fails only the one test that ties
 // the checker to it, ExpectedReport.IsTheCommittedReferenceByteForByte.
+#include "capture/excerpt.h"
 #include "capture/line_cleaner.h"
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
