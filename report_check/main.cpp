@@ -2,6 +2,7 @@
 // the output of a program, terminal or serial line as it arrives, checks its
 // layout and compares it with the report this project computes (or with a
 // given one), and says where and how it differs.
+#include "capture/readings.h"
 #include "capture/report_reader.h"
 #include "command_line.h"
 #include "expected/expected_source.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,7 +92,7 @@ std::vector<Verdict> check(const char* path, const Options& options, const Repor
     }
     // What was read before an interruption is judged: a report cut short there.
     capture.live.interrupted = interruption_name(interrupting_signal());
-    return judge_each_source(name.c_str(), capture, reference, options.choice);
+    return judge_each_source(name.c_str(), readings_of(std::move(capture)), reference, options.choice);
 }
 
 // What a verdict keeps once its text is written: of the capture's bytes only

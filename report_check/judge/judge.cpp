@@ -1,8 +1,5 @@
 #include "judge/judge.h"
 
-#include "capture/source_tags.h"
-#include "capture/text_encoding.h"
-#include "capture/wrapped_lines.h"
 #include "expected/expected_report.h"
 #include "judge/hints.h"
 
@@ -11,30 +8,6 @@
 #include <utility>
 
 namespace {
-
-// Of the capture's first bytes, those that are text: printable ASCII, tabs
-// and line ends, and the bytes of UTF-8 characters (a port may print any).
-void count_text_bytes(Verdict& v, const std::string& bytes)
-{
-    constexpr std::size_t looked_at = 64 * 1024;
-    const std::size_t size = std::min(bytes.size(), looked_at);
-    long text = 0;
-    for (std::size_t i = 0; i < size; i++) {
-        const unsigned char ch = static_cast<unsigned char>(bytes[i]);
-        const bool printable = (ch >= 0x20 && ch < 0x7f) || ch == '\t' || ch == '\r' || ch == '\n';
-        if (printable) {
-            text++;
-            continue;
-        }
-        const std::size_t length = utf8_character_length(bytes, i);
-        if (length > 0) {
-            text += static_cast<long>(length);
-            i += length - 1;
-        }
-    }
-    v.text_bytes = text;
-    v.bytes_looked_at = static_cast<long>(size);
-}
 
 // Two reports whose lines alternate in one log (two boards that one logger
 // records, two programs on one console): the start that takes both has
@@ -51,8 +24,9 @@ bool interleaved(const ReadResult& read)
 }
 
 // The capture's facts, and whether a report could be read from it at all.
-void take_capture(Verdict& v, const char* name, const ReadResult& read)
+void take_capture(Verdict& v, const char* name, const Reading& reading)
 {
+    const ReadResult& read = reading.read;
     v.capture = name;
     v.source = read.source;
     v.sources = read.sources;
@@ -69,7 +43,8 @@ void take_capture(Verdict& v, const char* name, const ReadResult& read)
     v.starts = static_cast<int>(read.starts.size());
     v.judged_number = read.judged_start + 1;
     v.interleaved = interleaved(read);
-    count_text_bytes(v, read.live.live && !read.live.command ? read.live.received : read.text);
+    v.text_bytes = reading.text_bytes;
+    v.bytes_looked_at = reading.bytes_looked_at;
     if (read.read_error) {
         v.unreadable = Unreadable::read_error;
     } else if (!read.report.banner_found && !read.live.interrupted.empty()) {
@@ -214,33 +189,9 @@ std::vector<OtherReport> other_reports(const ReadResult& read, const Report* exp
     return others;
 }
 
-// A capture read to its end whose lines were broken at one display column,
-// joined back and read again: found when that leaves fewer layout problems.
-struct Rejoined {
-    bool found = false;
-    JoinedLines lines;
-    ReadResult read;
-};
-
-Rejoined rejoined(const ReadResult& read)
-{
-    Rejoined result;
-    const bool whole_text = !read.live.live && read.bytes <= static_cast<long>(read.text.size());
-    if (!whole_text || !read.report.banner_found || read.report.problem_count == 0) {
-        return result;
-    }
-    result.lines = joined_at_wrap_column(read.text);
-    if (result.lines.column == 0) {
-        return result;
-    }
-    result.read = read_report(result.lines.text.data(), result.lines.text.size());
-    result.found = result.read.report.banner_found && result.read.report.problem_count < read.report.problem_count;
-    return result;
-}
-
 // The joined report's numbers against the expected ones, each line that
 // still differs named by where it begins in the capture.
-JoinedReport joined_report(const Rejoined& rejoined, const Report& expected)
+JoinedReport joined_report(const JoinedReading& rejoined, const Report& expected)
 {
     JoinedReport result;
     if (!rejoined.found) {
@@ -268,7 +219,7 @@ JoinedReport joined_report(const Rejoined& rejoined, const Report& expected)
 // (they never do).
 bool run_faulty(const LiveRead& live) { return live.command && (live.ended_by_itself || live.stderr_bytes > 0); }
 
-void compare(Verdict& v, const ReadResult& read, const Rejoined& rejoined)
+void compare(Verdict& v, const ReadResult& read, const JoinedReading& rejoined)
 {
     v.compared = true;
     v.comparison = compare_reports(v.report, v.expected);
@@ -320,13 +271,14 @@ Verdict unreadable(const char* name, Unreadable why, std::string reason)
     return v;
 }
 
-Verdict judge(const char* name, const ReadResult& read, const Report* reference, const ExpectedChoice& choice)
+Verdict judge(const char* name, const Reading& reading, const Report* reference, const ExpectedChoice& choice)
 {
     Verdict v;
-    take_capture(v, name, read);
-    // Lines broken at one column are joined back to tell the table and the
-    // samples that the capture lists.
-    const Rejoined joined = v.unreadable == Unreadable::none ? rejoined(read) : Rejoined();
+    take_capture(v, name, reading);
+    const ReadResult& read = reading.read;
+    // The lines joined back tell the table and the samples that a capture
+    // broken at one column lists.
+    const JoinedReading& joined = reading.joined;
     if (v.unreadable == Unreadable::none) {
         choose_expected_report(v, joined.found ? joined.read.report : v.report, reference, choice);
     }
@@ -343,20 +295,14 @@ Verdict judge(const char* name, const ReadResult& read, const Report* reference,
     return v;
 }
 
-std::vector<Verdict> judge_each_source(const char* name, const ReadResult& read, const Report* reference,
-                                       const ExpectedChoice& choice)
+std::vector<Verdict> judge_each_source(const char* name, const std::vector<Reading>& readings,
+                                       const Report* reference, const ExpectedChoice& choice)
 {
-    const bool whole_text = !read.live.live && read.bytes <= static_cast<long>(read.text.size());
-    const std::vector<std::string> tags = whole_text ? source_tags(read.text) : std::vector<std::string>{};
-    if (tags.empty()) {
-        return {judge(name, read, reference, choice)};
-    }
     std::vector<Verdict> verdicts;
-    for (const std::string& tag : tags) {
-        ReadResult source = read_report(read.text.data(), read.text.size(), tag);
-        source.sources = static_cast<int>(tags.size());
-        const std::string named = std::string(name) + ", the lines tagged '" + tag + "'";
-        verdicts.push_back(judge(named.c_str(), source, reference, choice));
+    for (const Reading& reading : readings) {
+        const std::string& tag = reading.read.source;
+        const std::string named = tag.empty() ? std::string(name) : std::string(name) + ", the lines tagged '" + tag + "'";
+        verdicts.push_back(judge(named.c_str(), reading, reference, choice));
     }
     return verdicts;
 }

@@ -3,7 +3,7 @@
 #ifndef REPORT_CHECK_JUDGE_H
 #define REPORT_CHECK_JUDGE_H
 
-#include "capture/report_reader.h"
+#include "capture/readings.h"
 #include "expected/expected_source.h"
 #include "judge/verdict.h"
 
@@ -13,13 +13,12 @@
 // `reference` null: compare with the report computed for the capture's table.
 // `choice`: the expected report named on the command line (--table,
 // --samples), or by default the one for the samples the capture lists.
-Verdict judge(const char* name, const ReadResult& capture, const Report* reference, const ExpectedChoice& choice = {});
+Verdict judge(const char* name, const Reading& capture, const Report* reference, const ExpectedChoice& choice = {});
 
-// The verdicts on a capture: one, or for a log read to its end whose lines
-// alternate between sources that tag them (capture/source_tags.h), one for
-// each source, its lines read as a capture of their own.
-std::vector<Verdict> judge_each_source(const char* name, const ReadResult& capture, const Report* reference,
-                                       const ExpectedChoice& choice = {});
+// The verdicts on a capture: one for each of its readings (capture/readings.h),
+// that of a source of a log of several named by the source's tag.
+std::vector<Verdict> judge_each_source(const char* name, const std::vector<Reading>& readings,
+                                       const Report* reference, const ExpectedChoice& choice = {});
 
 // The verdict on a capture that could not be read at all.
 Verdict unreadable(const char* name, Unreadable why, std::string reason);

@@ -41,7 +41,7 @@ std::vector<std::string> causes_of(const std::string& capture)
 {
     const ReadResult read = read_report(capture.data(), capture.size());
     std::vector<std::string> causes;
-    for (const Hint& hint : judge("capture", read, nullptr).hints) {
+    for (const Hint& hint : judge("capture", reading_of(read), nullptr).hints) {
         causes.emplace_back(hint.cause);
     }
     return causes;
@@ -110,7 +110,7 @@ TEST(HintsFitTheEvidence, FewLinesAreNamed)
         with_line(with_line(reference_file(2), 270, " indice 5\t result_r:-0.001205\t result_i:-13103.667970 "), 525,
                   "TDH : 0.194377");
     const ReadResult read = read_report(capture.data(), capture.size());
-    const Verdict verdict = judge("capture", read, nullptr);
+    const Verdict verdict = judge("capture", reading_of(read), nullptr);
     ASSERT_EQ(verdict.hints.size(), 1U);
     EXPECT_EQ(verdict.hints[0].text.rfind("only 2 lines differ, line 270 (spectrum listing index 5), line 525 (the "
                                           "TDH line), and no fault of the computation changes so few",

@@ -126,7 +126,7 @@ TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
         c.saw(read.live);
         std::FILE* out = temporary_file();
         std::FILE* err = temporary_file();
-        const int status = write_text(judge("capture", read, nullptr), out, err);
+        const int status = write_text(judge("capture", reading_of(read), nullptr), out, err);
         const std::string both = slurp(out) + slurp(err);
         EXPECT_EQ(status, c.status) << both;
         for (const std::string& text : c.present) {

@@ -57,7 +57,7 @@ Outcome check(const std::string& capture, const Report* reference = nullptr)
     std::FILE* out = temporary_file();
     std::FILE* err = temporary_file();
     const ReadResult read = read_report(capture.data(), capture.size());
-    const int status = write_text(judge("capture", read, reference), out, err);
+    const int status = write_text(judge("capture", reading_of(read), reference), out, err);
     std::fclose(err);
     return {status, slurp(out)};
 }

@@ -74,7 +74,7 @@ Outcome check(const std::string& capture, const Report* reference = nullptr)
     std::FILE* out = temporary_file();
     std::FILE* err = temporary_file();
     const ReadResult read = read_report(capture.data(), capture.size());
-    const int status = write_text(judge("capture", read, reference), out, err);
+    const int status = write_text(judge("capture", reading_of(read), reference), out, err);
     return {status, slurp(out), slurp(err), read.report};
 }
 
@@ -781,7 +781,7 @@ TEST(SecondReport, StartsListedWithNothingToCompareWith)
         << outcome.out;
     const ReadResult read = read_report(capture.data(), capture.size());
     std::FILE* page = temporary_file();
-    ASSERT_TRUE(write_html({judge("capture", read, nullptr)}, page));
+    ASSERT_TRUE(write_html({judge("capture", reading_of(read), nullptr)}, page));
     EXPECT_TRUE(has(slurp(page), "not compared: nothing to compare with"));
 }
 
