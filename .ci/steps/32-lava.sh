@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Board presets as LAVA jobs, run by Debian's lava-dispatcher without a
 # server (lava-run): tools/lava/farm.py on a Cortex-M, an STM32 and a RISC-V
-# preset, and on jobs that must fail (tests/lava/farm_test.py).
+# preset, and on jobs that must fail: the cases of tests/lava/farm_test.py,
+# each a CTest test labelled lava in a tree configured with
+# ANALYSER_LAVA_TESTS=ON.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -32,4 +34,11 @@ ensure_packages cmake make gcc g++ python3 python3-yaml gcc-arm-none-eabi libnew
   picolibc-riscv64-unknown-elf qemu-system-misc
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
-python3 tests/lava/farm_test.py
+# Nothing of the tree is built: the cases build the images and report_check
+# themselves. With every test tool required, a missing one fails the
+# configure step and a case's skip (status 77) fails the case: every case
+# runs here.
+build=build/ci-lava
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DANALYSER_WARNINGS_AS_ERRORS=ON -DANALYSER_LAVA_TESTS=ON \
+  -DANALYSER_REQUIRE_TEST_TOOLS=ON
+ctest --test-dir "$build" -L lava --output-on-failure --no-tests=error -j3

@@ -1,47 +1,67 @@
 #!/usr/bin/env python3
-"""Board presets as LAVA jobs under Debian's lava-run (tools/lava/farm.py):
+"""Board presets as LAVA jobs under Debian's lava-run (tools/lava/farm.py),
+each case a CTest test (tests/lava/CMakeLists.txt, with
+-DANALYSER_LAVA_TESTS=ON):
 
-- three presets of different families (a Cortex-M on an MPS2, an STM32, a
-  RISC-V), both images each: every job's report_check test case is pass,
-  its log read by report_check is identical, and the farm exits 0;
-- a set with an image built for the wrong table and a job whose console is
-  cut (its QEMU's output through `head -c`): both test cases fail, the right
-  job beside them passes, and the farm exits 1;
+- board-emulators: every board's QEMU command is read from its settings for
+  its job (the boards that leave cases out as well);
+- images-built, the set-up case of the farm's cases: this machine's
+  report_check and the images of the three presets below are built, and no
+  LAVA service runs;
+- passing-boards: three presets of different families (a Cortex-M on an
+  MPS2, an STM32, a RISC-V), both images each: every job's report_check test
+  case is pass, its log read by report_check is identical, and the farm
+  exits 0;
+- failing-jobs: a set with an image built for the wrong table and a job
+  whose console is cut (its QEMU's output through `head -c`): both test
+  cases fail, the right job beside them passes, and the farm exits 1;
 - after every job no process names its work folder (its QEMU), the work
-  folders are gone, and no LAVA service runs; a job that leaves a process
-  behind fails the farm;
+  folders are gone, and no LAVA service runs; leaving-job: a job that leaves
+  a process behind fails the farm;
 - the farm's JUnit file: a test suite per board, each job's checks and the
   job itself as test cases, the failed ones failed;
-- without lava-run the farm refuses to run (exit status 2);
-- every board's QEMU command is read from its settings for its job (the
-  boards that leave cases out as well).
+- without-lava-run: without lava-run the farm refuses to run (exit status 2).
 
-Fails at once, saying so, when lava-run is not installed.
+A case whose tools are missing (lava-run, the cross compilers, QEMU,
+python3-yaml: tests/test_tools.txt) is skipped, saying what to install;
+install lava-dispatcher with its services kept from starting, as
+.ci/steps/32-lava.sh does. Each case says how many checks it made.
 
-Usage: farm_test.py
+Usage: farm_test.py [--case NAME]...
+       farm_test.py --list
 """
 import os
 import re
 import shlex
-import shutil
 import subprocess
 import sys
 
-import yaml
 from xml.etree import ElementTree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FARM = os.path.join(ROOT, "tools", "lava", "farm.py")
 OUT = os.path.join(ROOT, "build", "lava", "test")
 WORK = "/var/lib/lava/dispatcher/tmp"
+PRESETS = ["cortex-m3", "netduino2", "hifive1"]
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 sys.path.insert(0, os.path.join(ROOT, "tools", "lava"))
-import board_job  # noqa: E402
-import farm  # noqa: E402
+from harness import Cases, Failure, main as run_script  # noqa: E402
 
 failures = []
+checks = [0]
+
+
+def import_modules():
+    """yaml and the farm's modules, imported once a case runs: --list must
+    work on a machine without python3-yaml, whose cases are then skipped."""
+    global yaml, farm, board_job
+    import yaml
+    import farm
+    import board_job
 
 
 def expect(condition, message):
+    checks[0] += 1
     if not condition:
         failures.append(message)
         print(f"FAIL {message}")
@@ -96,7 +116,7 @@ def junit_suites(path):
 
 
 def passing_boards(checker):
-    presets = ["cortex-m3", "netduino2", "hifive1"]
+    presets = PRESETS
     junit = os.path.join(OUT, "pass.xml")
     run = run_farm("--out", os.path.join(OUT, "pass"), "--report-check", checker, "--junit", junit, *presets)
     expect(run.returncode == 0, f"the farm of {presets} exits {run.returncode}, not 0")
@@ -232,27 +252,54 @@ def every_board_emulator():
             expect(False, f"{board}: its QEMU command cannot be read from its settings: {e}")
 
 
-def main():
-    every_board_emulator()
-    if shutil.which("lava-run") is None:
-        print("FAIL lava-run is not installed: install Debian's lava-dispatcher (its services kept from starting, "
-              "as .ci/steps/32-lava.sh does)")
-        return 1
+def checker():
+    """The report_check that images-built made (farm.host_checker's): built
+    once, not again by each case at once."""
+    path = os.path.join(ROOT, "build", "lava", "host-report-check", "report_check")
+    if not os.access(path, os.X_OK):
+        raise Failure(f"{path} is missing: the set-up case images-built builds it")
+    return path
+
+
+def images_built():
+    """What the farm's cases share, made once: this machine's report_check
+    and the presets' images (failing-jobs and leaving-job use them as they
+    are); and no LAVA service runs before any job."""
     running = farm.lava_services()
     if running:
-        print(f"FAIL a LAVA service runs, which nothing here may start: {running}")
-        return 1
-    checker = farm.host_checker(None)
-    if checker is None:
-        print("FAIL report_check for this machine could not be built")
-        return 1
-    passing_boards(checker)
-    failing_jobs(checker)
-    leaving_job(checker)
-    without_lava_run()
-    print("farm_test: " + ("ok" if not failures else f"{len(failures)} failure(s)"))
-    return 0 if not failures else 1
+        raise Failure(f"a LAVA service runs, which nothing here may start: {running}")
+    if farm.host_checker(None) != checker():
+        raise Failure("report_check for this machine could not be built")
+    for preset in PRESETS:
+        if not farm.build(preset, farm.PROGRAMS):
+            raise Failure(f"the images of {preset} could not be built")
+
+
+def checked(function):
+    """Runs a case; its checks that did not hold (each said in a FAIL line
+    as it was made) fail it, and their count is said."""
+    import_modules()
+    failures.clear()
+    checks[0] = 0
+    try:
+        function()
+    finally:
+        print(f"{checks[0]} checks, {len(failures)} failed", flush=True)
+    if failures:
+        raise Failure(f"{len(failures)} of {checks[0]} checks failed: {'; '.join(failures)}")
+
+
+ON_QEMU = ["qemu-system-arm"]
+CASES = Cases(needs=["yaml"])
+CASES.add("board emulators", every_board_emulator)
+CASES.add("images built", images_built, needs=["lava-run", "arm-none-eabi-gcc", "riscv64-unknown-elf-gcc"],
+          setup=True)
+CASES.add("passing boards", lambda: passing_boards(checker()), needs=ON_QEMU + ["qemu-system-riscv32"],
+          after=["images-built"])
+CASES.add("failing jobs", lambda: failing_jobs(checker()), needs=ON_QEMU, after=["images-built"])
+CASES.add("leaving job", lambda: leaving_job(checker()), needs=ON_QEMU, after=["images-built"])
+CASES.add("without lava-run", without_lava_run)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(CASES, sys.argv[1:], call=checked))
