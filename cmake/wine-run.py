@@ -23,6 +23,11 @@ With --any-output the program is one that always writes something (the
 checker writes a verdict or an error, whatever its status): it ran if any
 byte came on its standard output or error. Its callers compare that output
 byte for byte, so a retry is then noted in FILE only.
+
+The end-to-end cases (tests/e2e/run_program.py --wine-retry-log), which
+cannot run their program through this launcher (it must own the program's
+standard output, and idles until it is ended), import it for the same rule
+and retry: start_with_retries, not_started, log_retry.
 """
 import argparse
 import datetime
@@ -65,6 +70,37 @@ def describe(status):
     return f"status {status}"
 
 
+def not_started(status, output_came, own_statuses=()):
+    """How Wine ended a start before the program ran ("status 5", "signal
+    11"), or None if the program ran: its output came, or it ended with one
+    of its own statuses."""
+    if output_came or status in own_statuses:
+        return None
+    return describe(status)
+
+
+def start_with_retries(start, note, what="the program", again="starting it again"):
+    """start() returns a result and not_started's answer for it; while that
+    says Wine did not start the program, it is started again, at most RETRIES
+    times, each retry first said by note(line, result). The last result and
+    answer."""
+    attempt = 0
+    while True:
+        result, reason = start()
+        if reason is None or attempt == RETRIES:
+            return result, reason
+        attempt += 1
+        note(f"Wine did not start {what} ({reason}, none of its output): {again}, retry {attempt} of {RETRIES}",
+             result)
+
+
+def log_retry(path, who, line):
+    """A retry, as a line of the retry log that CI counts."""
+    with open(path, "a", encoding="utf-8") as log:
+        stamp = datetime.datetime.now().isoformat(timespec="seconds")
+        log.write(f"{stamp} {who}: {line}\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--first-output", help="what the program writes first to its standard output")
@@ -78,26 +114,22 @@ def main():
     if not args.any_output and (args.first_output is None or not args.status):
         parser.error("--first-output and --status are needed, unless --any-output")
 
-    attempt = 0
-    while True:
+    def start():
         status, seen, any_output = run_once(args.command)
         if args.any_output:
-            ran = any_output
-        else:
-            ran = args.first_output.encode() in seen or status in args.status
-        if ran or attempt == RETRIES:
-            if not ran and not args.any_output:
-                print(f"wine-run: Wine did not start the program in {RETRIES + 1} attempts "
-                      f"(the last: {describe(status)}, none of its output)", flush=True)
-            return status if status >= 0 else 128 - status
-        attempt += 1
-        line = (f"Wine did not start the program ({describe(status)}, none of its output): "
-                f"starting it again, retry {attempt} of {RETRIES}")
+            return status, not_started(status, any_output)
+        return status, not_started(status, args.first_output.encode() in seen, args.status)
+
+    def note(line, status):
         if not args.any_output:
             print(f"wine-run: {line}", flush=True)
-        with open(args.retry_log, "a", encoding="utf-8") as log:
-            stamp = datetime.datetime.now().isoformat(timespec="seconds")
-            log.write(f"{stamp} {' '.join(args.command)}: {line}\n")
+        log_retry(args.retry_log, " ".join(args.command), line)
+
+    status, reason = start_with_retries(start, note)
+    if reason is not None and not args.any_output:
+        print(f"wine-run: Wine did not start the program in {RETRIES + 1} attempts "
+              f"(the last: {reason}, none of its output)", flush=True)
+    return status if status >= 0 else 128 - status
 
 
 if __name__ == "__main__":

@@ -48,7 +48,8 @@ because Wine ended the program before it ran is run again, at most twice,
 with a line that says so in the output and in FILE: the program ended by
 itself (an analyser never does) with none of its output, on stdout or
 stderr. A case whose program wrote anything, or was still running when it
-failed, is never run again.
+failed, is never run again. The rule and the retries are the Wine
+launcher's, cmake/wine-run.py, imported.
 
   fault         (board images only) IMAGE prints "about to fault" and then
                 faults: the board must print one fault line, with the address
@@ -65,6 +66,7 @@ failed, is never run again.
 import argparse
 import array
 import fcntl
+import importlib.util
 import math
 import os
 import re
@@ -78,6 +80,19 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import Failure, case_options, end_process  # noqa: E402
+
+
+def wine_launcher():
+    """cmake/wine-run.py as a module: the one place where a start that Wine
+    failed is told and tried again."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "wine-run.py")
+    spec = importlib.util.spec_from_file_location("wine_run", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+wine_run = wine_launcher()
 
 REPORT_LINES = 525
 IDLE_SECONDS = 1.0
@@ -405,7 +420,8 @@ def probe_locale(args, env):
     """What locale_probe prints when started like the program, through the
     same emulator with env: the locale it took and -0.5 printed with %f."""
     command = args.emulator + [args.locale_probe]
-    for attempt in range(WINE_RETRIES + 1):
+
+    def start():
         try:
             probe = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                    timeout=args.timeout)
@@ -413,11 +429,12 @@ def probe_locale(args, env):
             raise Failure(f"{shlex.join(command)} did not end within {args.timeout} s")
         # The probe always prints: a start with no output and a failing
         # status never reached it, and is Wine's, as for the program itself.
-        ran = probe.stdout or probe.stderr or probe.returncode == 0
-        if ran or not args.wine_retry_log or attempt == WINE_RETRIES:
-            break
-        note_wine_retry(args, f"Wine did not start {os.path.basename(args.locale_probe)} (status {probe.returncode}, "
-                        f"none of its output): starting it again, retry {attempt + 1} of {WINE_RETRIES}")
+        if not args.wine_retry_log:
+            return probe, None
+        return probe, wine_run.not_started(probe.returncode, bool(probe.stdout or probe.stderr), (0,))
+
+    probe, _ = wine_run.start_with_retries(start, lambda line, probe: note_wine_retry(args, line),
+                                           what=os.path.basename(args.locale_probe))
     out = probe.stdout.decode("ascii", "replace").strip()
     if probe.returncode != 0 or probe.stderr:
         out += f" (status {probe.returncode}, stderr {probe.stderr[:200]!r})"
@@ -814,32 +831,34 @@ def main():
         parser.error(f"{args.case} needs --reference and --tdh, or --samples")
     if args.case == "environment" and not args.locale_probe:
         parser.error("environment needs --locale-probe")
-    for attempt in range(WINE_RETRIES + 1):
-        try:
-            CASES[args.case](args)
-            break
-        except Failure as failure:
-            not_started = failed_start() if args.wine_retry_log else None
-            if not_started is None or attempt == WINE_RETRIES:
-                print(f"FAIL {args.case} {os.path.basename(args.program)}: {failure}", file=sys.stderr)
-                return 1
-            note_wine_retry(args, f"Wine did not start the program ({not_started}, none of its output): "
-                            f"running the case again, retry {attempt + 1} of {WINE_RETRIES}", f"the case said: {failure}")
-            STARTED.clear()
-            RECEIVED[0] = 0
+    failure, _ = wine_run.start_with_retries(
+        lambda: run_case(args), lambda line, failure: note_wine_retry(args, line, f"the case said: {failure}"),
+        again="running the case again")
+    if failure is not None:
+        print(f"FAIL {args.case} {os.path.basename(args.program)}: {failure}", file=sys.stderr)
+        return 1
     print(f"ok {args.case} {os.path.basename(args.program)}")
     return 0
 
 
-WINE_RETRIES = 2
+def run_case(args):
+    """The case once: its failure (None if it passed), and whether Wine
+    failed to start its last program (wine-run.py's not_started), which
+    runs it again."""
+    STARTED.clear()
+    RECEIVED[0] = 0
+    try:
+        CASES[args.case](args)
+        return None, None
+    except Failure as failure:
+        return failure, failed_start() if args.wine_retry_log else None
 
 
 def note_wine_retry(args, line, detail=None):
     """Says a retry in the case's output and adds it to the retry log, which
     CI counts."""
     print(line + (f" ({detail})" if detail else ""), flush=True)
-    with open(args.wine_retry_log, "a", encoding="utf-8") as log:
-        log.write(f"{time.strftime('%Y-%m-%dT%H:%M:%S')} run_program.py {args.case} {args.program}: {line}\n")
+    wine_run.log_retry(args.wine_retry_log, f"run_program.py {args.case} {args.program}", line)
 
 
 def failed_start():
@@ -847,14 +866,13 @@ def failed_start():
     by itself (an analyser never ends by itself), before any byte of its
     standard output reached the case and with nothing on stderr. None if it
     ran, or may have."""
-    if not STARTED or RECEIVED[0]:
+    if not STARTED:
         return None
     proc = STARTED[-1]
     if not getattr(proc, "ended_by_itself", False):
         return None
-    if select.select([proc.stderr], [], [], 1)[0] and proc.stderr.read(1):
-        return None
-    return f"status {proc.returncode}" if proc.returncode >= 0 else f"signal {-proc.returncode}"
+    output_came = RECEIVED[0] or select.select([proc.stderr], [], [], 1)[0] and proc.stderr.read(1)
+    return wine_run.not_started(proc.returncode, bool(output_came))
 
 
 if __name__ == "__main__":
