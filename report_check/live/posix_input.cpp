@@ -1,5 +1,6 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
+#include "live/posix_serial.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -326,104 +326,6 @@ ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock
     return finish_capture(capture, read_error);
 }
 
-// A terminal or serial line in raw mode, 8N1, at the speed asked for, for as
-// long as this lives; then its settings as they were found.
-class RawTerminal {
-public:
-    RawTerminal(int fd, long baud, std::string& error) : fd_(fd)
-    {
-        if (tcgetattr(fd, &saved_) != 0) {
-            error = std::string("cannot read the line settings: ") + std::strerror(errno);
-            return;
-        }
-        termios raw = saved_;
-        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                              IXOFF | INPCK);
-        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
-        raw.c_cflag |= CS8 | CREAD | CLOCAL;
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        if (baud != 0) {
-            const speed_t speed = speed_code(baud);
-            if (speed == B0) {
-                error = "unsupported speed " + std::to_string(baud) + " baud";
-                return;
-            }
-            cfsetispeed(&raw, speed);
-            cfsetospeed(&raw, speed);
-        }
-        if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-            error = std::string("cannot set raw mode, 8N1") + (baud != 0 ? " and the speed" : "") + ": " +
-                    std::strerror(errno);
-            return;
-        }
-        set_ = true;
-    }
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
-    ~RawTerminal()
-    {
-        if (set_) {
-            tcsetattr(fd_, TCSANOW, &saved_);
-        }
-    }
-
-    static speed_t speed_code(long baud)
-    {
-        static const struct {
-            long baud;
-            speed_t code;
-        } speeds[] = {
-            {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-            {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-            {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-#ifdef B57600
-            {57600, B57600},
-#endif
-#ifdef B115200
-            {115200, B115200},
-#endif
-#ifdef B230400
-            {230400, B230400},
-#endif
-#ifdef B460800
-            {460800, B460800},
-#endif
-#ifdef B921600
-            {921600, B921600},
-#endif
-#ifdef B1000000
-            {1000000, B1000000},
-#endif
-#ifdef B1500000
-            {1500000, B1500000},
-#endif
-#ifdef B2000000
-            {2000000, B2000000},
-#endif
-#ifdef B3000000
-            {3000000, B3000000},
-#endif
-#ifdef B4000000
-            {4000000, B4000000},
-#endif
-        };
-        for (const auto& entry : speeds) {
-            if (entry.baud == baud) {
-                return entry.code;
-            }
-        }
-        return B0;
-    }
-
-private:
-    int fd_;
-    termios saved_{};
-    bool set_ = false;
-};
-
 } // namespace
 
 int interrupting_signal() { return interrupted_by; }
@@ -456,10 +358,11 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
         }
         error = std::string("cannot read: ") + std::strerror(errno);
     } else if (catch_signals(error) && terminal) {
-        const RawTerminal line(fd, options.baud, error);
-        if (error.empty()) {
+        LineSettings line;
+        if (set_raw_line(fd, options.baud, line, error)) {
             result = read_live(fd, nullptr, options, Clock::now(), "opening the device");
         }
+        restore_line(line);
     } else if (error.empty()) {
         result = read_live(fd, nullptr, options, Clock::now(),
                            standard_input ? "the start" : "opening the input");

@@ -1,30 +1,21 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "live/windows_serial.h"
+#include "live/windows_system.h"
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
-
-// How often a pipe is looked at: anonymous pipes cannot be waited on, so
-// they are polled; a COM port's read returns after as long at most.
-constexpr DWORD poll_ms = 5;
 
 // Ctrl-C and Ctrl-Break arrive on a thread of their own; the read loop sees
 // the flag within one poll and ends the command and gives the port back.
@@ -43,41 +34,6 @@ BOOL WINAPI on_console_event(DWORD event)
 }
 
 void catch_console_events() { SetConsoleCtrlHandler(on_console_event, TRUE); }
-
-std::string system_message(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = size > 0 && text != nullptr ? std::string(text, size) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
-                                message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message;
-}
-
-// "COM3", "com3" or "\\.\COM12": the device name to open, or empty.
-std::string com_port_device(const char* path)
-{
-    std::string_view name(path);
-    if (name.rfind("\\\\.\\", 0) == 0) {
-        name.remove_prefix(4);
-    }
-    if (name.size() < 4 || name.size() > 6 || std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
-        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
-        std::toupper(static_cast<unsigned char>(name[2])) != 'M') {
-        return "";
-    }
-    for (const char c : name.substr(3)) {
-        if (c < '0' || c > '9') {
-            return "";
-        }
-    }
-    return "\\\\.\\COM" + std::string(name.substr(3));
-}
 
 // A command that the checker started: the process, the job object that
 // holds it and everything it starts, and its standard error.
@@ -361,92 +317,19 @@ ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptio
     return finish_capture(capture, read_error);
 }
 
-// A COM port at 8N1, no flow control, at the speed asked for, its reads
-// returning after poll_ms at most so that the time limit and Ctrl-C hold,
-// for as long as this lives; then its settings as they were found.
-class ComPort {
-public:
-    ComPort(HANDLE port, long baud, std::string& error) : port_(port)
-    {
-        saved_.DCBlength = sizeof saved_;
-        if (!GetCommState(port, &saved_) || !GetCommTimeouts(port, &saved_timeouts_)) {
-            error = "cannot read the port's settings: " + system_message(GetLastError());
-            return;
-        }
-        DCB line = saved_;
-        if (baud != 0) {
-            line.BaudRate = static_cast<DWORD>(baud);
-        }
-        line.ByteSize = 8;
-        line.Parity = NOPARITY;
-        line.StopBits = ONESTOPBIT;
-        line.fBinary = TRUE;
-        line.fParity = FALSE;
-        line.fOutxCtsFlow = FALSE;
-        line.fOutxDsrFlow = FALSE;
-        line.fDtrControl = DTR_CONTROL_ENABLE;
-        line.fDsrSensitivity = FALSE;
-        line.fOutX = FALSE;
-        line.fInX = FALSE;
-        line.fNull = FALSE;
-        line.fRtsControl = RTS_CONTROL_ENABLE;
-        line.fAbortOnError = FALSE;
-        if (!SetCommState(port, &line)) {
-            error = std::string("cannot set 8N1 without flow control") + (baud != 0 ? " at that speed" : "") + ": " +
-                    system_message(GetLastError());
-            return;
-        }
-        set_ = true;
-        // MAXDWORD, MAXDWORD, n: a read returns as soon as a byte is there,
-        // or after n ms with none.
-        COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
-        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-        timeouts.ReadTotalTimeoutConstant = poll_ms * 4;
-        if (!SetCommTimeouts(port, &timeouts)) {
-            error = "cannot set the port's read timeouts: " + system_message(GetLastError());
-        }
-    }
-    ComPort(const ComPort&) = delete;
-    ComPort& operator=(const ComPort&) = delete;
-    ~ComPort()
-    {
-        if (set_) {
-            SetCommState(port_, &saved_);
-            SetCommTimeouts(port_, &saved_timeouts_);
-        }
-    }
-
-private:
-    HANDLE port_;
-    DCB saved_{};
-    COMMTIMEOUTS saved_timeouts_{};
-    bool set_ = false;
-};
-
 bool read_com_port(const char* path, const std::string& device, const LiveOptions& options, ReadResult& result,
                    std::string& error)
 {
-    const HANDLE port = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+    const HANDLE port = open_com_port(path, device, error);
     if (port == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                    ? std::string("cannot open: there is no port ") + path + " on this machine (see the Device "
-                                                                          "Manager's \"Ports (COM & LPT)\")"
-                : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION
-                    ? "cannot open: the port is taken, another program has it open (close its terminal program)"
-                    : "cannot open: " + system_message(code);
         return false;
     }
-    {
-        const ComPort line(port, options.baud, error);
-        if (error.empty()) {
-            PurgeComm(port, PURGE_RXCLEAR);
-            result = read_live(port, Source::com_port, nullptr, options, Clock::now(),
-                               "opening the device");
-        }
+    PortSettings line;
+    if (set_com_port(port, options.baud, line, error)) {
+        PurgeComm(port, PURGE_RXCLEAR);
+        result = read_live(port, Source::com_port, nullptr, options, Clock::now(), "opening the device");
     }
+    restore_com_port(line);
     CloseHandle(port);
     return error.empty();
 }
