@@ -1,6 +1,7 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
 #include "live/posix_serial.h"
+#include "live/posix_signals.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,62 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Signals reach the read loop through a pipe, so that poll wakes up for one
-// whenever it comes: a command that ended (SIGCHLD), or the checker itself
-// asked to stop, which must still end the command and restore the line.
-int signal_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t interrupted_by = 0;
-
-void on_signal(int number)
-{
-    const int saved = errno;
-    if (number != SIGCHLD) {
-        interrupted_by = number;
-    }
-    const char byte = 0;
-    if (write(signal_pipe[1], &byte, 1) < 0) {
-        // Full: a wake-up is already pending.
-    }
-    errno = saved;
-}
-
-bool set_flags(int fd, bool nonblocking)
-{
-    const int fd_flags = fcntl(fd, F_GETFD);
-    if (fd_flags < 0 || fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC) < 0) {
-        return false;
-    }
-    const int status_flags = fcntl(fd, F_GETFL);
-    return !nonblocking || (status_flags >= 0 && fcntl(fd, F_SETFL, status_flags | O_NONBLOCK) == 0);
-}
-
-bool catch_signals(std::string& error)
-{
-    if (signal_pipe[0] >= 0) {
-        return true;
-    }
-    if (pipe(signal_pipe) != 0 || !set_flags(signal_pipe[0], true) || !set_flags(signal_pipe[1], true)) {
-        error = std::string("cannot set up signal handling: ") + std::strerror(errno);
-        return false;
-    }
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(number, &action, nullptr);
-    }
-    action.sa_flags = SA_NOCLDSTOP;
-    sigaction(SIGCHLD, &action, nullptr);
-    return true;
-}
-
-void drain_signal_pipe()
-{
-    char bytes[64];
-    while (read(signal_pipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
 
 bool readable_now(int fd)
 {
@@ -207,7 +152,7 @@ bool wait_for_end(Command& command, double seconds)
 {
     const Clock::time_point began = Clock::now();
     while (!reap(command) && seconds_since(began) < seconds) {
-        pollfd wake{signal_pipe[0], POLLIN, 0};
+        pollfd wake{signal_fd(), POLLIN, 0};
         poll(&wake, 1, 10);
         drain_signal_pipe();
     }
@@ -220,7 +165,7 @@ bool wait_for_end(Command& command, double seconds)
 // `watch` seconds: how long the command may still take to end by itself.
 void end_command(Command& command, LiveRead& live, double watch)
 {
-    wait_for_end(command, interrupted_by == 0 ? watch : 0);
+    wait_for_end(command, interrupting_signal() == 0 ? watch : 0);
     for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
         read_stderr(command, live);
     }
@@ -289,14 +234,14 @@ ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock
     bool open = true;
     bool read_error = false;
 
-    while (open && !capture.reader.complete() && interrupted_by == 0) {
+    while (open && !capture.reader.complete() && interrupting_signal() == 0) {
         const long left = wait_for_next_byte(capture, start);
         if (left == 0) {
             break;
         }
         const int wait_ms = left > INT_MAX ? INT_MAX : static_cast<int>(left);
         pollfd fds[3] = {{fd, POLLIN, 0},
-                         {signal_pipe[0], POLLIN, 0},
+                         {signal_fd(), POLLIN, 0},
                          {command != nullptr ? command->err : -1, POLLIN, 0}};
         if (poll(fds, 3, wait_ms) < 0) {
             if (errno == EINTR) {
@@ -328,8 +273,6 @@ ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock
 
 } // namespace
 
-int interrupting_signal() { return interrupted_by; }
-
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
 {
     const bool standard_input = std::strcmp(path, "-") == 0;
@@ -357,7 +300,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
             return true;
         }
         error = std::string("cannot read: ") + std::strerror(errno);
-    } else if (catch_signals(error) && terminal) {
+    } else if (catch_interruptions(error) && terminal) {
         LineSettings line;
         if (set_raw_line(fd, options.baud, line, error)) {
             result = read_live(fd, nullptr, options, Clock::now(), "opening the device");
@@ -375,7 +318,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
 
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    if (!catch_signals(error)) {
+    if (!catch_interruptions(error)) {
         return false;
     }
     int out[2];

@@ -1,39 +1,22 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
+#include "live/windows_console.h"
 #include "live/windows_serial.h"
 #include "live/windows_system.h"
 
 #include <fcntl.h>
 #include <io.h>
 
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Ctrl-C and Ctrl-Break arrive on a thread of their own; the read loop sees
-// the flag within one poll and ends the command and gives the port back.
-volatile std::sig_atomic_t interrupted_by = 0;
-
-BOOL WINAPI on_console_event(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT: interrupted_by = SIGINT; return TRUE;
-    case CTRL_BREAK_EVENT: interrupted_by = SIGBREAK; return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: interrupted_by = SIGTERM; return TRUE;
-    default: return FALSE;
-    }
-}
-
-void catch_console_events() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 // A command that the checker started: the process, the job object that
 // holds it and everything it starts, and its standard error.
@@ -136,7 +119,7 @@ bool wait_for_end(const Command& command, double seconds)
 // runs, the whole job ended; its standard error read to that point.
 void end_command(Command& command, LiveRead& live, double watch)
 {
-    wait_for_end(command, interrupted_by == 0 ? watch : 0);
+    wait_for_end(command, interrupting_signal() == 0 ? watch : 0);
     read_stderr(command, live);
     flush_stderr(*command.allowed_stderr, command.stderr_pending, live);
     if (active_processes(command.job) == 0) {
@@ -270,7 +253,7 @@ ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptio
     bool read_error = false;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
-    while (open && !capture.reader.complete() && interrupted_by == 0) {
+    while (open && !capture.reader.complete() && interrupting_signal() == 0) {
         // Each read returns within poll_ms, so the bounds are checked often enough.
         if (wait_for_next_byte(capture, start) == 0) {
             break;
@@ -357,18 +340,11 @@ std::string quoted(const std::string& word)
     return out + "\"";
 }
 
-// The checker's own output as on every other system, line feeds alone: a
-// verdict file or --print's report must be the same bytes, and Windows'
-// console starts a new line at a line feed all the same.
-const bool binary_output = _setmode(_fileno(stdout), _O_BINARY) >= 0 && _setmode(_fileno(stderr), _O_BINARY) >= 0;
-
 } // namespace
-
-int interrupting_signal() { return interrupted_by; }
 
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    catch_console_events();
+    catch_interruptions(error);
     const std::string device = com_port_device(path);
     if (!device.empty()) {
         return read_com_port(path, device, options, result, error);
@@ -423,7 +399,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
 
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    catch_console_events();
+    catch_interruptions(error);
     std::string line;
     for (char* const* word = command; *word != nullptr; word++) {
         line += (word == command ? "" : " ") + quoted(*word);
