@@ -1,12 +1,12 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
+#include "live/windows_command.h"
 #include "live/windows_console.h"
 #include "live/windows_serial.h"
 #include "live/windows_system.h"
 
 #include <fcntl.h>
 #include <io.h>
-
 
 #include <algorithm>
 #include <cerrno>
@@ -17,139 +17,6 @@
 #include <vector>
 
 namespace {
-
-// A command that the checker started: the process, the job object that
-// holds it and everything it starts, and its standard error.
-struct Command {
-    HANDLE process = nullptr;
-    DWORD pid = 0;
-    HANDLE job = nullptr;
-    HANDLE err = nullptr;
-    std::string stderr_pending;
-    const std::vector<std::string>* allowed_stderr = nullptr;
-};
-
-DWORD active_processes(HANDLE job)
-{
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) {
-        return 0;
-    }
-    return info.ActiveProcesses;
-}
-
-// The processes still in the job.
-std::vector<long> job_processes(HANDLE job)
-{
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[255];
-    } ids{};
-    ids.list.NumberOfAssignedProcesses = 256;
-    std::vector<long> pids;
-    if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
-        for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
-            pids.push_back(static_cast<long>(ids.list.ProcessIdList[i]));
-        }
-    }
-    return pids;
-}
-
-bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
-
-std::string how_it_ended(HANDLE process)
-{
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    // An NTSTATUS is a crash (0xC0000005 an access violation), not a status.
-    if (code >= 0xc0000000u) {
-        char text[64];
-        std::snprintf(text, sizeof text, "with exception 0x%08lX", static_cast<unsigned long>(code));
-        return text;
-    }
-    return "with exit status " + std::to_string(code);
-}
-
-// What a pipe holds now, without waiting: bytes read, 0 for nothing yet, -1
-// at its end (every writer closed it) or on an error.
-long read_pipe_now(HANDLE pipe, char* chunk, DWORD size)
-{
-    DWORD available = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-        return -1;
-    }
-    if (available == 0) {
-        return 0;
-    }
-    DWORD got = 0;
-    if (!ReadFile(pipe, chunk, std::min(available, size), &got, nullptr)) {
-        return -1;
-    }
-    return static_cast<long>(got);
-}
-
-void read_stderr(Command& command, LiveRead& live)
-{
-    char chunk[4096];
-    for (int chunks = 0; command.err != nullptr && chunks < 64; chunks++) {
-        const long got = read_pipe_now(command.err, chunk, sizeof chunk);
-        if (got == 0) {
-            return;
-        }
-        if (got < 0) {
-            CloseHandle(command.err);
-            command.err = nullptr;
-            return;
-        }
-        take_stderr(*command.allowed_stderr, command.stderr_pending, chunk, static_cast<std::size_t>(got), live);
-    }
-}
-
-// Waits up to `seconds` for every process of the job to end.
-bool wait_for_end(const Command& command, double seconds)
-{
-    const Clock::time_point began = Clock::now();
-    while (active_processes(command.job) > 0 && seconds_since(began) < seconds) {
-        Sleep(poll_ms);
-    }
-    return active_processes(command.job) == 0;
-}
-
-// The command watched for `watch` seconds, then, if anything of it still
-// runs, the whole job ended; its standard error read to that point.
-void end_command(Command& command, LiveRead& live, double watch)
-{
-    wait_for_end(command, interrupting_signal() == 0 ? watch : 0);
-    read_stderr(command, live);
-    flush_stderr(*command.allowed_stderr, command.stderr_pending, live);
-    if (active_processes(command.job) == 0) {
-        live.ended_by_itself = true;
-        live.how_it_ended = how_it_ended(command.process);
-        live.ended_pid = static_cast<long>(command.pid);
-    } else {
-        live.left_running = !has_ended(command.process);
-        for (const long pid : job_processes(command.job)) {
-            if (pid != static_cast<long>(command.pid)) {
-                live.left_pids.push_back(pid);
-            }
-        }
-        if (!live.left_running) {
-            live.how_it_ended = how_it_ended(command.process);
-        }
-        // A console program has no request to end that it could honour
-        // (Ctrl-Break would reach the checker's own console too): the job is
-        // terminated, every process in it.
-        TerminateJobObject(command.job, 1);
-        live.ended_with = "TerminateJobObject";
-        if (!wait_for_end(command, 5)) {
-            live.ended_with = "TerminateJobObject, but some of its processes had not ended 5 s later";
-        }
-    }
-    if (command.err != nullptr) {
-        CloseHandle(command.err);
-        command.err = nullptr;
-    }
-}
 
 // Where a live capture comes from, and how to take what it has now.
 enum class Source {
@@ -317,29 +184,6 @@ bool read_com_port(const char* path, const std::string& device, const LiveOption
     return error.empty();
 }
 
-// One argument quoted for CreateProcess, as the C runtime splits a command
-// line: quotes around it when it holds blanks or quotes, each quote and the
-// backslashes before it escaped.
-std::string quoted(const std::string& word)
-{
-    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return word;
-    }
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : word) {
-        if (c == '\\') {
-            backslashes++;
-            continue;
-        }
-        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    return out + "\"";
-}
-
 } // namespace
 
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
@@ -400,77 +244,13 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
     catch_interruptions(error);
-    std::string line;
-    for (char* const* word = command; *word != nullptr; word++) {
-        line += (word == command ? "" : " ") + quoted(*word);
-    }
-    const DWORD attributes = GetFileAttributesA(command[0]);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = std::string("cannot start ") + command[0] + ": it is a directory";
-        return false;
-    }
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out_read = nullptr;
-    HANDLE out_write = nullptr;
-    HANDLE err_read = nullptr;
-    HANDLE err_write = nullptr;
-    const HANDLE null_input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                          OPEN_EXISTING, 0, nullptr);
-    // Everything the command starts is in the job, and the job's last
-    // handle closing ends whatever is still in it: nothing outlives a check.
-    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (null_input == INVALID_HANDLE_VALUE || !CreatePipe(&out_read, &out_write, &inherited, 0) ||
-        !CreatePipe(&err_read, &err_write, &inherited, 0) || job == nullptr ||
-        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        error = "cannot set up the command's input, output and job: " + system_message(GetLastError());
-        return false;
-    }
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_input;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err_write;
-    PROCESS_INFORMATION started{};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const Clock::time_point start = Clock::now();
-    // Suspended until it is in the job, so that nothing it starts escapes.
-    const BOOL created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                                        &started);
-    const DWORD failure = GetLastError();
-    CloseHandle(out_write);
-    CloseHandle(err_write);
-    CloseHandle(null_input);
-    if (!created || !AssignProcessToJobObject(job, started.hProcess)) {
-        error = std::string("cannot start ") + command[0] + ": " +
-                system_message(created ? GetLastError() : failure);
-        if (created) {
-            TerminateProcess(started.hProcess, 1);
-            CloseHandle(started.hThread);
-            CloseHandle(started.hProcess);
-        }
-        CloseHandle(out_read);
-        CloseHandle(err_read);
-        CloseHandle(job);
-        return false;
-    }
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
     Command running;
-    running.process = started.hProcess;
-    running.pid = started.dwProcessId;
-    running.job = job;
-    running.err = err_read;
-    running.allowed_stderr = &options.allowed_stderr;
-    result = read_live(out_read, Source::pipe, &running, options, start, "the start of the command");
-    CloseHandle(out_read);
-    CloseHandle(started.hProcess);
-    CloseHandle(job);
+    if (!start_command(command, options.allowed_stderr, running, error)) {
+        return false;
+    }
+    result = read_live(running.out, Source::pipe, &running, options, running.start, "the start of the command");
+    CloseHandle(running.out);
+    CloseHandle(running.process);
+    CloseHandle(running.job);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "live/windows_system.h"
 
+#include <algorithm>
+
 std::string system_message(DWORD code)
 {
     char* text = nullptr;
@@ -13,4 +15,20 @@ std::string system_message(DWORD code)
         message.pop_back();
     }
     return message;
+}
+
+long read_pipe_now(HANDLE pipe, char* chunk, DWORD size)
+{
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+        return -1;
+    }
+    if (available == 0) {
+        return 0;
+    }
+    DWORD got = 0;
+    if (!ReadFile(pipe, chunk, std::min(available, size), &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<long>(got);
 }

@@ -16,4 +16,8 @@ constexpr DWORD poll_ms = 5;
 // The system's words for an error code, without the full stop and line end.
 std::string system_message(DWORD code);
 
+// What a pipe holds now, without waiting: bytes read, 0 for nothing yet, -1
+// at its end (every writer closed it) or on an error.
+long read_pipe_now(HANDLE pipe, char* chunk, DWORD size);
+
 #endif
