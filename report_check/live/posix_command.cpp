@@ -293,6 +293,10 @@ void end_command(Command& command, LiveRead& live, double watch)
     if (!command.all_ended) {
         end_what_runs(command, live);
     }
+}
+
+void close_command(Command& command)
+{
     for (int* fd : {&command.out, &command.err}) {
         if (*fd >= 0) {
             close(*fd);

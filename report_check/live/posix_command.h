@@ -45,4 +45,7 @@ void read_stderr(Command& command, LiveRead& live);
 // runs noted in `live`, then the rest of it ended and waited for.
 void end_command(Command& command, LiveRead& live, double watch);
 
+// The checker's ends of the command's pipes closed, once it has ended.
+void close_command(Command& command);
+
 #endif

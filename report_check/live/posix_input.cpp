@@ -37,16 +37,10 @@ bool read_some(int fd, LiveCapture& capture, Clock::time_point start, bool& read
 // Reads `fd` until the report's TDH line, the end of input, the time limit,
 // a report that fell quiet, an interrupting signal or, with a command, the
 // command's end.
-ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock::time_point start,
-                     const char* times_from)
+ReadEnd read_until_done(int fd, Command* command, LiveCapture& capture, Clock::time_point start)
 {
-    LiveCapture capture;
-    start_capture(capture, options.time_limit, options.quiet_after, times_from, command != nullptr,
-                  command != nullptr ? static_cast<long>(command->pid) : 0);
-    bool open = true;
-    bool read_error = false;
-
-    while (open && !capture.reader.complete() && interrupting_signal() == 0) {
+    ReadEnd end;
+    while (end.open && !capture.reader.complete() && interrupting_signal() == 0) {
         const long left = wait_for_next_byte(capture, start);
         if (left == 0) {
             break;
@@ -59,11 +53,11 @@ ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock
             if (errno == EINTR) {
                 continue;
             }
-            read_error = true;
+            end.error = true;
             break;
         }
         if (fds[0].revents != 0) {
-            open = read_some(fd, capture, start, read_error);
+            end.open = read_some(fd, capture, start, end.error);
         }
         if (fds[2].revents != 0) {
             read_stderr(*command, capture.live);
@@ -77,10 +71,16 @@ ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock
             }
         }
     }
-    if (command != nullptr) {
-        end_command(*command, capture.live, watch_before_ending(capture, open));
-    }
-    return finish_capture(capture, read_error);
+    return end;
+}
+
+// A capture that no command of the checker's writes, read live.
+ReadResult read_live(int fd, const LiveOptions& options, Clock::time_point start, const char* times_from)
+{
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
+    const ReadEnd end = read_until_done(fd, nullptr, capture, start);
+    return finish_capture(capture, end.error);
 }
 
 } // namespace
@@ -115,11 +115,11 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     } else if (catch_interruptions(error) && terminal) {
         LineSettings line;
         if (set_raw_line(fd, options.baud, line, error)) {
-            result = read_live(fd, nullptr, options, Clock::now(), "opening the device");
+            result = read_live(fd, options, Clock::now(), "opening the device");
         }
         restore_line(line);
     } else if (error.empty()) {
-        result = read_live(fd, nullptr, options, Clock::now(),
+        result = read_live(fd, options, Clock::now(),
                            standard_input ? "the start" : "opening the input");
     }
     if (!standard_input) {
@@ -128,15 +128,19 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     return error.empty();
 }
 
+// The same steps in the same order as in live/windows_input.cpp.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    if (!catch_interruptions(error)) {
+    Command running;
+    if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
         return false;
     }
-    Command started;
-    if (!start_command(command, options.allowed_stderr, started, error)) {
-        return false;
-    }
-    result = read_live(started.out, &started, options, started.start, "the start of the command");
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
+                  static_cast<long>(running.pid));
+    const ReadEnd end = read_until_done(running.out, &running, capture, running.start);
+    end_command(running, capture.live, watch_before_ending(capture, end.open));
+    close_command(running);
+    result = finish_capture(capture, end.error);
     return true;
 }

@@ -253,8 +253,15 @@ void end_command(Command& command, LiveRead& live, double watch)
     if (!all_ended) {
         end_what_runs(command, live);
     }
+}
+
+void close_command(Command& command)
+{
     if (command.err != nullptr) {
         CloseHandle(command.err);
         command.err = nullptr;
     }
+    CloseHandle(command.out);
+    CloseHandle(command.process);
+    CloseHandle(command.job);
 }

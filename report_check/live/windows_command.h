@@ -36,4 +36,8 @@ void read_stderr(Command& command, LiveRead& live);
 // runs, the whole job ended; its standard error read to that point.
 void end_command(Command& command, LiveRead& live, double watch);
 
+// The checker's handles of the command closed, once it has ended; the job's
+// last handle closing ends whatever might still be in it.
+void close_command(Command& command);
+
 #endif

@@ -10,11 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -110,17 +108,12 @@ void stop_waiting_reader(WaitingReader* reader)
 // Reads `in` until the report's TDH line, the end of input, the time limit,
 // a report that fell quiet, Ctrl-C or Ctrl-Break or, with a command, the
 // command's end.
-ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptions& options, Clock::time_point start,
-                     const char* times_from)
+ReadEnd read_until_done(HANDLE in, Source source, Command* command, LiveCapture& capture, Clock::time_point start)
 {
-    LiveCapture capture;
-    start_capture(capture, options.time_limit, options.quiet_after, times_from, command != nullptr,
-                  command != nullptr ? static_cast<long>(command->pid) : 0);
-    bool open = true;
-    bool read_error = false;
+    ReadEnd end;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
-    while (open && !capture.reader.complete() && interrupting_signal() == 0) {
+    while (end.open && !capture.reader.complete() && interrupting_signal() == 0) {
         // Each read returns within poll_ms, so the bounds are checked often enough.
         if (wait_for_next_byte(capture, start) == 0) {
             break;
@@ -136,18 +129,18 @@ ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptio
                 continue;
             }
             // A broken pipe is the end of input; anything else an error.
-            read_error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
+            end.error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
         } else if (source == Source::other) {
             got = waiting->take(chunk, sizeof chunk);
-            read_error = got < 0 && waiting->failed;
+            end.error = got < 0 && waiting->failed;
         } else {
             // The port's timeouts return a read after a few poll_ms at most.
             DWORD size = 0;
             got = ReadFile(in, chunk, sizeof chunk, &size, nullptr) ? static_cast<long>(size) : -1;
-            read_error = got < 0;
+            end.error = got < 0;
         }
         if (got < 0) {
-            open = false;
+            end.open = false;
         } else if (got > 0) {
             take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
         }
@@ -161,10 +154,17 @@ ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptio
     if (waiting != nullptr) {
         stop_waiting_reader(waiting);
     }
-    if (command != nullptr) {
-        end_command(*command, capture.live, watch_before_ending(capture, open));
-    }
-    return finish_capture(capture, read_error);
+    return end;
+}
+
+// A capture that no command of the checker's writes, read live.
+ReadResult read_live(HANDLE in, Source source, const LiveOptions& options, Clock::time_point start,
+                     const char* times_from)
+{
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
+    const ReadEnd end = read_until_done(in, source, nullptr, capture, start);
+    return finish_capture(capture, end.error);
 }
 
 bool read_com_port(const char* path, const std::string& device, const LiveOptions& options, ReadResult& result,
@@ -177,7 +177,7 @@ bool read_com_port(const char* path, const std::string& device, const LiveOption
     PortSettings line;
     if (set_com_port(port, options.baud, line, error)) {
         PurgeComm(port, PURGE_RXCLEAR);
-        result = read_live(port, Source::com_port, nullptr, options, Clock::now(), "opening the device");
+        result = read_live(port, Source::com_port, options, Clock::now(), "opening the device");
     }
     restore_com_port(line);
     CloseHandle(port);
@@ -233,24 +233,27 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
         }
         return true;
     }
-    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, nullptr, options,
-                       Clock::now(), standard_input ? "the start" : "opening the input");
+    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, options, Clock::now(),
+                       standard_input ? "the start" : "opening the input");
     if (!standard_input) {
         CloseHandle(in);
     }
     return true;
 }
 
+// The same steps in the same order as in live/posix_input.cpp.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    catch_interruptions(error);
     Command running;
-    if (!start_command(command, options.allowed_stderr, running, error)) {
+    if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
         return false;
     }
-    result = read_live(running.out, Source::pipe, &running, options, running.start, "the start of the command");
-    CloseHandle(running.out);
-    CloseHandle(running.process);
-    CloseHandle(running.job);
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
+                  static_cast<long>(running.pid));
+    const ReadEnd end = read_until_done(running.out, Source::pipe, &running, capture, running.start);
+    end_command(running, capture.live, watch_before_ending(capture, end.open));
+    close_command(running);
+    result = finish_capture(capture, end.error);
     return true;
 }
