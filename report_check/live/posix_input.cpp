@@ -128,7 +128,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     return error.empty();
 }
 
-// The same steps in the same order as in live/windows_input.cpp.
+// Step for step as in live/windows_input.cpp, so that the two read side by side.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
     Command running;

@@ -241,7 +241,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     return true;
 }
 
-// The same steps in the same order as in live/posix_input.cpp.
+// Step for step as in live/posix_input.cpp, so that the two read side by side.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
     Command running;
