@@ -1,7 +1,7 @@
 // The part of a live read that is the same on every system: what is made of
 // the bytes once they have arrived. How they are waited for and read, and
-// how a command is started and ended, stay in live/posix_input.cpp and
-// live/windows_input.cpp.
+// how a command is started and ended, stay in each system's files,
+// live/posix_*.cpp and live/windows_*.cpp.
 #ifndef REPORT_CHECK_LIVE_CAPTURE_H
 #define REPORT_CHECK_LIVE_CAPTURE_H
 
@@ -27,6 +27,13 @@ struct LiveCapture {
 // `pid`: of the command whose standard output is read, 0 without one.
 void start_capture(LiveCapture& capture, double time_limit, double quiet_after, const char* times_from, bool command,
                    long pid);
+
+// How a read loop stopped: `open`, its input had not reached its end;
+// `error`, a read failed.
+struct ReadEnd {
+    bool open = true;
+    bool error = false;
+};
 
 // Milliseconds the read may still wait for its next byte, bounded by the
 // time limit from `start` and, once the report has begun, by the quiet time

@@ -2,9 +2,11 @@
 // serial line, or the standard output of a command that the checker starts
 // itself. They have no end (the analysers idle after their report, and a
 // console stays open), so they are read up to the first complete report, or
-// until a time limit passes. One interface, two files: live/posix_input.cpp
-// (poll, termios, fork and exec) and live/windows_input.cpp (COM ports,
-// pipes, a job object around a command, the console's Ctrl-C and Ctrl-Break).
+// until a time limit passes. One interface, a set of files for each system
+// around its read loop: live/posix_input.cpp (poll) with posix_command (fork
+// and exec), posix_serial (termios) and posix_signals; live/windows_input.cpp
+// (pipes) with windows_command (a job object), windows_serial (COM ports) and
+// windows_console (Ctrl-C and Ctrl-Break).
 // What is made of the bytes once read is shared (live/live_capture.h), so
 // that the two builds cannot come to read a capture differently.
 #ifndef REPORT_CHECK_LIVE_INPUT_H

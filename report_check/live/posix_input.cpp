@@ -1,263 +1,20 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
+#include "live/posix_command.h"
+#include "live/posix_serial.h"
+#include "live/posix_signals.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace {
-
-// Signals reach the read loop through a pipe, so that poll wakes up for one
-// whenever it comes: a command that ended (SIGCHLD), or the checker itself
-// asked to stop, which must still end the command and restore the line.
-int signal_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t interrupted_by = 0;
-
-void on_signal(int number)
-{
-    const int saved = errno;
-    if (number != SIGCHLD) {
-        interrupted_by = number;
-    }
-    const char byte = 0;
-    if (write(signal_pipe[1], &byte, 1) < 0) {
-        // Full: a wake-up is already pending.
-    }
-    errno = saved;
-}
-
-bool set_flags(int fd, bool nonblocking)
-{
-    const int fd_flags = fcntl(fd, F_GETFD);
-    if (fd_flags < 0 || fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC) < 0) {
-        return false;
-    }
-    const int status_flags = fcntl(fd, F_GETFL);
-    return !nonblocking || (status_flags >= 0 && fcntl(fd, F_SETFL, status_flags | O_NONBLOCK) == 0);
-}
-
-bool catch_signals(std::string& error)
-{
-    if (signal_pipe[0] >= 0) {
-        return true;
-    }
-    if (pipe(signal_pipe) != 0 || !set_flags(signal_pipe[0], true) || !set_flags(signal_pipe[1], true)) {
-        error = std::string("cannot set up signal handling: ") + std::strerror(errno);
-        return false;
-    }
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(number, &action, nullptr);
-    }
-    action.sa_flags = SA_NOCLDSTOP;
-    sigaction(SIGCHLD, &action, nullptr);
-    return true;
-}
-
-void drain_signal_pipe()
-{
-    char bytes[64];
-    while (read(signal_pipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
-bool readable_now(int fd)
-{
-    pollfd entry{fd, POLLIN, 0};
-    return poll(&entry, 1, 0) > 0;
-}
-
-struct Command {
-    pid_t pid = -1;   // also its process group
-    int out = -1;     // read ends of its standard output and error
-    int err = -1;
-    bool reaped = false;  // the command itself
-    int status = 0;
-    // The checker is the subreaper of everything the command starts, so the
-    // last of them to end is reaped here too, whatever session it moved to.
-    pid_t last_pid = -1;
-    int last_status = 0;
-    bool all_ended = false;
-    const std::vector<std::string>* allowed_stderr = nullptr;
-    std::string stderr_pending;  // a line of standard error without its line feed yet
-};
-
-// Collects every process of the command that has ended; true once none is
-// left, the command itself and all it started.
-bool reap(Command& command)
-{
-    for (;;) {
-        int status = 0;
-        const pid_t got = waitpid(-1, &status, WNOHANG);
-        if (got > 0) {
-            if (got == command.pid) {
-                command.reaped = true;
-                command.status = status;
-            }
-            command.last_pid = got;
-            command.last_status = status;
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            command.all_ended = got < 0 && errno == ECHILD;
-            return command.all_ended;
-        }
-    }
-}
-
-// Every process below the checker, found through the parent of each process
-// in /proc: those that left the command's process group or session, and
-// those whose parent still lives, are not re-parented to the checker yet.
-std::vector<pid_t> descendants()
-{
-    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, its parent
-    if (DIR* dir = opendir("/proc")) {
-        while (const dirent* entry = readdir(dir)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0') {
-                continue;
-            }
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-            std::FILE* stat = std::fopen(path, "r");
-            if (stat == nullptr) {
-                continue;
-            }
-            char text[1024];
-            const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
-            std::fclose(stat);
-            text[got] = '\0';
-            // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-            const char* after_name = std::strrchr(text, ')');
-            char state = 0;
-            long parent = 0;
-            if (after_name != nullptr && std::sscanf(after_name + 1, " %c %ld", &state, &parent) == 2) {
-                parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
-            }
-        }
-        closedir(dir);
-    }
-    std::vector<pid_t> found{getpid()};
-    for (std::size_t next = 0; next < found.size(); next++) {
-        for (const auto& [pid, parent] : parents) {
-            if (parent == found[next]) {
-                found.push_back(pid);
-            }
-        }
-    }
-    found.erase(found.begin());
-    return found;
-}
-
-// The command's process group while the command lives (later its number may
-// belong to someone else), and every process it started, wherever it went.
-void signal_all(const Command& command, int number)
-{
-    if (!command.reaped) {
-        kill(-command.pid, number);
-    }
-    for (const pid_t pid : descendants()) {
-        kill(pid, number);
-    }
-}
-
-std::string how_it_ended(int status)
-{
-    if (WIFEXITED(status)) {
-        return "with exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    const int number = WTERMSIG(status);
-    return "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
-}
-
-void read_stderr(Command& command, LiveRead& live)
-{
-    char chunk[4096];
-    const ssize_t got = read(command.err, chunk, sizeof chunk);
-    if (got > 0) {
-        take_stderr(*command.allowed_stderr, command.stderr_pending, chunk, static_cast<std::size_t>(got), live);
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        close(command.err);
-        command.err = -1;
-    }
-}
-
-// Waits up to `seconds` for the command and all it started to end; SIGCHLD
-// wakes the wait.
-bool wait_for_end(Command& command, double seconds)
-{
-    const Clock::time_point began = Clock::now();
-    while (!reap(command) && seconds_since(began) < seconds) {
-        pollfd wake{signal_pipe[0], POLLIN, 0};
-        poll(&wake, 1, 10);
-        drain_signal_pipe();
-    }
-    return command.all_ended;
-}
-
-// Everything the command wrote to standard error before the checker ends it
-// is its own; what comes after (QEMU, for one, says that it got SIGTERM) is
-// the checker's doing and not counted.
-// `watch` seconds: how long the command may still take to end by itself.
-void end_command(Command& command, LiveRead& live, double watch)
-{
-    wait_for_end(command, interrupted_by == 0 ? watch : 0);
-    for (int chunks = 0; command.err >= 0 && chunks < 64 && readable_now(command.err); chunks++) {
-        read_stderr(command, live);
-    }
-    flush_stderr(*command.allowed_stderr, command.stderr_pending, live);
-    if (command.all_ended) {
-        live.ended_by_itself = true;
-        live.how_it_ended = how_it_ended(command.last_status);
-        live.ended_pid = command.last_pid;
-    } else {
-        live.left_running = !command.reaped;
-        for (const pid_t pid : descendants()) {
-            live.left_pids.push_back(pid);
-        }
-        if (command.reaped) {
-            live.how_it_ended = how_it_ended(command.status);
-        }
-        signal_all(command, SIGTERM);
-        live.ended_with = "SIGTERM";
-        if (!wait_for_end(command, end_grace)) {
-            live.ended_with = "SIGKILL (SIGTERM did not end it within 1 s)";
-            // Each round also reaches what was forked since the last one; a
-            // process stuck in the kernel may outlast them all.
-            for (int round = 0; round < 100 && !wait_for_end(command, 0.05); round++) {
-                signal_all(command, SIGKILL);
-            }
-            if (!command.all_ended) {
-                live.ended_with = "SIGKILL, but some of its processes had not ended 5 s later";
-            }
-        }
-    }
-    for (int* fd : {&command.out, &command.err}) {
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-    }
-}
 
 // One read of `fd` into the capture; false at the end of input or on an
 // error (`read_error` then says which).
@@ -280,33 +37,27 @@ bool read_some(int fd, LiveCapture& capture, Clock::time_point start, bool& read
 // Reads `fd` until the report's TDH line, the end of input, the time limit,
 // a report that fell quiet, an interrupting signal or, with a command, the
 // command's end.
-ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock::time_point start,
-                     const char* times_from)
+ReadEnd read_until_done(int fd, Command* command, LiveCapture& capture, Clock::time_point start)
 {
-    LiveCapture capture;
-    start_capture(capture, options.time_limit, options.quiet_after, times_from, command != nullptr,
-                  command != nullptr ? static_cast<long>(command->pid) : 0);
-    bool open = true;
-    bool read_error = false;
-
-    while (open && !capture.reader.complete() && interrupted_by == 0) {
+    ReadEnd end;
+    while (end.open && !capture.reader.complete() && interrupting_signal() == 0) {
         const long left = wait_for_next_byte(capture, start);
         if (left == 0) {
             break;
         }
         const int wait_ms = left > INT_MAX ? INT_MAX : static_cast<int>(left);
         pollfd fds[3] = {{fd, POLLIN, 0},
-                         {signal_pipe[0], POLLIN, 0},
+                         {signal_fd(), POLLIN, 0},
                          {command != nullptr ? command->err : -1, POLLIN, 0}};
         if (poll(fds, 3, wait_ms) < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            read_error = true;
+            end.error = true;
             break;
         }
         if (fds[0].revents != 0) {
-            open = read_some(fd, capture, start, read_error);
+            end.open = read_some(fd, capture, start, end.error);
         }
         if (fds[2].revents != 0) {
             read_stderr(*command, capture.live);
@@ -320,113 +71,19 @@ ReadResult read_live(int fd, Command* command, const LiveOptions& options, Clock
             }
         }
     }
-    if (command != nullptr) {
-        end_command(*command, capture.live, watch_before_ending(capture, open));
-    }
-    return finish_capture(capture, read_error);
+    return end;
 }
 
-// A terminal or serial line in raw mode, 8N1, at the speed asked for, for as
-// long as this lives; then its settings as they were found.
-class RawTerminal {
-public:
-    RawTerminal(int fd, long baud, std::string& error) : fd_(fd)
-    {
-        if (tcgetattr(fd, &saved_) != 0) {
-            error = std::string("cannot read the line settings: ") + std::strerror(errno);
-            return;
-        }
-        termios raw = saved_;
-        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                              IXOFF | INPCK);
-        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
-        raw.c_cflag |= CS8 | CREAD | CLOCAL;
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        if (baud != 0) {
-            const speed_t speed = speed_code(baud);
-            if (speed == B0) {
-                error = "unsupported speed " + std::to_string(baud) + " baud";
-                return;
-            }
-            cfsetispeed(&raw, speed);
-            cfsetospeed(&raw, speed);
-        }
-        if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-            error = std::string("cannot set raw mode, 8N1") + (baud != 0 ? " and the speed" : "") + ": " +
-                    std::strerror(errno);
-            return;
-        }
-        set_ = true;
-    }
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
-    ~RawTerminal()
-    {
-        if (set_) {
-            tcsetattr(fd_, TCSANOW, &saved_);
-        }
-    }
-
-    static speed_t speed_code(long baud)
-    {
-        static const struct {
-            long baud;
-            speed_t code;
-        } speeds[] = {
-            {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-            {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-            {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-#ifdef B57600
-            {57600, B57600},
-#endif
-#ifdef B115200
-            {115200, B115200},
-#endif
-#ifdef B230400
-            {230400, B230400},
-#endif
-#ifdef B460800
-            {460800, B460800},
-#endif
-#ifdef B921600
-            {921600, B921600},
-#endif
-#ifdef B1000000
-            {1000000, B1000000},
-#endif
-#ifdef B1500000
-            {1500000, B1500000},
-#endif
-#ifdef B2000000
-            {2000000, B2000000},
-#endif
-#ifdef B3000000
-            {3000000, B3000000},
-#endif
-#ifdef B4000000
-            {4000000, B4000000},
-#endif
-        };
-        for (const auto& entry : speeds) {
-            if (entry.baud == baud) {
-                return entry.code;
-            }
-        }
-        return B0;
-    }
-
-private:
-    int fd_;
-    termios saved_{};
-    bool set_ = false;
-};
+// A capture that no command of the checker's writes, read live.
+ReadResult read_live(int fd, const LiveOptions& options, Clock::time_point start, const char* times_from)
+{
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
+    const ReadEnd end = read_until_done(fd, nullptr, capture, start);
+    return finish_capture(capture, end.error);
+}
 
 } // namespace
-
-int interrupting_signal() { return interrupted_by; }
 
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
 {
@@ -455,13 +112,14 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
             return true;
         }
         error = std::string("cannot read: ") + std::strerror(errno);
-    } else if (catch_signals(error) && terminal) {
-        const RawTerminal line(fd, options.baud, error);
-        if (error.empty()) {
-            result = read_live(fd, nullptr, options, Clock::now(), "opening the device");
+    } else if (catch_interruptions(error) && terminal) {
+        LineSettings line;
+        if (set_raw_line(fd, options.baud, line, error)) {
+            result = read_live(fd, options, Clock::now(), "opening the device");
         }
+        restore_line(line);
     } else if (error.empty()) {
-        result = read_live(fd, nullptr, options, Clock::now(),
+        result = read_live(fd, options, Clock::now(),
                            standard_input ? "the start" : "opening the input");
     }
     if (!standard_input) {
@@ -470,75 +128,19 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     return error.empty();
 }
 
+// Step for step as in live/windows_input.cpp, so that the two read side by side.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    if (!catch_signals(error)) {
+    Command running;
+    if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
         return false;
     }
-    int out[2];
-    int err[2];
-    int exec_failure[2];
-    const int null_input = open("/dev/null", O_RDONLY);
-    if (null_input < 0 || pipe(out) != 0 || pipe(err) != 0 || pipe(exec_failure) != 0) {
-        error = std::string("cannot set up the command's input and output: ") + std::strerror(errno);
-        return false;
-    }
-    for (const int fd : {out[0], out[1], err[0], err[1], exec_failure[0], exec_failure[1], null_input}) {
-        set_flags(fd, false);
-    }
-    // Whatever the command starts and leaves behind (setsid, a double fork,
-    // a daemon) becomes the checker's child, to be ended and waited for.
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-        error = std::string("cannot become the subreaper of the command: ") + std::strerror(errno);
-        return false;
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A group of its own, so that ending it ends whatever it started too.
-        setpgid(0, 0);
-        dup2(null_input, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        signal(SIGPIPE, SIG_DFL);
-        execvp(command[0], command);
-        const int failure = errno;
-        if (write(exec_failure[1], &failure, sizeof failure) < 0) {
-            // Nothing more can be told.
-        }
-        _exit(127);
-    }
-    const int fork_failure = errno;
-    if (pid > 0) {
-        setpgid(pid, pid);  // also here, so that it holds before anything is sent to the group
-    }
-    for (const int fd : {out[1], err[1], exec_failure[1], null_input}) {
-        close(fd);
-    }
-    // Closed unread when the exec succeeds; the child's errno when it fails.
-    int failure = 0;
-    while (pid > 0 && read(exec_failure[0], &failure, sizeof failure) < 0 && errno == EINTR) {
-    }
-    close(exec_failure[0]);
-    if (pid < 0 || failure != 0) {
-        struct stat status {};
-        const bool directory = pid > 0 && failure == EACCES && stat(command[0], &status) == 0 && S_ISDIR(status.st_mode);
-        error = std::string("cannot start ") + command[0] + ": " +
-                (directory ? "it is a directory" : std::strerror(pid < 0 ? fork_failure : failure));
-        if (pid > 0) {
-            waitpid(pid, nullptr, 0);
-        }
-        close(out[0]);
-        close(err[0]);
-        return false;
-    }
-    Command started;
-    started.pid = pid;
-    started.out = out[0];
-    started.err = err[0];
-    started.allowed_stderr = &options.allowed_stderr;
-    result = read_live(out[0], &started, options, start, "the start of the command");
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
+                  static_cast<long>(running.pid));
+    const ReadEnd end = read_until_done(running.out, &running, capture, running.start);
+    end_command(running, capture.live, watch_before_ending(capture, end.open));
+    close_command(running);
+    result = finish_capture(capture, end.error);
     return true;
 }

@@ -1,216 +1,20 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "live/windows_command.h"
+#include "live/windows_console.h"
+#include "live/windows_serial.h"
+#include "live/windows_system.h"
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
-
-// How often a pipe is looked at: anonymous pipes cannot be waited on, so
-// they are polled; a COM port's read returns after as long at most.
-constexpr DWORD poll_ms = 5;
-
-// Ctrl-C and Ctrl-Break arrive on a thread of their own; the read loop sees
-// the flag within one poll and ends the command and gives the port back.
-volatile std::sig_atomic_t interrupted_by = 0;
-
-BOOL WINAPI on_console_event(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT: interrupted_by = SIGINT; return TRUE;
-    case CTRL_BREAK_EVENT: interrupted_by = SIGBREAK; return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: interrupted_by = SIGTERM; return TRUE;
-    default: return FALSE;
-    }
-}
-
-void catch_console_events() { SetConsoleCtrlHandler(on_console_event, TRUE); }
-
-std::string system_message(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = size > 0 && text != nullptr ? std::string(text, size) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
-                                message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message;
-}
-
-// "COM3", "com3" or "\\.\COM12": the device name to open, or empty.
-std::string com_port_device(const char* path)
-{
-    std::string_view name(path);
-    if (name.rfind("\\\\.\\", 0) == 0) {
-        name.remove_prefix(4);
-    }
-    if (name.size() < 4 || name.size() > 6 || std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
-        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
-        std::toupper(static_cast<unsigned char>(name[2])) != 'M') {
-        return "";
-    }
-    for (const char c : name.substr(3)) {
-        if (c < '0' || c > '9') {
-            return "";
-        }
-    }
-    return "\\\\.\\COM" + std::string(name.substr(3));
-}
-
-// A command that the checker started: the process, the job object that
-// holds it and everything it starts, and its standard error.
-struct Command {
-    HANDLE process = nullptr;
-    DWORD pid = 0;
-    HANDLE job = nullptr;
-    HANDLE err = nullptr;
-    std::string stderr_pending;
-    const std::vector<std::string>* allowed_stderr = nullptr;
-};
-
-DWORD active_processes(HANDLE job)
-{
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) {
-        return 0;
-    }
-    return info.ActiveProcesses;
-}
-
-// The processes still in the job.
-std::vector<long> job_processes(HANDLE job)
-{
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[255];
-    } ids{};
-    ids.list.NumberOfAssignedProcesses = 256;
-    std::vector<long> pids;
-    if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
-        for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
-            pids.push_back(static_cast<long>(ids.list.ProcessIdList[i]));
-        }
-    }
-    return pids;
-}
-
-bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
-
-std::string how_it_ended(HANDLE process)
-{
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    // An NTSTATUS is a crash (0xC0000005 an access violation), not a status.
-    if (code >= 0xc0000000u) {
-        char text[64];
-        std::snprintf(text, sizeof text, "with exception 0x%08lX", static_cast<unsigned long>(code));
-        return text;
-    }
-    return "with exit status " + std::to_string(code);
-}
-
-// What a pipe holds now, without waiting: bytes read, 0 for nothing yet, -1
-// at its end (every writer closed it) or on an error.
-long read_pipe_now(HANDLE pipe, char* chunk, DWORD size)
-{
-    DWORD available = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-        return -1;
-    }
-    if (available == 0) {
-        return 0;
-    }
-    DWORD got = 0;
-    if (!ReadFile(pipe, chunk, std::min(available, size), &got, nullptr)) {
-        return -1;
-    }
-    return static_cast<long>(got);
-}
-
-void read_stderr(Command& command, LiveRead& live)
-{
-    char chunk[4096];
-    for (int chunks = 0; command.err != nullptr && chunks < 64; chunks++) {
-        const long got = read_pipe_now(command.err, chunk, sizeof chunk);
-        if (got == 0) {
-            return;
-        }
-        if (got < 0) {
-            CloseHandle(command.err);
-            command.err = nullptr;
-            return;
-        }
-        take_stderr(*command.allowed_stderr, command.stderr_pending, chunk, static_cast<std::size_t>(got), live);
-    }
-}
-
-// Waits up to `seconds` for every process of the job to end.
-bool wait_for_end(const Command& command, double seconds)
-{
-    const Clock::time_point began = Clock::now();
-    while (active_processes(command.job) > 0 && seconds_since(began) < seconds) {
-        Sleep(poll_ms);
-    }
-    return active_processes(command.job) == 0;
-}
-
-// The command watched for `watch` seconds, then, if anything of it still
-// runs, the whole job ended; its standard error read to that point.
-void end_command(Command& command, LiveRead& live, double watch)
-{
-    wait_for_end(command, interrupted_by == 0 ? watch : 0);
-    read_stderr(command, live);
-    flush_stderr(*command.allowed_stderr, command.stderr_pending, live);
-    if (active_processes(command.job) == 0) {
-        live.ended_by_itself = true;
-        live.how_it_ended = how_it_ended(command.process);
-        live.ended_pid = static_cast<long>(command.pid);
-    } else {
-        live.left_running = !has_ended(command.process);
-        for (const long pid : job_processes(command.job)) {
-            if (pid != static_cast<long>(command.pid)) {
-                live.left_pids.push_back(pid);
-            }
-        }
-        if (!live.left_running) {
-            live.how_it_ended = how_it_ended(command.process);
-        }
-        // A console program has no request to end that it could honour
-        // (Ctrl-Break would reach the checker's own console too): the job is
-        // terminated, every process in it.
-        TerminateJobObject(command.job, 1);
-        live.ended_with = "TerminateJobObject";
-        if (!wait_for_end(command, 5)) {
-            live.ended_with = "TerminateJobObject, but some of its processes had not ended 5 s later";
-        }
-    }
-    if (command.err != nullptr) {
-        CloseHandle(command.err);
-        command.err = nullptr;
-    }
-}
 
 // Where a live capture comes from, and how to take what it has now.
 enum class Source {
@@ -304,17 +108,12 @@ void stop_waiting_reader(WaitingReader* reader)
 // Reads `in` until the report's TDH line, the end of input, the time limit,
 // a report that fell quiet, Ctrl-C or Ctrl-Break or, with a command, the
 // command's end.
-ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptions& options, Clock::time_point start,
-                     const char* times_from)
+ReadEnd read_until_done(HANDLE in, Source source, Command* command, LiveCapture& capture, Clock::time_point start)
 {
-    LiveCapture capture;
-    start_capture(capture, options.time_limit, options.quiet_after, times_from, command != nullptr,
-                  command != nullptr ? static_cast<long>(command->pid) : 0);
-    bool open = true;
-    bool read_error = false;
+    ReadEnd end;
     char chunk[4096];
     WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
-    while (open && !capture.reader.complete() && interrupted_by == 0) {
+    while (end.open && !capture.reader.complete() && interrupting_signal() == 0) {
         // Each read returns within poll_ms, so the bounds are checked often enough.
         if (wait_for_next_byte(capture, start) == 0) {
             break;
@@ -330,18 +129,18 @@ ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptio
                 continue;
             }
             // A broken pipe is the end of input; anything else an error.
-            read_error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
+            end.error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
         } else if (source == Source::other) {
             got = waiting->take(chunk, sizeof chunk);
-            read_error = got < 0 && waiting->failed;
+            end.error = got < 0 && waiting->failed;
         } else {
             // The port's timeouts return a read after a few poll_ms at most.
             DWORD size = 0;
             got = ReadFile(in, chunk, sizeof chunk, &size, nullptr) ? static_cast<long>(size) : -1;
-            read_error = got < 0;
+            end.error = got < 0;
         }
         if (got < 0) {
-            open = false;
+            end.open = false;
         } else if (got > 0) {
             take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
         }
@@ -355,137 +154,41 @@ ReadResult read_live(HANDLE in, Source source, Command* command, const LiveOptio
     if (waiting != nullptr) {
         stop_waiting_reader(waiting);
     }
-    if (command != nullptr) {
-        end_command(*command, capture.live, watch_before_ending(capture, open));
-    }
-    return finish_capture(capture, read_error);
+    return end;
 }
 
-// A COM port at 8N1, no flow control, at the speed asked for, its reads
-// returning after poll_ms at most so that the time limit and Ctrl-C hold,
-// for as long as this lives; then its settings as they were found.
-class ComPort {
-public:
-    ComPort(HANDLE port, long baud, std::string& error) : port_(port)
-    {
-        saved_.DCBlength = sizeof saved_;
-        if (!GetCommState(port, &saved_) || !GetCommTimeouts(port, &saved_timeouts_)) {
-            error = "cannot read the port's settings: " + system_message(GetLastError());
-            return;
-        }
-        DCB line = saved_;
-        if (baud != 0) {
-            line.BaudRate = static_cast<DWORD>(baud);
-        }
-        line.ByteSize = 8;
-        line.Parity = NOPARITY;
-        line.StopBits = ONESTOPBIT;
-        line.fBinary = TRUE;
-        line.fParity = FALSE;
-        line.fOutxCtsFlow = FALSE;
-        line.fOutxDsrFlow = FALSE;
-        line.fDtrControl = DTR_CONTROL_ENABLE;
-        line.fDsrSensitivity = FALSE;
-        line.fOutX = FALSE;
-        line.fInX = FALSE;
-        line.fNull = FALSE;
-        line.fRtsControl = RTS_CONTROL_ENABLE;
-        line.fAbortOnError = FALSE;
-        if (!SetCommState(port, &line)) {
-            error = std::string("cannot set 8N1 without flow control") + (baud != 0 ? " at that speed" : "") + ": " +
-                    system_message(GetLastError());
-            return;
-        }
-        set_ = true;
-        // MAXDWORD, MAXDWORD, n: a read returns as soon as a byte is there,
-        // or after n ms with none.
-        COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
-        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-        timeouts.ReadTotalTimeoutConstant = poll_ms * 4;
-        if (!SetCommTimeouts(port, &timeouts)) {
-            error = "cannot set the port's read timeouts: " + system_message(GetLastError());
-        }
-    }
-    ComPort(const ComPort&) = delete;
-    ComPort& operator=(const ComPort&) = delete;
-    ~ComPort()
-    {
-        if (set_) {
-            SetCommState(port_, &saved_);
-            SetCommTimeouts(port_, &saved_timeouts_);
-        }
-    }
-
-private:
-    HANDLE port_;
-    DCB saved_{};
-    COMMTIMEOUTS saved_timeouts_{};
-    bool set_ = false;
-};
+// A capture that no command of the checker's writes, read live.
+ReadResult read_live(HANDLE in, Source source, const LiveOptions& options, Clock::time_point start,
+                     const char* times_from)
+{
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
+    const ReadEnd end = read_until_done(in, source, nullptr, capture, start);
+    return finish_capture(capture, end.error);
+}
 
 bool read_com_port(const char* path, const std::string& device, const LiveOptions& options, ReadResult& result,
                    std::string& error)
 {
-    const HANDLE port = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+    const HANDLE port = open_com_port(path, device, error);
     if (port == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                    ? std::string("cannot open: there is no port ") + path + " on this machine (see the Device "
-                                                                          "Manager's \"Ports (COM & LPT)\")"
-                : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION
-                    ? "cannot open: the port is taken, another program has it open (close its terminal program)"
-                    : "cannot open: " + system_message(code);
         return false;
     }
-    {
-        const ComPort line(port, options.baud, error);
-        if (error.empty()) {
-            PurgeComm(port, PURGE_RXCLEAR);
-            result = read_live(port, Source::com_port, nullptr, options, Clock::now(),
-                               "opening the device");
-        }
+    PortSettings line;
+    if (set_com_port(port, options.baud, line, error)) {
+        PurgeComm(port, PURGE_RXCLEAR);
+        result = read_live(port, Source::com_port, options, Clock::now(), "opening the device");
     }
+    restore_com_port(line);
     CloseHandle(port);
     return error.empty();
 }
 
-// One argument quoted for CreateProcess, as the C runtime splits a command
-// line: quotes around it when it holds blanks or quotes, each quote and the
-// backslashes before it escaped.
-std::string quoted(const std::string& word)
-{
-    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return word;
-    }
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : word) {
-        if (c == '\\') {
-            backslashes++;
-            continue;
-        }
-        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    return out + "\"";
-}
-
-// The checker's own output as on every other system, line feeds alone: a
-// verdict file or --print's report must be the same bytes, and Windows'
-// console starts a new line at a line feed all the same.
-const bool binary_output = _setmode(_fileno(stdout), _O_BINARY) >= 0 && _setmode(_fileno(stderr), _O_BINARY) >= 0;
-
 } // namespace
-
-int interrupting_signal() { return interrupted_by; }
 
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    catch_console_events();
+    catch_interruptions(error);
     const std::string device = com_port_device(path);
     if (!device.empty()) {
         return read_com_port(path, device, options, result, error);
@@ -530,88 +233,27 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
         }
         return true;
     }
-    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, nullptr, options,
-                       Clock::now(), standard_input ? "the start" : "opening the input");
+    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, options, Clock::now(),
+                       standard_input ? "the start" : "opening the input");
     if (!standard_input) {
         CloseHandle(in);
     }
     return true;
 }
 
+// Step for step as in live/posix_input.cpp, so that the two read side by side.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
-    catch_console_events();
-    std::string line;
-    for (char* const* word = command; *word != nullptr; word++) {
-        line += (word == command ? "" : " ") + quoted(*word);
-    }
-    const DWORD attributes = GetFileAttributesA(command[0]);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = std::string("cannot start ") + command[0] + ": it is a directory";
-        return false;
-    }
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out_read = nullptr;
-    HANDLE out_write = nullptr;
-    HANDLE err_read = nullptr;
-    HANDLE err_write = nullptr;
-    const HANDLE null_input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                          OPEN_EXISTING, 0, nullptr);
-    // Everything the command starts is in the job, and the job's last
-    // handle closing ends whatever is still in it: nothing outlives a check.
-    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (null_input == INVALID_HANDLE_VALUE || !CreatePipe(&out_read, &out_write, &inherited, 0) ||
-        !CreatePipe(&err_read, &err_write, &inherited, 0) || job == nullptr ||
-        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        error = "cannot set up the command's input, output and job: " + system_message(GetLastError());
-        return false;
-    }
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_input;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err_write;
-    PROCESS_INFORMATION started{};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const Clock::time_point start = Clock::now();
-    // Suspended until it is in the job, so that nothing it starts escapes.
-    const BOOL created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                                        &started);
-    const DWORD failure = GetLastError();
-    CloseHandle(out_write);
-    CloseHandle(err_write);
-    CloseHandle(null_input);
-    if (!created || !AssignProcessToJobObject(job, started.hProcess)) {
-        error = std::string("cannot start ") + command[0] + ": " +
-                system_message(created ? GetLastError() : failure);
-        if (created) {
-            TerminateProcess(started.hProcess, 1);
-            CloseHandle(started.hThread);
-            CloseHandle(started.hProcess);
-        }
-        CloseHandle(out_read);
-        CloseHandle(err_read);
-        CloseHandle(job);
-        return false;
-    }
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
     Command running;
-    running.process = started.hProcess;
-    running.pid = started.dwProcessId;
-    running.job = job;
-    running.err = err_read;
-    running.allowed_stderr = &options.allowed_stderr;
-    result = read_live(out_read, Source::pipe, &running, options, start, "the start of the command");
-    CloseHandle(out_read);
-    CloseHandle(started.hProcess);
-    CloseHandle(job);
+    if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
+        return false;
+    }
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
+                  static_cast<long>(running.pid));
+    const ReadEnd end = read_until_done(running.out, Source::pipe, &running, capture, running.start);
+    end_command(running, capture.live, watch_before_ending(capture, end.open));
+    close_command(running);
+    result = finish_capture(capture, end.error);
     return true;
 }
