@@ -1,5 +1,5 @@
 // The hints: causes of differences that the checker recognises, each with
-// its advice. What each detects, and its words, are one table in hints.cpp.
+// its advice. What each detects, and its words, are one table in hints/transport.cpp.
 #ifndef REPORT_CHECK_HINTS_H
 #define REPORT_CHECK_HINTS_H
 
