@@ -1,6 +1,7 @@
 #include "judge/hints/transport.h"
 
 #include "judge/hints.h"
+#include "judge/hints/evidence.h"
 #include "judge/hints/rule.h"
 
 #include "capture/line_format.h"
@@ -41,14 +42,14 @@ std::string without_negative_zeros(std::string text)
 // largest value: the digits at the end moved, the numbers did not.
 bool off_in_last_digits(const Verdict& v, int listing, double relative)
 {
-    const ListingComparison& diff = v.comparison.listings[static_cast<std::size_t>(listing)];
+    const ListingComparison& diff = listing_diff(v, listing);
     return diff.differing > 0 && diff.missing == 0 && diff.comparable && diff.largest > 0 &&
            diff.largest <= relative * largest_magnitude(v.expected, listing);
 }
 
 bool only_zero_signs_differ(const Verdict& v, int listing)
 {
-    if (v.comparison.listings[static_cast<std::size_t>(listing)].differing == 0) {
+    if (listing_diff(v, listing).differing == 0) {
         return false;
     }
     for (int n = 0; n < listing_length; n++) {
@@ -111,7 +112,7 @@ bool only_rounding_just_under_half(const Verdict& v)
     const ComputedValues& exact = computed_values(table);
     int found = 0;
     for (int listing = 0; listing < listing_count; listing++) {
-        if (v.comparison.listings[static_cast<std::size_t>(listing)].differing == 0) {
+        if (listing_diff(v, listing).differing == 0) {
             continue;
         }
         if (listing != spectrum_listing && listing != amplitude_listing) {
@@ -160,7 +161,7 @@ float expected_amplitude(const Verdict& v, int index)
 template <typename Fits>
 bool differing_amplitudes_all(const Verdict& v, Fits fits)
 {
-    const ListingComparison& diff = v.comparison.listings[amplitude_listing];
+    const ListingComparison& diff = listing_diff(v, amplitude_listing);
     for (const DifferingLine& line : diff.lines) {
         const ReportLine& got = line_at(v.report, amplitude_listing, line.index);
         if (!got.well_formed || !fits(got.value[0], expected_amplitude(v, line.index))) {
@@ -423,13 +424,7 @@ constexpr int few_lines = 3;
 // The input of the transform arrived intact: what differs was computed.
 bool input_identical(const Verdict& v)
 {
-    return v.comparison.listings[samples_listing].differing == 0 &&
-           v.comparison.listings[bit_reversal_listing].differing == 0;
-}
-
-const ListingComparison& listing_diff(const Verdict& v, int listing)
-{
-    return v.comparison.listings[static_cast<std::size_t>(listing)];
+    return listing_diff(v, samples_listing).differing == 0 && listing_diff(v, bit_reversal_listing).differing == 0;
 }
 
 bool printf_rounds_twice(const Verdict& v) { return input_identical(v) && only_rounding_just_under_half(v); }
@@ -536,23 +531,23 @@ int tdh_changed_characters(const Verdict& v)
 // the figure's digits.
 bool tdh_computed_otherwise(const Verdict& v)
 {
-    bool listings_identical = v.report.complete;
-    for (const ListingComparison& listing : v.comparison.listings) {
-        listings_identical = listings_identical && listing.differing == 0;
-    }
-    return listings_identical && !v.comparison.tdh_identical && v.report.tdh.well_formed &&
+    return v.report.complete && listings_identical(v) && !v.comparison.tdh_identical && v.report.tdh.well_formed &&
            tdh_changed_characters(v) > 1;
+}
+
+// The listing lines whose numbers are right and whose whitespace is not.
+int blanks_only_lines(const Verdict& v)
+{
+    int blanks_only = 0;
+    for (const ListingComparison& listing : v.comparison.listings) {
+        blanks_only += listing.blanks_only;
+    }
+    return blanks_only;
 }
 
 bool only_whitespace_changed(const Verdict& v)
 {
-    bool numbers_identical = v.comparison.tdh_identical;
-    int blanks_only = 0;
-    for (const ListingComparison& listing : v.comparison.listings) {
-        numbers_identical = numbers_identical && listing.differing == 0;
-        blanks_only += listing.blanks_only;
-    }
-    return numbers_identical && blanks_only > 0;
+    return v.comparison.tdh_identical && listings_identical(v) && blanks_only_lines(v) > 0;
 }
 
 
@@ -713,7 +708,7 @@ std::string few_lines_named(const Verdict& v)
 {
     std::string named;
     for (int listing = 0; listing < listing_count; listing++) {
-        for (const DifferingLine& line : v.comparison.listings[static_cast<std::size_t>(listing)].lines) {
+        for (const DifferingLine& line : listing_diff(v, listing).lines) {
             named += (named.empty() ? "" : ", ") + std::string("line ") + std::to_string(line.line_number) + " (" +
                      listing_name(listing) + " index " + std::to_string(line.index) + ")";
         }
@@ -857,12 +852,8 @@ const HintRule wide_root_hint = {
 const HintRule whitespace_changed_hint = {
     "whitespace_changed", Explains::nothing, only_whitespace_changed, nullptr,
     [](const Verdict& v) {
-        int blanks_only = 0;
-        for (const ListingComparison& listing : v.comparison.listings) {
-            blanks_only += listing.blanks_only;
-        }
         return "all numbers are identical, but the whitespace of the capture was changed (" +
-               std::to_string(blanks_only) +
+               std::to_string(blanks_only_lines(v)) +
                " lines with their tabs turned into spaces or dropped, or trailing spaces dropped), " +
                whitespace_cause(v.cleaned.program) +
                " Not counted as identical: a port that prints spaces would look the same.";
