@@ -1,5 +1,6 @@
 #include "judge/hints.h"
 
+#include "judge/hints/arithmetic.h"
 #include "judge/hints/rule.h"
 #include "judge/hints/transport.h"
 
