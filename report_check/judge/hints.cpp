@@ -2,6 +2,7 @@
 
 #include "judge/hints/arithmetic.h"
 #include "judge/hints/rule.h"
+#include "judge/hints/run.h"
 #include "judge/hints/transport.h"
 
 #include <iterator>

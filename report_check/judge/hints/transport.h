@@ -9,14 +9,9 @@
 #include "judge/hints/rule.h"
 
 extern const HintRule cut_short_hint;
-extern const HintRule comma_decimal_hint;
-extern const HintRule started_twice_hint;
 extern const HintRule two_sources_hint;
-extern const HintRule other_programs_table_hint;
-extern const HintRule reference_of_another_table_hint;
 extern const HintRule whitespace_changed_hint;
 extern const HintRule wrapped_lines_hint;
-extern const HintRule emulator_notice_hint;
 extern const HintRule shared_device_hint;
 extern const HintRule lava_joined_line_feeds_hint;
 extern const HintRule crlf_line_ends_hint;
