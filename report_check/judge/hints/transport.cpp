@@ -5,14 +5,11 @@
 #include "judge/hints/rule.h"
 
 #include "capture/line_format.h"
-#include "expected/expected_report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,30 +205,6 @@ int gaps_of_a_shared_device(const std::string& received, const Report& expected)
     return static_cast<int>(best >> 40);
 }
 
-// One, two or three differing lines that no hint before this one explains
-// are a byte changed on the way or a capture edited by hand, not a build to
-// redo: the faults of the computation measured in arithmetic.cpp change 7
-// lines or more, and those that change fewer (the C library's %f rounding
-// twice, the distortion step) have hints of their own, tried first.
-constexpr int few_lines = 3;
-
-// Every differing line of the report, the TDH line included; -1 when some
-// are missing (a report cut short says so itself).
-int differing_lines(const Verdict& v)
-{
-    if (!v.report.complete) {
-        return -1;
-    }
-    int lines = v.comparison.tdh_identical ? 0 : 1;
-    for (const ListingComparison& listing : v.comparison.listings) {
-        if (listing.missing > 0) {
-            return -1;
-        }
-        lines += listing.differing;
-    }
-    return lines;
-}
-
 // The listing lines whose numbers are right and whose whitespace is not.
 int blanks_only_lines(const Verdict& v)
 {
@@ -333,6 +306,30 @@ std::string lava_joined_text(const Verdict& v)
            "check the board's console itself.";
 }
 
+// One, two or three differing lines that no hint before this one explains
+// are a byte changed on the way or a capture edited by hand, not a build to
+// redo: the faults of the computation measured in arithmetic.cpp change 7
+// lines or more, and those that change fewer (the C library's %f rounding
+// twice, the distortion step) have hints of their own, tried first.
+constexpr int few_lines = 3;
+
+// Every differing line of the report, the TDH line included; -1 when some
+// are missing (a report cut short says so itself).
+int differing_lines(const Verdict& v)
+{
+    if (!v.report.complete) {
+        return -1;
+    }
+    int lines = v.comparison.tdh_identical ? 0 : 1;
+    for (const ListingComparison& listing : v.comparison.listings) {
+        if (listing.missing > 0) {
+            return -1;
+        }
+        lines += listing.differing;
+    }
+    return lines;
+}
+
 // The differing lines of a report with few, as "line 270 (spectrum index 5)".
 std::string few_lines_named(const Verdict& v)
 {
@@ -403,8 +400,8 @@ const HintRule few_lines_hint = {
     [](const Verdict& v) { return differing_lines(v) >= 1 && differing_lines(v) <= few_lines; }, nullptr,
     [](const Verdict& v) {
         const int lines = differing_lines(v);
-        return (lines == 1 ? std::string("only one line differs, ") : "only " + std::to_string(lines) +
-                                                                         " lines differ, ") +
+        return (lines == 1 ? std::string("only one line differs, ")
+                           : "only " + std::to_string(lines) + " lines differ, ") +
                few_lines_named(v) +
                ", and no fault of the computation changes so few: fused multiply-add or x87 arithmetic change 64 "
                "to 80 spectrum lines, a table rounded instead of truncated 62 of its samples and then every "
