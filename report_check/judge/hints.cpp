@@ -15,8 +15,9 @@ namespace {
 // is the order they are shown in: the report's shape first (cut short, its
 // numbers' locale, its starts, two sources in one log), then which samples
 // were analysed, the computation's causes from the table to the root, what
-// the way to the capture did to its lines, the distortion step, and last
-// the few lines that no cause before them explains. The families of causes
+// the way to the capture did to its lines (and an emulator's notice on
+// standard error), the distortion step, and last the few lines that no
+// cause before them explains. The families of causes
 // interleave in it, so each row is named here rather than taken by family.
 const HintRule* const hint_rules[] = {
     &cut_short_hint,
