@@ -1,5 +1,7 @@
 // The hints: causes of differences that the checker recognises, each with
-// its advice. What each detects, and its words, are one table in hints.cpp.
+// its advice. What each detects, and its words, are a row beside its
+// detector in judge/hints/, one file for each family of causes;
+// judge/hints.cpp tries the rows in their order.
 #ifndef REPORT_CHECK_HINTS_H
 #define REPORT_CHECK_HINTS_H
 
