@@ -6,9 +6,11 @@
 set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
 add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
-  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp wrapped_lines_test.cpp lava_log_test.cpp
+  hints_test.cpp samples_file_test.cpp capture/text_encoding_test.cpp capture/wrapped_lines_test.cpp capture/lava_log_test.cpp
   html_text_test.cpp)
 target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
+# file_text.h, beside the stages' folders.
+target_include_directories(report_check_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(report_check_tests PRIVATE
   REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
   REPORT_CHECK_CAPTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/captures")
@@ -58,19 +60,19 @@ add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
 # parallelism on 2 cores it took over 120 s, against under 40 s at the
 # suite's own.
 set_tests_properties(report_check.samples.readers-agree-on-mutated-cases PROPERTIES TIMEOUT 600)
-add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
+add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/capture/windows_captures.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
 # LAVA job logs read as captures, from files and from standard input.
 add_test(NAME report_check.lava_logs
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/lava_logs.py ${report_check_wine_retried}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/capture/lava_logs.py ${report_check_wine_retried}
     ${CMAKE_CURRENT_SOURCE_DIR}/captures)
 set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
 # What real terminal programs make of this machine's pseudo-terminals, and
 # the shapes derived from it, read from files and from standard input
 # (terminal_captures.py files): the cases in which the checker itself reads
 # a pseudo-terminal need a POSIX device.
-add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/terminal_captures.py SUBCOMMAND files
+add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/capture/terminal_captures.py SUBCOMMAND files
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
     ${CMAKE_CURRENT_BINARY_DIR}/terminal_captures
   PROPERTIES TIMEOUT 120 ${wine_properties})
