@@ -87,7 +87,7 @@ endif()
 foreach(samples_file IN ITEMS noisy_capture.csv constant.txt)
   get_filename_component(set_name ${samples_file} NAME_WE)
   add_test(NAME report_check.run.samples_${set_name}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_samples_command.py ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/expected/run_samples_command.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/samples/${samples_file} ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:samples_${set_name}>)
   set_tests_properties(report_check.run.samples_${set_name} PROPERTIES TIMEOUT 150 FIXTURES_REQUIRED host_report_check

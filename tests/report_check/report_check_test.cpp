@@ -242,21 +242,6 @@ TEST(LineCleaner, RemovesThePrefixOfTheBannersShapeOnly)
     EXPECT_EQ(blanks.summary().prefix_lines, 0);
 }
 
-TEST(ExpectedReport, IsTheCommittedReferenceByteForByte)
-{
-    EXPECT_EQ(computed_report_text(2), reference_text(2));
-    EXPECT_EQ(computed_report_text(3), reference_text(3));
-    // The other two tables run through the same steps: same layout, own samples.
-    for (int table = 1; table <= table_count; table++) {
-        const Report& report = computed_report(table);
-        EXPECT_TRUE(report.complete) << table;
-        EXPECT_EQ(report.problem_count, 0) << table;
-        EXPECT_EQ(report.report_lines, 525) << table;
-        EXPECT_EQ(identify_table(report).table, table);
-        EXPECT_EQ(identify_table(report).matching, 128);
-    }
-}
-
 // ---------------------------------------------------------------------------
 
 class BothPrograms : public testing::TestWithParam<int> {

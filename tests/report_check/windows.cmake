@@ -6,7 +6,7 @@
 set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
 add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
-  hints_test.cpp samples_file_test.cpp capture/text_encoding_test.cpp capture/wrapped_lines_test.cpp capture/lava_log_test.cpp
+  hints_test.cpp expected/expected_report_test.cpp expected/samples_file_test.cpp capture/text_encoding_test.cpp capture/wrapped_lines_test.cpp capture/lava_log_test.cpp
   html_text_test.cpp)
 target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
 # file_text.h, beside the stages' folders.
@@ -27,7 +27,7 @@ gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
 # temporary file of its own. Each copy starts through wine-run.py, as the
 # other GoogleTest programs of a Windows build do.
 add_test(NAME report_check.expected_reports_at_once
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/at_once.py 6 120 --
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/expected/at_once.py 6 120 --
     ${wine_gtest_launcher} $<TARGET_FILE:report_check_tests> --gtest_filter=GivenSamples.ComputedAgainAndAgain)
 set_tests_properties(report_check.expected_reports_at_once PROPERTIES TIMEOUT 180 ${wine_properties})
 
@@ -52,7 +52,7 @@ add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
   PROPERTIES TIMEOUT 120 ${wine_properties})
 # mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
 # the expected report of a constant signal differs in that byte alone.
-add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
+add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/expected/run_samples.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
   PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
 # Its one case that starts report_check.exe 150 times, a text each, and the
