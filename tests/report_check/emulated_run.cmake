@@ -101,7 +101,7 @@ endforeach()
 option(ANALYSER_PICOLIBC_PITFALL_TEST "Build the board with picolibc as well and check that its report differs as picolibc's %f rounding makes it" OFF)
 if(ANALYSER_PICOLIBC_PITFALL_TEST)
   add_test(NAME report_check.picolibc_pitfall.analyse_signal_3
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/picolibc_pitfall.py ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/judge/picolibc_pitfall.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_3.txt ${CMAKE_BINARY_DIR}/picolibc
       --source ${PROJECT_SOURCE_DIR} --nm ${CMAKE_NM} --cmake ${CMAKE_COMMAND}
       --cmake-arg=-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} --cmake-arg=-DANALYSER_BOARD=${ANALYSER_BOARD}

@@ -5,8 +5,8 @@
 # report_check.exe through a wrapper that starts it under Wine.
 set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
-add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
-  hints_test.cpp expected/expected_report_test.cpp expected/samples_file_test.cpp capture/text_encoding_test.cpp capture/wrapped_lines_test.cpp capture/lava_log_test.cpp
+add_executable(report_check_tests judge/judge_test.cpp judge/printf_rounding_test.cpp judge/live_verdict_test.cpp
+  judge/hints_test.cpp expected/expected_report_test.cpp expected/samples_file_test.cpp capture/text_encoding_test.cpp capture/wrapped_lines_test.cpp capture/lava_log_test.cpp capture/lines_test.cpp
   html_text_test.cpp)
 target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
 # file_text.h, beside the stages' folders.
