@@ -7,7 +7,7 @@ set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
 add_executable(report_check_tests judge/judge_test.cpp judge/printf_rounding_test.cpp judge/live_verdict_test.cpp
   judge/hints_test.cpp expected/expected_report_test.cpp expected/samples_file_test.cpp capture/text_encoding_test.cpp capture/wrapped_lines_test.cpp capture/lava_log_test.cpp capture/lines_test.cpp
-  html_text_test.cpp)
+  render/html_text_test.cpp)
 target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
 # file_text.h, beside the stages' folders.
 target_include_directories(report_check_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -81,17 +81,17 @@ add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/capt
 foreach(form IN ITEMS json junit)
   test_tools_python(verdict_python ${verdict_tools_${form}})
   add_test_with_tools(report_check.verdict_${form} TOOLS ${verdict_tools_${form}}
-    COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/verdict_files.py ${form} ${report_check_wine_retried}
+    COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/render/verdict_files.py ${form} ${report_check_wine_retried}
       ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
       $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/report_check/render/verdict.schema.json
-      ${CMAKE_CURRENT_SOURCE_DIR}/junit.xsd)
+      ${CMAKE_CURRENT_SOURCE_DIR}/render/junit.xsd)
   set_tests_properties(report_check.verdict_${form} PROPERTIES TIMEOUT 300 ${wine_properties})
 endforeach()
 # The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
 # as Windows programs do: the capture of its --run, which the page shows byte
 # for byte, ends its lines in CR LF.
 add_test_with_tools(report_check.html_page TOOLS ${page_tools}
-  COMMAND ${page_python} ${CMAKE_CURRENT_SOURCE_DIR}/html_page.py ${report_check_wine_retried}
+  COMMAND ${page_python} ${CMAKE_CURRENT_SOURCE_DIR}/render/html_page.py ${report_check_wine_retried}
     ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures $<TARGET_FILE:analyse_signal_2>)
 set_tests_properties(report_check.html_page PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1
   ${wine_properties})

@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import become_subreaper, end_children_left, require_gone, require_tools, Failure  # noqa: E402
 
 # Each form's consumers; main() stops first, saying so, when one is missing.

@@ -45,7 +45,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import require_tools  # noqa: E402
 
 require_tools("chromium", "chromedriver", "selenium")
@@ -64,7 +64,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Set for an analyser that ends each line it prints in CR LF, as a Windows
 # program's standard output in text mode does.
 CRLF_ANALYSER = os.environ.get("REPORT_CHECK_CRLF_ANALYSER") == "1"
-SAMPLES_DIR = os.path.join(HERE, "..", "samples")
+SAMPLES_DIR = os.path.join(HERE, "..", "..", "samples")
 
 
 def browser(profile):
