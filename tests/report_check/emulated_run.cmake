@@ -13,7 +13,7 @@ foreach(line IN LISTS BOARD_EMULATOR_STDERR)
 endforeach()
 foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
   add_test(NAME report_check.run.${program}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py command ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:${program}>)
   set_tests_properties(report_check.run.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
@@ -25,7 +25,7 @@ endforeach()
 # options copied from it, the report is identical.
 if(BOARD_EMULATOR_STDERR)
   add_test(NAME report_check.run_notice.analyse_signal_2
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py notice ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py notice ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:analyse_signal_2>)
   set_tests_properties(report_check.run_notice.analyse_signal_2 PROPERTIES TIMEOUT 200
@@ -37,13 +37,13 @@ endif()
 # --run must find the report different and name the line.
 if(ANALYSER_CONSOLE STREQUAL "semihosting")
   add_executable(dropped_write_analyse_signal_2 ${PROJECT_SOURCE_DIR}/src/main.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dropped_write.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/live/dropped_write.cpp)
   target_compile_definitions(dropped_write_analyse_signal_2 PRIVATE ANALYSED_SIGNAL=signal_2 DROPPED_WRITE=300)
   target_link_libraries(dropped_write_analyse_signal_2 PRIVATE analyser_core analyser_platform analyser_board
     analyser_warnings)
   target_link_options(dropped_write_analyse_signal_2 PRIVATE -Wl,--wrap=_Z13console_writePKcj)
   add_test(NAME report_check.run.dropped_write
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py command ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
       --expect-different "spectrum listing      1 of 128 lines differ (1 missing), first at index 35"
       --expect-different ":300: index 36 where 35 was expected in the spectrum listing"
@@ -55,9 +55,9 @@ if(ANALYSER_CONSOLE STREQUAL "semihosting")
   # the calls to GDB (gdb_semihosting.sh). Skipped, and shown so, without
   # gdb-multiarch.
   add_test_with_tools(report_check.run.gdb_semihosting TOOLS gdb-multiarch
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py command ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
-      -- ${CMAKE_CURRENT_LIST_DIR}/gdb_semihosting.sh gdb-multiarch $<TARGET_FILE:analyse_signal_2>
+      -- ${CMAKE_CURRENT_LIST_DIR}/live/gdb_semihosting.sh gdb-multiarch $<TARGET_FILE:analyse_signal_2>
       ${BOARD_EMULATOR_UNDER_GDB})
   set_tests_properties(report_check.run.gdb_semihosting PROPERTIES TIMEOUT 120
     FIXTURES_REQUIRED host_report_check LABELS report_check)
@@ -74,7 +74,7 @@ if(BOARD_PTY_TEST)
       "cross-compiling emulator, not '${CMAKE_CROSSCOMPILING_EMULATOR}'")
   endif()
   add_test(NAME report_check.serial_pty.analyse_signal_2
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/board_pty.py ${host_checker_dir}/report_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/board_pty.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:analyse_signal_2>)
   set_tests_properties(report_check.serial_pty.analyse_signal_2 PROPERTIES TIMEOUT 120

@@ -97,7 +97,7 @@ set_tests_properties(report_check.html_page PROPERTIES TIMEOUT 300 ENVIRONMENT R
   ${wine_properties})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
-add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
+add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/live/windows_live.py
   ARGUMENTS ${report_check_wine} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ${wine_properties})
 
@@ -123,11 +123,11 @@ include(${PROJECT_SOURCE_DIR}/boards/mps2-an385/board.cmake)
 set(board_image_dir ${CMAKE_BINARY_DIR}/board-mps2-an385)
 add_test(NAME report_check.board_image
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${board_image_dir}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/build_board_image.cmake)
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/live/build_board_image.cmake)
 set_tests_properties(report_check.board_image PROPERTIES TIMEOUT 600 FIXTURES_SETUP board_image
   LABELS report_check)
 add_test(NAME report_check.windows_live.qemu-board-on-a-com-port
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/board_pty.py --wine-port ${ANALYSER_WINE_PREFIX} COM7
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/live/board_pty.py --wine-port ${ANALYSER_WINE_PREFIX} COM7
     ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt --
     ${BOARD_EMULATOR} -display none -monitor none -serial stdio -no-reboot -kernel ${board_image_dir}/analyse_signal_2)
 set_tests_properties(report_check.windows_live.qemu-board-on-a-com-port PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
