@@ -10,6 +10,6 @@ set(host_checker_dir ${CMAKE_BINARY_DIR}/host-report-check)
 add_test(NAME report_check.host_build
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_checker_dir}
     -DHOST_REPORT_CHECK=${ANALYSER_HOST_REPORT_CHECK}
-    -P ${CMAKE_CURRENT_LIST_DIR}/build_host_checker.cmake)
+    -P ${CMAKE_CURRENT_LIST_DIR}/program/build_host_checker.cmake)
 set_tests_properties(report_check.host_build PROPERTIES TIMEOUT 600 FIXTURES_SETUP host_report_check
   LABELS report_check)

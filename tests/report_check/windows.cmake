@@ -47,7 +47,7 @@ file(GENERATE OUTPUT ${report_check_wine_retried}
   CONTENT "#!/bin/sh\nexec ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py --any-output --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log -- ${report_check_wine} \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
+add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/program/run_cli.py
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
 # mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
@@ -103,14 +103,14 @@ add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/live/wind
 
 # The ZIP for Windows users, made, unpacked and run.
 find_program(ANALYSER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
-add_python_cases(report_check.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.py
+add_python_cases(report_check.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/program/windows_zip.py
   ARGUMENTS ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${ANALYSER_MINGW_OBJDUMP}
   PROPERTIES TIMEOUT 300 ${wine_properties})
 
 # The same bytes as the build machine's report_check, built from the same
 # sources by the host's compiler, on every capture both can read.
 include(${CMAKE_CURRENT_SOURCE_DIR}/host_checker.cmake)
-add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_output.py
+add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/program/same_output.py
   ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
     ${CMAKE_CURRENT_SOURCE_DIR}/captures
   PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED "wine;host_report_check" LABELS report_check)
