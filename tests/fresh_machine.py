@@ -51,7 +51,7 @@ PROGRAM_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "chromium", 
                     "libxml2-utils", "systemd-journal-remote"]
 # Tests that must be skipped with those packages masked, and tests that must
 # not be (they read committed captures or the reference report only).
-MUST_SKIP = ["report_check.render.page", "report_check.render.junit",
+MUST_SKIP = ["report_check.render.page.identical", "report_check.render.junit.identical",
              "report_check.capture.terminal_captures.socat", "report_check.capture.terminal_captures.tio-log",
              "report_check.capture.terminal_captures.screen-l-closed", "report_check.render.plot_spectrum.capture-drawn",
              "report_check.capture.whole_captures.journalctl-all", "docs.commands"]

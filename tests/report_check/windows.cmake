@@ -54,10 +54,9 @@ add_python_cases(report_check.capture.windows_captures ${CMAKE_CURRENT_SOURCE_DI
   ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 120 ${wine_properties})
 # LAVA job logs read as captures, from files and from standard input.
-add_test(NAME report_check.capture.lava_logs
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/capture/lava_logs.py ${report_check_wine_retried}
-    ${CMAKE_CURRENT_SOURCE_DIR}/captures)
-set_tests_properties(report_check.capture.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
+add_python_cases(report_check.capture.lava_logs ${CMAKE_CURRENT_SOURCE_DIR}/capture/lava_logs.py
+  ARGUMENTS ${report_check_wine_retried} ${CMAKE_CURRENT_SOURCE_DIR}/captures
+  PROPERTIES TIMEOUT 120 ${wine_properties})
 # What real terminal programs make of this machine's pseudo-terminals, and
 # the shapes derived from it, read from files and from standard input
 # (terminal_captures.py files): the cases in which the checker itself reads
@@ -69,22 +68,19 @@ add_python_cases(report_check.capture.terminal_captures ${CMAKE_CURRENT_SOURCE_D
 # --json and --junit, their files read by the consumers of CMakeLists.txt;
 # the live case runs analyse_signal_2.exe.
 foreach(form IN ITEMS json junit)
-  test_tools_python(verdict_python ${verdict_tools_${form}})
-  add_test_with_tools(report_check.render.${form} TOOLS ${verdict_tools_${form}}
-    COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/render/verdict_files.py ${form} ${report_check_wine_retried}
-      ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
-      $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/report_check/render/verdict.schema.json
-      ${CMAKE_CURRENT_SOURCE_DIR}/render/junit.xsd)
-  set_tests_properties(report_check.render.${form} PROPERTIES TIMEOUT 300 ${wine_properties})
+  add_python_cases(report_check.render.${form} ${CMAKE_CURRENT_SOURCE_DIR}/render/verdict_files.py SUBCOMMAND ${form}
+    ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
+      ${PROJECT_SOURCE_DIR}/tests/samples $<TARGET_FILE:analyse_signal_2>
+      ${PROJECT_SOURCE_DIR}/report_check/render/verdict.schema.json ${CMAKE_CURRENT_SOURCE_DIR}/render/junit.xsd
+    PROPERTIES TIMEOUT 300 ${wine_properties})
 endforeach()
 # The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
 # as Windows programs do: the capture of its --run, which the page shows byte
 # for byte, ends its lines in CR LF.
-add_test_with_tools(report_check.render.page TOOLS ${page_tools}
-  COMMAND ${page_python} ${CMAKE_CURRENT_SOURCE_DIR}/render/html_page.py ${report_check_wine_retried}
-    ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures $<TARGET_FILE:analyse_signal_2>)
-set_tests_properties(report_check.render.page PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1
-  ${wine_properties})
+add_python_cases(report_check.render.page ${CMAKE_CURRENT_SOURCE_DIR}/render/html_page.py
+  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
+    $<TARGET_FILE:analyse_signal_2>
+  PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1 ${wine_properties})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
 add_python_cases(report_check.live.windows ${CMAKE_CURRENT_SOURCE_DIR}/live/windows_live.py
