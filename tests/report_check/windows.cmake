@@ -10,9 +10,12 @@ set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 set(wine_gtest_launcher ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py
   "--first-output=Running main() from" --status=0 --status=1 --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log --
   ${CMAKE_CROSSCOMPILING_EMULATOR})
-# For the stages' GoogleTest programs (CMakeLists.txt).
+# The stages' GoogleTest programs and the scripts that CMakeLists.txt
+# registers for both builds (checker_tests.cmake) run so, with Wine's
+# fixture.
 set(report_check_gtest_launcher ${wine_gtest_launcher})
 set(report_check_properties ${wine_properties})
+
 # Reports computed by several checkers at the same moment, each in a
 # temporary file of its own. Each copy starts through wine-run.py, as the
 # other GoogleTest programs of a Windows build do.
@@ -36,51 +39,7 @@ file(GENERATE OUTPUT ${report_check_wine}
 file(GENERATE OUTPUT ${report_check_wine_retried}
   CONTENT "#!/bin/sh\nexec ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py --any-output --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log -- ${report_check_wine} \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-add_python_cases(report_check.program.cli ${CMAKE_CURRENT_SOURCE_DIR}/program/run_cli.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
-# the expected report of a constant signal differs in that byte alone.
-add_python_cases(report_check.expected.samples ${CMAKE_CURRENT_SOURCE_DIR}/expected/run_samples.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
-  PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
-# Its one case that starts report_check.exe 150 times, a text each, and the
-# configure step's reader as often: under Wine at twice the suite's
-# parallelism on 2 cores it took over 120 s, against under 40 s at the
-# suite's own.
-set_tests_properties(report_check.expected.samples.readers-agree-on-mutated-cases PROPERTIES TIMEOUT 600)
-add_python_cases(report_check.capture.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/capture/windows_captures.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# LAVA job logs read as captures, from files and from standard input.
-add_python_cases(report_check.capture.lava_logs ${CMAKE_CURRENT_SOURCE_DIR}/capture/lava_logs.py
-  ARGUMENTS ${report_check_wine_retried} ${CMAKE_CURRENT_SOURCE_DIR}/captures
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# What real terminal programs make of this machine's pseudo-terminals, and
-# the shapes derived from it, read from files and from standard input
-# (terminal_captures.py files): the cases in which the checker itself reads
-# a pseudo-terminal need a POSIX device.
-add_python_cases(report_check.capture.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/capture/terminal_captures.py SUBCOMMAND files
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
-    ${CMAKE_CURRENT_BINARY_DIR}/terminal_captures
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# --json and --junit, their files read by the consumers of CMakeLists.txt;
-# the live case runs analyse_signal_2.exe.
-foreach(form IN ITEMS json junit)
-  add_python_cases(report_check.render.${form} ${CMAKE_CURRENT_SOURCE_DIR}/render/verdict_files.py SUBCOMMAND ${form}
-    ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
-      ${PROJECT_SOURCE_DIR}/tests/samples $<TARGET_FILE:analyse_signal_2>
-      ${PROJECT_SOURCE_DIR}/report_check/render/verdict.schema.json ${CMAKE_CURRENT_SOURCE_DIR}/render/junit.xsd
-    PROPERTIES TIMEOUT 300 ${wine_properties})
-endforeach()
-# The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
-# as Windows programs do: the capture of its --run, which the page shows byte
-# for byte, ends its lines in CR LF.
-add_python_cases(report_check.render.page ${CMAKE_CURRENT_SOURCE_DIR}/render/html_page.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
-    $<TARGET_FILE:analyse_signal_2>
-  PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1 ${wine_properties})
+set(report_check_command ${report_check_wine_retried})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
 add_python_cases(report_check.live.windows ${CMAKE_CURRENT_SOURCE_DIR}/live/windows_live.py
