@@ -5,7 +5,7 @@ Usage: checker_bench.py REPORT_CHECK REFERENCE_DIR [--repeat N] [--quick]
 
 For each capture: the exact report; a wrapped log (the report folded at 40
 columns: its lines are at most 65 wide, so a fold at 80 breaks none); the
-worst shape of each reading stage (tests/report_check/capture_shapes.py) at
+worst shape of each reading stage (tests/report_check/program/capture_shapes.py) at
 1, 2 and 4 MiB, so that the growth shows; --html of 4 MiB of bytes that are
 not text; and 100 captures of 4 MiB in one run (hard links of one file: the
 checker judges each name it is given). Each is checked N times, each run
@@ -18,7 +18,7 @@ the benchmark works, in seconds, not a measurement.
 
 Both programs are started the same way, from a fresh interpreter that
 times its child from its start to its end and reports its peak RSS
-(tests/report_check/large_captures.py): a peak includes the pages the
+(tests/report_check/program/large_captures.py): a peak includes the pages the
 interpreter had (some 8 MiB, the floor of the column).
 
 Prints a Markdown table. Every process is waited for before the next starts.
@@ -31,7 +31,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "report_check"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "report_check", "program"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 import capture_shapes  # noqa: E402
 from large_captures import run_checker  # noqa: E402

@@ -51,13 +51,15 @@ PROGRAM_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "chromium", 
                     "libxml2-utils", "systemd-journal-remote"]
 # Tests that must be skipped with those packages masked, and tests that must
 # not be (they read committed captures or the reference report only).
-MUST_SKIP = ["report_check.html_page", "report_check.verdict_junit", "report_check.terminal_captures.socat",
-             "report_check.terminal_captures.tio-log", "report_check.terminal_captures.screen-l-closed",
-             "report_check.plot_spectrum.capture-drawn", "report_check.whole_captures.journalctl-all", "docs.commands"]
-MUST_RUN = ["report_check.whole_captures.three-reports-the-second-different",
-            "report_check.terminal_captures.moreutils-ts", "report_check.terminal_captures.no-second-reader.a-line-added",
-            "report_check.terminal_captures.one-digit-changed-after-a-break", "report_check.cli.identical-file",
-            "e2e.analyse_signal_2.report"]
+MUST_SKIP = ["report_check.render.page.identical", "report_check.render.junit.identical",
+             "report_check.capture.terminal_captures.socat", "report_check.capture.terminal_captures.tio-log",
+             "report_check.capture.terminal_captures.screen-l-closed", "report_check.render.plot_spectrum.capture-drawn",
+             "report_check.capture.whole_captures.journalctl-all", "docs.commands"]
+MUST_RUN = ["report_check.capture.whole_captures.three-reports-the-second-different",
+            "report_check.capture.terminal_captures.moreutils-ts",
+            "report_check.capture.terminal_captures.no-second-reader.a-line-added",
+            "report_check.capture.terminal_captures.one-digit-changed-after-a-break",
+            "report_check.program.cli.identical-file", "e2e.analyse_signal_2.report"]
 MISSING_TOOLS = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromedriver", "gnuplot", "xmllint",
                  "systemd-journal-remote"]
 WORKFLOW_LIMIT = 3600

@@ -12,11 +12,11 @@ foreach(line IN LISTS BOARD_EMULATOR_STDERR)
   list(APPEND allowed_stderr --allow-stderr "${line}")
 endforeach()
 foreach(program IN ITEMS analyse_signal_2 analyse_signal_3)
-  add_test(NAME report_check.run.${program}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+  add_test(NAME report_check.live.emulated.${program}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py command ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/${program}.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:${program}>)
-  set_tests_properties(report_check.run.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
+  set_tests_properties(report_check.live.emulated.${program} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
 endforeach()
 
@@ -24,11 +24,11 @@ endforeach()
 # --allow-stderr, the verdict offers the exact option for each line; with the
 # options copied from it, the report is identical.
 if(BOARD_EMULATOR_STDERR)
-  add_test(NAME report_check.run_notice.analyse_signal_2
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py notice ${host_checker_dir}/report_check
+  add_test(NAME report_check.live.emulated.notice.analyse_signal_2
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py notice ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:analyse_signal_2>)
-  set_tests_properties(report_check.run_notice.analyse_signal_2 PROPERTIES TIMEOUT 200
+  set_tests_properties(report_check.live.emulated.notice.analyse_signal_2 PROPERTIES TIMEOUT 200
     FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()
 
@@ -37,29 +37,29 @@ endif()
 # --run must find the report different and name the line.
 if(ANALYSER_CONSOLE STREQUAL "semihosting")
   add_executable(dropped_write_analyse_signal_2 ${PROJECT_SOURCE_DIR}/src/main.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dropped_write.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/live/dropped_write.cpp)
   target_compile_definitions(dropped_write_analyse_signal_2 PRIVATE ANALYSED_SIGNAL=signal_2 DROPPED_WRITE=300)
   target_link_libraries(dropped_write_analyse_signal_2 PRIVATE analyser_core analyser_platform analyser_board
     analyser_warnings)
   target_link_options(dropped_write_analyse_signal_2 PRIVATE -Wl,--wrap=_Z13console_writePKcj)
-  add_test(NAME report_check.run.dropped_write
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+  add_test(NAME report_check.live.emulated.dropped_write
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py command ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
       --expect-different "spectrum listing      1 of 128 lines differ (1 missing), first at index 35"
       --expect-different ":300: index 36 where 35 was expected in the spectrum listing"
       -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dropped_write_analyse_signal_2>)
-  set_tests_properties(report_check.run.dropped_write PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
+  set_tests_properties(report_check.live.emulated.dropped_write PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
 
   # The console read through GDB, as with a probe's GDB server: QEMU hands
   # the calls to GDB (gdb_semihosting.sh). Skipped, and shown so, without
   # gdb-multiarch.
-  add_test_with_tools(report_check.run.gdb_semihosting TOOLS gdb-multiarch
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live.py command ${host_checker_dir}/report_check
+  add_test_with_tools(report_check.live.emulated.gdb_semihosting TOOLS gdb-multiarch
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/run_live.py command ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt ${allowed_stderr}
-      -- ${CMAKE_CURRENT_LIST_DIR}/gdb_semihosting.sh gdb-multiarch $<TARGET_FILE:analyse_signal_2>
+      -- ${CMAKE_CURRENT_LIST_DIR}/live/gdb_semihosting.sh gdb-multiarch $<TARGET_FILE:analyse_signal_2>
       ${BOARD_EMULATOR_UNDER_GDB})
-  set_tests_properties(report_check.run.gdb_semihosting PROPERTIES TIMEOUT 120
+  set_tests_properties(report_check.live.emulated.gdb_semihosting PROPERTIES TIMEOUT 120
     FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()
 
@@ -73,11 +73,11 @@ if(BOARD_PTY_TEST)
     message(FATAL_ERROR "BOARD_PTY_TEST needs a QEMU board command with '-serial stdio' as the "
       "cross-compiling emulator, not '${CMAKE_CROSSCOMPILING_EMULATOR}'")
   endif()
-  add_test(NAME report_check.serial_pty.analyse_signal_2
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/board_pty.py ${host_checker_dir}/report_check
+  add_test(NAME report_check.live.serial_pty.analyse_signal_2
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/live/board_pty.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:analyse_signal_2>)
-  set_tests_properties(report_check.serial_pty.analyse_signal_2 PROPERTIES TIMEOUT 120
+  set_tests_properties(report_check.live.serial_pty.analyse_signal_2 PROPERTIES TIMEOUT 120
     FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()
 
@@ -86,11 +86,11 @@ endif()
 # TDH is the CPU's NaN.
 foreach(samples_file IN ITEMS noisy_capture.csv constant.txt)
   get_filename_component(set_name ${samples_file} NAME_WE)
-  add_test(NAME report_check.run.samples_${set_name}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_samples_command.py ${host_checker_dir}/report_check
+  add_test(NAME report_check.live.emulated.samples_${set_name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/expected/run_samples_command.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/samples/${samples_file} ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:samples_${set_name}>)
-  set_tests_properties(report_check.run.samples_${set_name} PROPERTIES TIMEOUT 150 FIXTURES_REQUIRED host_report_check
+  set_tests_properties(report_check.live.emulated.samples_${set_name} PROPERTIES TIMEOUT 150 FIXTURES_REQUIRED host_report_check
     LABELS report_check)
 endforeach()
 
@@ -100,8 +100,8 @@ endforeach()
 # double rounding of %f, at spectrum indices 10, 18 and 102 only.
 option(ANALYSER_PICOLIBC_PITFALL_TEST "Build the board with picolibc as well and check that its report differs as picolibc's %f rounding makes it" OFF)
 if(ANALYSER_PICOLIBC_PITFALL_TEST)
-  add_test(NAME report_check.picolibc_pitfall.analyse_signal_3
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/picolibc_pitfall.py ${host_checker_dir}/report_check
+  add_test(NAME report_check.judge.picolibc_pitfall.analyse_signal_3
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/judge/picolibc_pitfall.py ${host_checker_dir}/report_check
       ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_3.txt ${CMAKE_BINARY_DIR}/picolibc
       --source ${PROJECT_SOURCE_DIR} --nm ${CMAKE_NM} --cmake ${CMAKE_COMMAND}
       --cmake-arg=-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} --cmake-arg=-DANALYSER_BOARD=${ANALYSER_BOARD}
@@ -109,6 +109,6 @@ if(ANALYSER_PICOLIBC_PITFALL_TEST)
       "--cmake-arg=-DANALYSER_PLATFORM_SOURCES=${ANALYSER_PLATFORM_SOURCES}"
       --cmake-arg=-DANALYSER_WARNINGS_AS_ERRORS=${ANALYSER_WARNINGS_AS_ERRORS}
       -- ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(report_check.picolibc_pitfall.analyse_signal_3 PROPERTIES TIMEOUT 300
+  set_tests_properties(report_check.judge.picolibc_pitfall.analyse_signal_3 PROPERTIES TIMEOUT 300
     FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()

@@ -5,29 +5,24 @@
 # report_check.exe through a wrapper that starts it under Wine.
 set(wine_properties FIXTURES_REQUIRED wine LABELS report_check)
 
-add_executable(report_check_tests report_check_test.cpp printf_rounding_test.cpp live_verdict_test.cpp
-  hints_test.cpp samples_file_test.cpp text_encoding_test.cpp wrapped_lines_test.cpp lava_log_test.cpp
-  html_text_test.cpp)
-target_link_libraries(report_check_tests PRIVATE report_check_core analyser_warnings GTest::gtest_main)
-target_compile_definitions(report_check_tests PRIVATE
-  REPORT_CHECK_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/tests/reference"
-  REPORT_CHECK_CAPTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/captures")
-include(GoogleTest)
 # Started as the analyser's unit tests are, through wine-run.py: again when
 # Wine failed to start it, which shows as a failure with no output at all.
 set(wine_gtest_launcher ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py
   "--first-output=Running main() from" --status=0 --status=1 --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log --
   ${CMAKE_CROSSCOMPILING_EMULATOR})
-set_property(TARGET report_check_tests PROPERTY CROSSCOMPILING_EMULATOR ${wine_gtest_launcher})
-gtest_discover_tests(report_check_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
-  PROPERTIES ${wine_properties})
+# The stages' GoogleTest programs and the scripts that CMakeLists.txt
+# registers for both builds (checker_tests.cmake) run so, with Wine's
+# fixture.
+set(report_check_gtest_launcher ${wine_gtest_launcher})
+set(report_check_properties ${wine_properties})
+
 # Reports computed by several checkers at the same moment, each in a
 # temporary file of its own. Each copy starts through wine-run.py, as the
 # other GoogleTest programs of a Windows build do.
-add_test(NAME report_check.expected_reports_at_once
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/at_once.py 6 120 --
-    ${wine_gtest_launcher} $<TARGET_FILE:report_check_tests> --gtest_filter=GivenSamples.ComputedAgainAndAgain)
-set_tests_properties(report_check.expected_reports_at_once PROPERTIES TIMEOUT 180 ${wine_properties})
+add_test(NAME report_check.expected.reports_at_once
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/expected/at_once.py 6 120 --
+    ${wine_gtest_launcher} $<TARGET_FILE:report_check_expected_tests> --gtest_filter=GivenSamples.ComputedAgainAndAgain)
+set_tests_properties(report_check.expected.reports_at_once PROPERTIES TIMEOUT 180 ${wine_properties})
 
 # report_check.exe as a command the scripts can run like the Linux program.
 # The scripts that only give it files and standard input run it through
@@ -44,71 +39,23 @@ file(GENERATE OUTPUT ${report_check_wine}
 file(GENERATE OUTPUT ${report_check_wine_retried}
   CONTENT "#!/bin/sh\nexec ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine-run.py --any-output --retry-log=${CMAKE_BINARY_DIR}/wine-retries.log -- ${report_check_wine} \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-add_python_cases(report_check.cli ${CMAKE_CURRENT_SOURCE_DIR}/run_cli.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# mingw-w64's printf writes a NaN without its sign, where glibc writes -nan:
-# the expected report of a constant signal differs in that byte alone.
-add_python_cases(report_check.samples ${CMAKE_CURRENT_SOURCE_DIR}/run_samples.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${PROJECT_SOURCE_DIR}/tests/samples
-  PROPERTIES TIMEOUT 120 ENVIRONMENT REPORT_CHECK_UNSIGNED_NAN=1 ${wine_properties})
-# Its one case that starts report_check.exe 150 times, a text each, and the
-# configure step's reader as often: under Wine at twice the suite's
-# parallelism on 2 cores it took over 120 s, against under 40 s at the
-# suite's own.
-set_tests_properties(report_check.samples.readers-agree-on-mutated-cases PROPERTIES TIMEOUT 600)
-add_python_cases(report_check.windows_captures ${CMAKE_CURRENT_SOURCE_DIR}/windows_captures.py
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# LAVA job logs read as captures, from files and from standard input.
-add_test(NAME report_check.lava_logs
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/lava_logs.py ${report_check_wine_retried}
-    ${CMAKE_CURRENT_SOURCE_DIR}/captures)
-set_tests_properties(report_check.lava_logs PROPERTIES TIMEOUT 120 ${wine_properties})
-# What real terminal programs make of this machine's pseudo-terminals, and
-# the shapes derived from it, read from files and from standard input
-# (terminal_captures.py files): the cases in which the checker itself reads
-# a pseudo-terminal need a POSIX device.
-add_python_cases(report_check.terminal_captures ${CMAKE_CURRENT_SOURCE_DIR}/terminal_captures.py SUBCOMMAND files
-  ARGUMENTS ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures
-    ${CMAKE_CURRENT_BINARY_DIR}/terminal_captures
-  PROPERTIES TIMEOUT 120 ${wine_properties})
-# --json and --junit, their files read by the consumers of CMakeLists.txt;
-# the live case runs analyse_signal_2.exe.
-foreach(form IN ITEMS json junit)
-  test_tools_python(verdict_python ${verdict_tools_${form}})
-  add_test_with_tools(report_check.verdict_${form} TOOLS ${verdict_tools_${form}}
-    COMMAND ${verdict_python} ${CMAKE_CURRENT_SOURCE_DIR}/verdict_files.py ${form} ${report_check_wine_retried}
-      ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures ${PROJECT_SOURCE_DIR}/tests/samples
-      $<TARGET_FILE:analyse_signal_2> ${PROJECT_SOURCE_DIR}/report_check/render/verdict.schema.json
-      ${CMAKE_CURRENT_SOURCE_DIR}/junit.xsd)
-  set_tests_properties(report_check.verdict_${form} PROPERTIES TIMEOUT 300 ${wine_properties})
-endforeach()
-# The HTML page in a real browser. analyse_signal_2.exe prints in text mode,
-# as Windows programs do: the capture of its --run, which the page shows byte
-# for byte, ends its lines in CR LF.
-add_test_with_tools(report_check.html_page TOOLS ${page_tools}
-  COMMAND ${page_python} ${CMAKE_CURRENT_SOURCE_DIR}/html_page.py ${report_check_wine_retried}
-    ${PROJECT_SOURCE_DIR}/tests/reference ${CMAKE_CURRENT_SOURCE_DIR}/captures $<TARGET_FILE:analyse_signal_2>)
-set_tests_properties(report_check.html_page PROPERTIES TIMEOUT 300 ENVIRONMENT REPORT_CHECK_CRLF_ANALYSER=1
-  ${wine_properties})
+set(report_check_command ${report_check_wine_retried})
 
 # --run, COM ports and Ctrl-C under Wine: report_check.exe's own live input.
-add_python_cases(report_check.windows_live ${CMAKE_CURRENT_SOURCE_DIR}/windows_live.py
+add_python_cases(report_check.live.windows ${CMAKE_CURRENT_SOURCE_DIR}/live/windows_live.py
   ARGUMENTS ${report_check_wine} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ${wine_properties})
 
 # The ZIP for Windows users, made, unpacked and run.
 find_program(ANALYSER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
-add_python_cases(report_check.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.py
+add_python_cases(report_check.program.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/program/windows_zip.py
   ARGUMENTS ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${ANALYSER_MINGW_OBJDUMP}
   PROPERTIES TIMEOUT 300 ${wine_properties})
 
 # The same bytes as the build machine's report_check, built from the same
 # sources by the host's compiler, on every capture both can read.
 include(${CMAKE_CURRENT_SOURCE_DIR}/host_checker.cmake)
-add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_output.py
+add_python_cases(report_check.program.same_output ${CMAKE_CURRENT_SOURCE_DIR}/program/same_output.py
   ARGUMENTS ${host_checker_dir}/report_check ${report_check_wine_retried} ${PROJECT_SOURCE_DIR}/tests/reference
     ${CMAKE_CURRENT_SOURCE_DIR}/captures
   PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED "wine;host_report_check" LABELS report_check)
@@ -119,14 +66,14 @@ add_python_cases(report_check.same_output ${CMAKE_CURRENT_SOURCE_DIR}/same_outpu
 # toolchain beside this build; the board's QEMU command is its board.cmake's.
 include(${PROJECT_SOURCE_DIR}/boards/mps2-an385/board.cmake)
 set(board_image_dir ${CMAKE_BINARY_DIR}/board-mps2-an385)
-add_test(NAME report_check.board_image
+add_test(NAME report_check.live.board_image
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${board_image_dir}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/build_board_image.cmake)
-set_tests_properties(report_check.board_image PROPERTIES TIMEOUT 600 FIXTURES_SETUP board_image
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/live/build_board_image.cmake)
+set_tests_properties(report_check.live.board_image PROPERTIES TIMEOUT 600 FIXTURES_SETUP board_image
   LABELS report_check)
-add_test(NAME report_check.windows_live.qemu-board-on-a-com-port
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/board_pty.py --wine-port ${ANALYSER_WINE_PREFIX} COM7
+add_test(NAME report_check.live.windows.qemu-board-on-a-com-port
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/live/board_pty.py --wine-port ${ANALYSER_WINE_PREFIX} COM7
     ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt --
     ${BOARD_EMULATOR} -display none -monitor none -serial stdio -no-reboot -kernel ${board_image_dir}/analyse_signal_2)
-set_tests_properties(report_check.windows_live.qemu-board-on-a-com-port PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+set_tests_properties(report_check.live.windows.qemu-board-on-a-com-port PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
   FIXTURES_REQUIRED "wine;board_image" LABELS report_check)

@@ -234,7 +234,7 @@ def host_checker(out):
     shared = os.environ.get("ANALYSER_HOST_REPORT_CHECK", "")
     built = subprocess.run(["cmake", f"-DSOURCE_DIR={ROOT}", f"-DBINARY_DIR={checker_dir}",
                             f"-DHOST_REPORT_CHECK={shared}", "-P",
-                            os.path.join(ROOT, "tests", "report_check", "build_host_checker.cmake")],
+                            os.path.join(ROOT, "tests", "report_check", "program", "build_host_checker.cmake")],
                            stdout=subprocess.DEVNULL)
     return os.path.join(checker_dir, "report_check") if built.returncode == 0 else None
 

@@ -38,7 +38,7 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import (Cases, Failure, adopt_orphans, case_options, children_left, end_descendants,  # noqa: E402
                      end_process, line_faults, list_cases, read_back, read_pid_file, require_gone, run_cases,
                      running, with_pid_file)
@@ -47,7 +47,7 @@ from harness import (Cases, Failure, adopt_orphans, case_options, children_left,
 # themselves deliver theirs in about a millisecond.
 PROMPT = 2.0
 HALF = 270  # lines of a report cut in its spectrum listing
-REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference")
+REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "reference")
 
 
 # --------------------------------------------------------------------------

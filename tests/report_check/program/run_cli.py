@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 
@@ -133,7 +133,7 @@ def main():
     listing, chosen, rest = case_options(sys.argv[1:])
     with tempfile.TemporaryDirectory(prefix="report_check_cli.") as work:
         if listing:
-            return list_cases(cli_cases("report_check", os.path.join(HERE, "..", "reference"), work))
+            return list_cases(cli_cases("report_check", os.path.join(HERE, "..", "..", "reference"), work))
         if len(rest) != 2:
             sys.exit(__doc__)
         return 1 if run_cases(cli_cases(rest[0], rest[1], work), chosen) else 0

@@ -25,7 +25,7 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 from harness import Cases, Failure, case_options, end_process, list_cases, require_gone, run_cases  # noqa: E402
 
 

@@ -20,8 +20,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "capture"))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 import windows_captures  # noqa: E402
 
@@ -80,7 +80,7 @@ def all_cases(host, windows, reference_dir, capture_dir, work):
              ("a file that is not there", [os.path.join(work, "absent.txt")], None),
              ("several captures", [ref2, paths["cut short"], paths["empty"]], None),
              ("print the expected report", ["--table", "signal_3", "--print"], None),
-             ("print a samples file's report", ["--samples", os.path.join(HERE, "..", "samples", "noisy_capture.csv"),
+             ("print a samples file's report", ["--samples", os.path.join(HERE, "..", "..", "samples", "noisy_capture.csv"),
                                                 "--print"], None)]
     table += [(name, [path], None) for name, path in paths.items()]
     for path in sorted(glob.glob(os.path.join(capture_dir, "*.txt")) +
@@ -115,8 +115,8 @@ def main():
     listing, chosen, rest = case_options(sys.argv[1:])
     with tempfile.TemporaryDirectory(prefix="same_output.") as work:
         if listing:
-            return list_cases(all_cases("", "", os.path.join(HERE, "..", "reference"),
-                                        os.path.join(HERE, "captures"), work))
+            return list_cases(all_cases("", "", os.path.join(HERE, "..", "..", "reference"),
+                                        os.path.join(HERE, "..", "captures"), work))
         if len(rest) != 4:
             sys.exit(__doc__)
         return 1 if run_cases(all_cases(*rest, work), chosen) else 0

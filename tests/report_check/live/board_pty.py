@@ -29,7 +29,7 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Failure, Monitor, end_process, raw_8n1_at_115200, read_back, running  # noqa: E402
 
 STARTUP = 10.0   # seconds QEMU may take to name its pseudo-terminal

@@ -32,7 +32,7 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 OUR_PROGRAMS = ("analyse_signal_2", "analyse_signal_3", "report_check")

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 MEMBERS = {"analyse_signal_2.exe", "analyse_signal_3.exe", "report_check.exe", "README.txt"}

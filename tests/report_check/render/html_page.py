@@ -26,14 +26,17 @@ closed at first: its text, once opened, is the capture's bytes decoded here
 again, each invalid or control byte as \\xNN; of a capture larger than the
 bound, its first MiB and the count of bytes left out.
 
-Usage: html_page.py REPORT_CHECK REFERENCE_DIR CAPTURE_DIR ANALYSE_SIGNAL_2
+Each page is a case of its own, in a browser of its own (chromium starts
+in under a second).
+
+Usage: html_page.py [--list | --case NAME] REPORT_CHECK REFERENCE_DIR CAPTURE_DIR ANALYSE_SIGNAL_2
        html_page.py --screenshot PNG REPORT_CHECK CAPTURE
 With REPORT_CHECK_CRLF_ANALYSER=1 in the environment, ANALYSE_SIGNAL_2 is a
 Windows program, whose lines end in CR LF.
 Run it with Debian's own interpreter, /usr/bin/python3: python3-selenium is
 installed for it, not for another python3 that may come first on PATH.
-Without chromium, chromedriver or selenium it says which is missing and
-exits with status 77 (skipped).
+Without chromium, chromedriver or selenium a case says which is missing and
+is skipped (status 77).
 """
 import json
 import math
@@ -45,14 +48,17 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import require_tools  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
-require_tools("chromium", "chromedriver", "selenium")
-from selenium import webdriver  # noqa: E402
-from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
+NEEDS = ("chromium", "chromedriver", "selenium")
+try:  # a case without them is skipped, saying so; --list needs none of them
+    from selenium import webdriver
+    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+except ImportError:
+    pass
 
 CHROMIUM = shutil.which("chromium")
 CHROMEDRIVER = shutil.which("chromedriver")
@@ -64,7 +70,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Set for an analyser that ends each line it prints in CR LF, as a Windows
 # program's standard output in text mode does.
 CRLF_ANALYSER = os.environ.get("REPORT_CHECK_CRLF_ANALYSER") == "1"
-SAMPLES_DIR = os.path.join(HERE, "..", "samples")
+SAMPLES_DIR = os.path.join(HERE, "..", "..", "samples")
 
 
 def browser(profile):
@@ -394,77 +400,148 @@ def analyser_output(reference, work):
     return path
 
 
-def check_all(program, reference_dir, capture_dir, analyser, work):
-    made = make_captures(reference_dir, capture_dir, work)
-    ref = os.path.join(reference_dir, "analyse_signal_2.txt")
-    ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
-    captured = lambda name: os.path.join(capture_dir, name)  # noqa: E731
-    # (name, captures, exit status, result, the expected report)
-    cases = [
-        ("identical", [ref], 0, "identical", ref),
-        ("fma", [captured("fma_analyse_signal_2.txt")], 1, "different", ref),
-        ("x87", [captured("x87_analyse_signal_3.txt")], 1, "different", ref3),
-        ("cut short", [made["cut short"]], 1, "different", ref),
-        ("not a report", [made["not a report"]], 2, "not a report", None),
-        ("two reports", [made["two reports"]], 1, "different", ref),
-        ("hostile", [made["hostile & capture"]], 1, "different", ref),
-    ]
+class Pages:
+    """What a case reads: the places given on the command line, the captures
+    made in its own folder, and its browser, started when first asked for."""
+
+    def __init__(self, program, reference_dir, capture_dir, analyser, work):
+        self.program, self.capture_dir, self.analyser, self.work = program, capture_dir, analyser, work
+        self.made = make_captures(reference_dir, capture_dir, work)
+        self.ref = os.path.join(reference_dir, "analyse_signal_2.txt")
+        self.ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
+        self.started = None
+
+    def captured(self, name):
+        return os.path.join(self.capture_dir, name)
+
+    @property
+    def driver(self):
+        if self.started is None:
+            self.started = browser(os.path.join(self.work, "profile"))
+        return self.started
+
+    def page(self, name, captures, status, results, expected, arguments=None):
+        return check_page(self.driver, self.program, name, captures, status, results, expected, self.work, arguments)
+
+    def quit(self):
+        if self.started is not None:
+            self.started.quit()
+
+
+cases = Cases(needs=NEEDS)
+# (name, captures, exit status, result, the expected report) of the pages
+# that need nothing more.
+SIMPLE = [
+    ("identical", lambda p: [p.ref], 0, "identical", lambda p: p.ref),
+    ("fma", lambda p: [p.captured("fma_analyse_signal_2.txt")], 1, "different", lambda p: p.ref),
+    ("x87", lambda p: [p.captured("x87_analyse_signal_3.txt")], 1, "different", lambda p: p.ref3),
+    ("cut short", lambda p: [p.made["cut short"]], 1, "different", lambda p: p.ref),
+    ("not a report", lambda p: [p.made["not a report"]], 2, "not a report", lambda p: None),
+]
+for title, captures, status, result, expected in SIMPLE:
+    cases.add(title, lambda p, title=title, captures=captures, status=status, result=result, expected=expected:
+              p.page(title, captures(p), status, [result], [expected(p)]))
+
+
+@cases
+def two_reports(p):
+    p.page("two reports", [p.made["two reports"]], 1, ["different"], [p.ref])
+    open_page(p.driver, os.path.join(p.work, "two_reports.html"), 1280, 800)
+    second = len(p.driver.find_elements(By.CSS_SELECTOR, "[data-report=report-2] .row.differs"))
+    assert second == 1, f"two reports: {second} marked lines in the second"
+
+
+@cases
+def hostile(p):
+    body, _ = p.page("hostile", [p.made["hostile & capture"]], 1, ["different"], [p.ref])
+    for shown in ("hostile & capture.txt", "<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
+        assert shown in body, f"hostile: {shown!r} not shown as text"
+    # Before the banner and after the TDH line, in the capture as read.
+    driver = p.driver
+    open_page(driver, os.path.join(p.work, "hostile.html"), 1280, 800)
+    fold = driver.find_element(By.CSS_SELECTOR, "details.capture")
+    fold.find_element(By.TAG_NAME, "summary").click()
+    capture = fold.find_element(By.CSS_SELECTOR, "pre.capture-bytes").text
+    hostile = "<script>alert(1)</script> &amp; \"double\" 'single' \\xFF\\xFE\\xC0\\xAF end"
+    for line in ("before " + hostile, "after " + hostile + "\\x1B[31m\\x0D"):
+        assert line in capture.splitlines(), f"hostile: {line!r} not shown in the capture"
+    check_loaded_nothing(driver, "file://" + os.path.join(p.work, "hostile.html"), "hostile, opened")
+
+
+@cases
+def samples_given(p):
+    """The report of other samples, given: compared with theirs, which --print wrote."""
     samples = os.path.join(SAMPLES_DIR, "clipped_sine.txt")
-    printed = subprocess.run([program, "--print", "--samples", samples], capture_output=True, timeout=60)
+    printed = subprocess.run([p.program, "--print", "--samples", samples], capture_output=True, timeout=60)
     assert printed.returncode == 0, printed.stderr
-    made["samples given"] = os.path.join(work, "clipped.txt")
-    with open(made["samples given"], "wb") as f:
+    p.made["samples given"] = os.path.join(p.work, "clipped.txt")
+    with open(p.made["samples given"], "wb") as f:
         f.write(printed.stdout)
-    driver = browser(os.path.join(work, "profile"))
+    p.page("samples given", [p.made["samples given"]], 0, ["identical"], [p.made["samples given"]],
+           ["--samples", samples, p.made["samples given"]])
+    facts = p.driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+    assert f"the samples in {samples}" in facts, facts
+
+
+@cases
+def nothing_to_compare_with(p):
+    """A report whose samples cannot be read: nothing to compare it with."""
+    p.page("nothing to compare with", [p.made["nothing to compare with"]], 1, ["different"], [None])
+    facts = p.driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+    assert "compared with\nnothing: " in facts, facts
+
+
+@cases
+def long(p):
+    """Of a capture larger than the bound, its first MiB."""
+    p.page("long", [p.made["long"]], 0, ["identical"], [p.ref])
+
+
+@cases
+def noise(p):
+    """Noise: the page a few times the capture's size, not thirty."""
+    p.page("noise", [p.made["noise"]], 0, ["identical"], [p.ref])
+    noise_page = os.path.getsize(os.path.join(p.work, "noise.html"))
+    noise_size = os.path.getsize(p.made["noise"])
+    assert noise_page < 4 * noise_size + 256 * 1024, f"noise: a page of {noise_page} bytes for {noise_size}"
+
+
+@cases
+def run(p):
+    """A live read of a command, which the page names and times."""
+    p.page("run", [analyser_output(p.ref, p.work)], 0, ["identical"], [p.ref], ["--run", p.analyser])
+    facts = p.driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+    assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
+
+
+@cases
+def two_captures(p):
+    """Several captures in one run: a section each."""
+    _, text = p.page("two captures", [p.ref, p.captured("fma_analyse_signal_2.txt")], 1,
+                     ["identical", "different"], [p.ref, p.ref])
+    counts = p.driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
+    assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
+
+
+@cases
+def to_standard_output(p):
+    check_to_stdout(p.program, p.captured("fma_analyse_signal_2.txt"), p.work)
+
+
+def run_one(places, function):
+    """A case in a temporary folder of its own, its browser ended after it;
+    a check that does not hold fails it."""
+    work = tempfile.mkdtemp(prefix="report_check_html.")
+    pages = None
     try:
-        pages = {name: check_page(driver, program, name, captures, status, [result], [expected], work)
-                 for name, captures, status, result, expected in cases}
-        # The report of other samples, given: compared with theirs, which --print wrote.
-        check_page(driver, program, "samples given", [made["samples given"]], 0, ["identical"],
-                   [made["samples given"]], work, ["--samples", samples, made["samples given"]])
-        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
-        assert f"the samples in {samples}" in facts, facts
-        # A report whose samples cannot be read: nothing to compare it with.
-        check_page(driver, program, "nothing to compare with", [made["nothing to compare with"]], 1,
-                   ["different"], [None], work)
-        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
-        assert "compared with\nnothing: " in facts, facts
-        # Of a capture larger than the bound, its first MiB.
-        check_page(driver, program, "long", [made["long"]], 0, ["identical"], [ref], work)
-        # Noise: the page a few times the capture's size, not thirty.
-        check_page(driver, program, "noise", [made["noise"]], 0, ["identical"], [ref], work)
-        noise_page = os.path.getsize(os.path.join(work, "noise.html"))
-        noise_size = os.path.getsize(made["noise"])
-        assert noise_page < 4 * noise_size + 256 * 1024, f"noise: a page of {noise_page} bytes for {noise_size}"
-        open_page(driver, os.path.join(work, "two_reports.html"), 1280, 800)
-        second = len(driver.find_elements(By.CSS_SELECTOR, "[data-report=report-2] .row.differs"))
-        assert second == 1, f"two reports: {second} marked lines in the second"
-        body, _ = pages["hostile"]
-        for shown in ("hostile & capture.txt", "<script>alert(1)</script>", "&amp;", "\"double\" 'single'", "\\xFF\\xFE\\xC0\\xAF end"):
-            assert shown in body, f"hostile: {shown!r} not shown as text"
-        # Before the banner and after the TDH line, in the capture as read.
-        open_page(driver, os.path.join(work, "hostile.html"), 1280, 800)
-        fold = driver.find_element(By.CSS_SELECTOR, "details.capture")
-        fold.find_element(By.TAG_NAME, "summary").click()
-        capture = fold.find_element(By.CSS_SELECTOR, "pre.capture-bytes").text
-        hostile = "<script>alert(1)</script> &amp; \"double\" 'single' \\xFF\\xFE\\xC0\\xAF end"
-        for line in ("before " + hostile, "after " + hostile + "\\x1B[31m\\x0D"):
-            assert line in capture.splitlines(), f"hostile: {line!r} not shown in the capture"
-        check_loaded_nothing(driver, "file://" + os.path.join(work, "hostile.html"), "hostile, opened")
-        # A live read of a command, which the page names and times.
-        check_page(driver, program, "run", [analyser_output(ref, work)], 0, ["identical"], [ref], work,
-                   ["--run", analyser])
-        facts = driver.find_element(By.CSS_SELECTOR, "dl.facts").text
-        assert re.search(r"the TDH line after [0-9.]+ (ms|s); the command was still running", facts), facts
-        # Several captures in one run: a section each.
-        _, text = check_page(driver, program, "two captures", [ref, captured("fma_analyse_signal_2.txt")], 1,
-                             ["identical", "different"], [ref, ref], work)
-        counts = driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
-        assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
+        pages = Pages(*places, work)
+        function(pages)
+    except AssertionError as error:
+        raise Failure(str(error) or "an assertion did not hold") from error
     finally:
-        driver.quit()
-    check_to_stdout(program, captured("fma_analyse_signal_2.txt"), work)
-    print(f"{len(cases) + 6} pages checked in {CHROMIUM}")
+        if pages is not None:
+            pages.quit()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def screenshot(png, program, capture, work):
@@ -481,15 +558,21 @@ def screenshot(png, program, capture, work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="report_check_html.")
-    try:
-        if sys.argv[1] == "--screenshot":
+    if sys.argv[1:2] == ["--screenshot"]:
+        work = tempfile.mkdtemp(prefix="report_check_html.")
+        try:
             screenshot(sys.argv[2], sys.argv[3], sys.argv[4], work)
-        else:
-            check_all(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 0
+    listing, chosen, rest = case_options(sys.argv[1:])
+    if listing:
+        return list_cases(cases)
+    if len(rest) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 1 if run_cases(cases, chosen, lambda function: run_one(rest, function)) else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

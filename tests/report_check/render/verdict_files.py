@@ -4,14 +4,14 @@ verdict validated against the committed schema by python3-jsonschema, each
 JUnit file against an XSD of the format as Jenkins reads it by xmllint
 --schema and read by python3-junitparser; both must agree with the text.
 
-Usage: verdict_files.py json|junit REPORT_CHECK REFERENCE_DIR CAPTURE_DIR
-                        SAMPLES_DIR ANALYSE_SIGNAL_2 SCHEMA XSD
+Usage: verdict_files.py json|junit [--list | --case NAME] REPORT_CHECK REFERENCE_DIR
+                        CAPTURE_DIR SAMPLES_DIR ANALYSE_SIGNAL_2 SCHEMA XSD
 
-The JSON form needs jsonschema, the JUnit form junitparser and xmllint.
-Debian installs its python3-* packages for its own interpreter
-(/usr/bin/python3); the build runs this script with the interpreter that has
-them, and where one is missing the script says so and exits with status 77
-(skipped).
+Each situation is a case of its own, the same in both forms. The JSON form
+needs jsonschema, the JUnit form junitparser and xmllint. Debian installs
+its python3-* packages for its own interpreter (/usr/bin/python3); the build
+runs this script with the interpreter that has them, and where one is
+missing the case says so and is skipped (status 77).
 """
 import os
 import re
@@ -21,10 +21,11 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import become_subreaper, end_children_left, require_gone, require_tools, Failure  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from harness import (Cases, Failure, become_subreaper, case_options, end_children_left, list_cases,  # noqa: E402
+                     require_gone, run_cases)
 
-# Each form's consumers; main() stops first, saying so, when one is missing.
+# Each form's consumers, which each of its cases needs.
 NEEDS = {"json": ["jsonschema"], "junit": ["junitparser", "xmllint"]}
 try:
     import jsonschema
@@ -111,98 +112,124 @@ def command_left(name, pid_file):
     return pid
 
 
-def main():
-    form, program, reference_dir, capture_dir, samples_dir, analyser, schema_path, xsd = sys.argv[1:9]
-    require_tools(*NEEDS[form])
-    windows = analyser.endswith(".exe")
-    STDERR_LINE_END[0] = "\r\n" if windows else "\n"
-    validator = None
-    if form == "json":
-        with open(schema_path) as f:
-            schema = json.load(f)
-        jsonschema.Draft202012Validator.check_schema(schema)
-        validator = jsonschema.Draft202012Validator(schema)
+# The situations of the table, in order: (name, arguments, exit status, the
+# failing JUnit tests, skipped tests, JSON result).
+TABLE = ["identical", "fused multiply-add build", "x87 build", "cut short", "live --run", "samples given",
+         "not a report", "nothing to compare with", "second report different", "one differing line",
+         "--run, the command ended by itself", "--run, standard error written",
+         "invalid UTF-8, markup and control bytes"]
 
-    work = tempfile.mkdtemp(prefix="report_check_verdict.")
-    become_subreaper()  # a process a --run command leaves becomes this one's child, which the check sees
-    ref2 = open(os.path.join(reference_dir, "analyse_signal_2.txt")).read()
-    ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
-    fma = os.path.join(capture_dir, "fma_analyse_signal_2.txt")
-    x87 = os.path.join(capture_dir, "x87_analyse_signal_2.txt")
 
-    def written(name, data):
-        path = os.path.join(work, name)
+class Situation:
+    """What every case reads: the places given on the command line, the
+    validator of the schema, a temporary folder of the case's own."""
+
+    def __init__(self, form, program, reference_dir, capture_dir, samples_dir, analyser, schema_path, xsd):
+        self.form, self.program, self.reference_dir, self.xsd = form, program, reference_dir, xsd
+        self.windows = analyser.endswith(".exe")
+        STDERR_LINE_END[0] = "\r\n" if self.windows else "\n"
+        self.validator = None
+        if form == "json":
+            with open(schema_path) as f:
+                schema = json.load(f)
+            jsonschema.Draft202012Validator.check_schema(schema)
+            self.validator = jsonschema.Draft202012Validator(schema)
+        self.work = tempfile.mkdtemp(prefix="report_check_verdict.")
+        self.ref2 = open(os.path.join(reference_dir, "analyse_signal_2.txt")).read()
+        self.ref3 = os.path.join(reference_dir, "analyse_signal_3.txt")
+        self.fma = os.path.join(capture_dir, "fma_analyse_signal_2.txt")
+        self.x87 = os.path.join(capture_dir, "x87_analyse_signal_2.txt")
+        self.analyser = analyser
+        self.samples = os.path.join(samples_dir, "clipped_sine.txt")
+        self.pid_file = os.path.join(self.work, "command.pid")
+
+    def written(self, name, data):
+        path = os.path.join(self.work, name)
         with open(path, "wb") as f:
             f.write(data if isinstance(data, bytes) else data.encode())
         return path
 
-    samples = os.path.join(samples_dir, "clipped_sine.txt")
-    printed = subprocess.run([program, "--print", "--samples", samples], capture_output=True, timeout=60)
-    check(printed.returncode == 0, "the report of the clipped sine, printed", printed.stderr.decode())
-    again = changed_line(ref2, 270, " indice 5\t result_r:-0.001205\t result_i:-13103.667970 ")
-    hostile = ref2.encode().split(b"\n")
-    hostile[269] = b" indice 5\t result_r:\xff\xfe<script>alert(1)</script>&amp;\x01\"' "
-    hostile = b"\n".join(hostile)
-    # Commands for --run that print the report: one ends by itself, one writes
-    # on standard error first and stays alive. Each writes its PID first. For
-    # report_check.exe they are cmd.exe's, which prints its line on standard
-    # error with CR LF, and whose PID is the one the verdict names; that the
-    # job object ends what they leave is windows_live.py's to check.
-    pid_file = os.path.join(work, "command.pid")
-    if windows:
-        ref2_path = "Z:" + os.path.join(reference_dir, "analyse_signal_2.txt").replace("/", "\\")
-        ends = ["cmd", "/c", f"type {ref2_path} & exit 3"]
-        writes_stderr = ["cmd", "/c", f"echo {STDERR_LINE}>&2& type {ref2_path} & ping -n 31 127.0.0.1 >nul"]
-    else:
-        ref2_path = shlex.quote(os.path.join(reference_dir, "analyse_signal_2.txt"))
-        ends = ["sh", "-c", f"echo $$ > {shlex.quote(pid_file)}; cat {ref2_path}; exit 3"]
-        writes_stderr = ["sh", "-c", f"echo $$ > {shlex.quote(pid_file)}; echo {shlex.quote(STDERR_LINE)} >&2; "
-                         f"cat {ref2_path}; exec sleep 30"]
-
-    # (name, arguments, exit status, the failing JUnit tests, skipped tests, JSON result)
-    cases = [
-        ("identical", [ref3], 0, [], 0, "identical"),
-        ("fused multiply-add build", [fma], 1, ["spectrum listing", "amplitude listing"], 0, "different"),
-        ("x87 build", [x87], 1, ["spectrum listing", "amplitude listing"], 0, "different"),
-        ("cut short", [written("cut.txt", ref2[:9000])], 1,
-         ["layout", "spectrum listing", "amplitude listing", "TDH line"], 0, "different"),
-        ("live --run", ["--run", "--", analyser], 0, [], 0, "identical"),
-        ("samples given", ["--samples", samples, written("clipped.txt", printed.stdout)], 0, [], 0, "identical"),
-        ("not a report", [written("notes.txt", "boot: ok\n")], 2, ["layout"], 6, "not a report"),
-        ("nothing to compare with", [written("unreadable_samples.txt", "Calcul FFT 128 points!\n\n\n\n"
-                                             " indice 0\t samples_r:x\t samples_i:0 \n")], 1, ["layout"], 6,
-         "different"),
-        ("second report different", [written("twice.txt", ref2 + again)], 1, ["report 2, from line 526"], 0,
-         "different"),
-        ("one differing line", [written("one_digit.txt", again)], 1, ["spectrum listing"], 0, "different"),
-        ("--run, the command ended by itself", ["--run", "--"] + ends, 1,
-         ["program still running after its report"], 0, "different"),
-        ("--run, standard error written", ["--run", "--"] + writes_stderr, 1, ["standard error"], 0,
-         "different"),
-        ("invalid UTF-8, markup and control bytes", [written("hostile.txt", hostile)], 1,
-         ["layout", "spectrum listing"], 0, "different"),
-    ]
-    for name, args, status, failing, skipped, result in cases:
-        json_path, xml_path = os.path.join(work, "verdict.json"), os.path.join(work, "verdict.xml")
-        run = subprocess.run([program, "--json", json_path, "--junit", xml_path] + args, capture_output=True,
-                             timeout=120)
-        text = run.stdout.decode("utf-8", "replace")
-        check(run.returncode == status, f"{name}: exit status {run.returncode}, want {status}",
-              run.stderr.decode("utf-8", "replace"))
-        pid = None
-        if args[2:3] == ["sh"]:
-            pid = command_left(name, pid_file)
-        elif args[2:3] == ["cmd"]:
-            named = re.search(r"^run: pid (\d+)", text, re.M)
-            pid = int(named.group(1)) if named else None
-        if form == "json":
-            check_json(name, json_path, validator, text, run.returncode, result, args)
+    def row(self, name):
+        """The table's row of the situation `name`."""
+        ref2, written = self.ref2, self.written
+        if name == "samples given":
+            printed = subprocess.run([self.program, "--print", "--samples", self.samples], capture_output=True,
+                                     timeout=60)
+            check(printed.returncode == 0, "the report of the clipped sine, printed", printed.stderr.decode())
+            return (["--samples", self.samples, written("clipped.txt", printed.stdout)], 0, [], 0, "identical")
+        again = changed_line(ref2, 270, " indice 5\t result_r:-0.001205\t result_i:-13103.667970 ")
+        hostile = ref2.encode().split(b"\n")
+        hostile[269] = b" indice 5\t result_r:\xff\xfe<script>alert(1)</script>&amp;\x01\"' "
+        hostile = b"\n".join(hostile)
+        # Commands for --run that print the report: one ends by itself, one writes
+        # on standard error first and stays alive. Each writes its PID first. For
+        # report_check.exe they are cmd.exe's, which prints its line on standard
+        # error with CR LF, and whose PID is the one the verdict names; that the
+        # job object ends what they leave is windows_live.py's to check.
+        pid_file = self.pid_file
+        if self.windows:
+            ref2_path = "Z:" + os.path.join(self.reference_dir, "analyse_signal_2.txt").replace("/", "\\")
+            ends = ["cmd", "/c", f"type {ref2_path} & exit 3"]
+            writes_stderr = ["cmd", "/c", f"echo {STDERR_LINE}>&2& type {ref2_path} & ping -n 31 127.0.0.1 >nul"]
         else:
-            check_junit(name, xml_path, xsd, text, args, failing, skipped, ref2, pid)
+            ref2_path = shlex.quote(os.path.join(self.reference_dir, "analyse_signal_2.txt"))
+            ends = ["sh", "-c", f"echo $$ > {shlex.quote(pid_file)}; cat {ref2_path}; exit 3"]
+            writes_stderr = ["sh", "-c", f"echo $$ > {shlex.quote(pid_file)}; echo {shlex.quote(STDERR_LINE)} >&2; "
+                             f"cat {ref2_path}; exec sleep 30"]
+        rows = {
+            "identical": lambda: ([self.ref3], 0, [], 0, "identical"),
+            "fused multiply-add build": lambda: ([self.fma], 1, ["spectrum listing", "amplitude listing"], 0,
+                                                 "different"),
+            "x87 build": lambda: ([self.x87], 1, ["spectrum listing", "amplitude listing"], 0, "different"),
+            "cut short": lambda: ([written("cut.txt", ref2[:9000])], 1,
+                                  ["layout", "spectrum listing", "amplitude listing", "TDH line"], 0, "different"),
+            "live --run": lambda: (["--run", "--", self.analyser], 0, [], 0, "identical"),
+            "not a report": lambda: ([written("notes.txt", "boot: ok\n")], 2, ["layout"], 6, "not a report"),
+            "nothing to compare with": lambda: ([written("unreadable_samples.txt", "Calcul FFT 128 points!\n\n\n\n"
+                                                         " indice 0\t samples_r:x\t samples_i:0 \n")], 1,
+                                                ["layout"], 6, "different"),
+            "second report different": lambda: ([written("twice.txt", ref2 + again)], 1, ["report 2, from line 526"],
+                                                0, "different"),
+            "one differing line": lambda: ([written("one_digit.txt", again)], 1, ["spectrum listing"], 0,
+                                           "different"),
+            "--run, the command ended by itself": lambda: (["--run", "--"] + ends, 1,
+                                                           ["program still running after its report"], 0,
+                                                           "different"),
+            "--run, standard error written": lambda: (["--run", "--"] + writes_stderr, 1, ["standard error"], 0,
+                                                      "different"),
+            "invalid UTF-8, markup and control bytes": lambda: ([written("hostile.txt", hostile)], 1,
+                                                                ["layout", "spectrum listing"], 0, "different"),
+        }
+        return rows[name]()
 
-    # Several captures: one JSON verdict each, in an array; one suite each.
-    several = [ref3, fma, written("empty.txt", "")]
-    json_path, xml_path = os.path.join(work, "all.json"), os.path.join(work, "all.xml")
+
+def check_situation(s, name):
+    """One situation of the table: its verdict files, read by the form's consumers."""
+    args, status, failing, skipped, result = s.row(name)
+    program, form, pid_file = s.program, s.form, s.pid_file
+    json_path, xml_path = os.path.join(s.work, "verdict.json"), os.path.join(s.work, "verdict.xml")
+    run = subprocess.run([program, "--json", json_path, "--junit", xml_path] + args, capture_output=True,
+                         timeout=120)
+    text = run.stdout.decode("utf-8", "replace")
+    check(run.returncode == status, f"{name}: exit status {run.returncode}, want {status}",
+          run.stderr.decode("utf-8", "replace"))
+    pid = None
+    if args[2:3] == ["sh"]:
+        pid = command_left(name, pid_file)
+    elif args[2:3] == ["cmd"]:
+        named = re.search(r"^run: pid (\d+)", text, re.M)
+        pid = int(named.group(1)) if named else None
+    if form == "json":
+        check_json(name, json_path, s.validator, text, run.returncode, result, args)
+    else:
+        check_junit(name, xml_path, s.xsd, text, args, failing, skipped, s.ref2, pid)
+
+
+def several_captures(sit):
+    """Several captures: one JSON verdict each, in an array; one suite each."""
+    program, form, validator, fma = sit.program, sit.form, sit.validator, sit.fma
+    several = [sit.ref3, fma, sit.written("empty.txt", "")]
+    json_path, xml_path = os.path.join(sit.work, "all.json"), os.path.join(sit.work, "all.xml")
     run = subprocess.run([program, "--json", json_path, "--junit", xml_path] + several, capture_output=True,
                          timeout=120)
     check(run.returncode == 2, f"several captures: the worst exit status, {run.returncode}")
@@ -227,16 +254,58 @@ def main():
         suites = list(junitparser.JUnitXml.fromfile(xml_path))
         check([s.name for s in suites] == several, "several captures: one suite each, in order",
               [s.name for s in suites])
-    check_starts_and_sources(form, program, written, ref2, ref3, validator if form == "json" else None)
-    run = subprocess.run([program, f"--{form}", os.path.join(work, "absent", "v"), ref3], capture_output=True,
-                         timeout=60)
+
+
+def unwritable(s):
+    run = subprocess.run([s.program, f"--{s.form}", os.path.join(s.work, "absent", "v"), s.ref3],
+                         capture_output=True, timeout=60)
     check(run.returncode == 2 and "cannot write" in run.stderr.decode(),
-          f"a --{form} file that cannot be written: exit status 2", run.stderr.decode())
-    shutil.rmtree(work)
-    return 1 if failures else 0
+          f"a --{s.form} file that cannot be written: exit status 2", run.stderr.decode())
 
 
-def check_starts_and_sources(form, program, written, ref2, ref3, validator):
+def form_cases(form):
+    cases = Cases(needs=NEEDS[form])
+    for name in TABLE:
+        cases.add(name, lambda s, name=name: check_situation(s, name))
+    cases.add("several captures", several_captures)
+    for which in ("starts", "tagged"):
+        cases.add(f"{which} file", lambda s, which=which: check_starts_and_sources(
+            s.form, s.program, s.written, s.ref2, s.ref3, s.validator if s.form == "json" else None, which))
+    cases.add("a file that cannot be written", unwritable)
+    return cases
+
+
+def run_one(places, function):
+    """A case on a Situation of its own; its failed checks, printed as they
+    were made, fail it."""
+    global failures
+    failures = 0
+    s = Situation(*places)
+    become_subreaper()  # a process a --run command leaves becomes this one's child, which the check sees
+    try:
+        function(s)
+    finally:
+        shutil.rmtree(s.work, ignore_errors=True)
+    if failures:
+        raise Failure(f"{failures} check(s) failed, above")
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in NEEDS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    form = sys.argv[1]
+    cases = form_cases(form)
+    listing, chosen, rest = case_options(sys.argv[2:])
+    if listing:
+        return list_cases(cases)
+    if len(rest) != 7:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 1 if run_cases(cases, chosen, lambda function: run_one([form] + rest, function)) else 0
+
+
+def check_starts_and_sources(form, program, written, ref2, ref3, validator, which):
     """Every start of the report in a capture, and each source of a log of
     two tagged boards, in the form: a reset loop whose third report differs,
     a report cut by the next start, a run of NUL bytes before it all."""
@@ -244,7 +313,7 @@ def check_starts_and_sources(form, program, written, ref2, ref3, validator):
     starts = written("starts.txt", "\0" * 5000 + ref2 + ref2[:9000] + ref2 + third + ref2)
     lines = [ref2.splitlines(keepends=True), open(ref3).read().splitlines(keepends=True)]
     tagged = written("tagged.txt", "".join(f"[ttyACM0] {a}[ttyACM1] {b}" for a, b in zip(*lines)))
-    for path in (starts, tagged):
+    for path in [{"starts": starts, "tagged": tagged}[which]]:
         out = os.path.join(os.path.dirname(path), f"form.{form}")
         run = subprocess.run([program, f"--{form}", out, path], capture_output=True, timeout=120)
         name = os.path.basename(path)

@@ -17,15 +17,15 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 import samples_file_cases  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ORACLE = os.path.join(HERE, "..", "float32_oracle.py")
-TABLE_TOOL = os.path.join(HERE, "..", "..", "tools", "samples_table.py")
-SAMPLES_DIR = os.path.join(HERE, "..", "samples")
-TABLES_SOURCE = os.path.join(HERE, "..", "..", "src", "Signaux.cpp")
+ORACLE = os.path.join(HERE, "..", "..", "float32_oracle.py")
+TABLE_TOOL = os.path.join(HERE, "..", "..", "..", "tools", "samples_table.py")
+SAMPLES_DIR = os.path.join(HERE, "..", "..", "samples")
+TABLES_SOURCE = os.path.join(HERE, "..", "..", "..", "src", "Signaux.cpp")
 
 # Set for a checker built on a C library whose printf writes NaN unsigned.
 UNSIGNED_NAN = os.environ.get("REPORT_CHECK_UNSIGNED_NAN") == "1"
@@ -144,7 +144,7 @@ def fma_build_gets_its_hint(program, sets, work):
     path, _ = sets["noisy_capture.csv"]
     # A real build with fused multiply-adds (captures/README.md) is told so,
     # whether its expected report comes from its listing or from the file.
-    fma = os.path.join(HERE, "captures", "fma_analyse_samples_noisy_capture.txt")
+    fma = os.path.join(HERE, "..", "captures", "fma_analyse_samples_noisy_capture.txt")
     for args in ([fma], ["--samples", path, fma]):
         status, out, _ = run([program] + args)
         check(status == 1 and "sample listing        identical" in out and "fused multiply-add" in out,

@@ -10,7 +10,7 @@ make(name, report, size) returns at most `size` bytes, and nearly that
 many (the checker keeps 4 MiB of a capture: a shape of 4 MiB must be read
 whole for every stage to see it); SHAPES names every shape with the
 status a correct checker gives it and a line its text must hold.
-tests/report_check/large_captures.py guards them, bench/checker_bench.py
+tests/report_check/program/large_captures.py guards them, bench/checker_bench.py
 times them.
 """
 import random

@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -25,7 +25,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
 from run_program import REPORT_LINES, Failure, StallWatch, end_process, read_report  # noqa: E402
 
 SPECTRUM_START = 264  # the line of spectrum index 0, counted from 0

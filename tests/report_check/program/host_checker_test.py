@@ -13,12 +13,12 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import harness  # noqa: E402
 
 LISTING, CHOSEN, PLACES = harness.case_options(sys.argv[1:])
 CMAKE, SOURCE = PLACES if len(PLACES) == 2 else ("cmake", "")
-SCRIPT = os.path.join(SOURCE, "tests", "report_check", "build_host_checker.cmake")
+SCRIPT = os.path.join(SOURCE, "tests", "report_check", "program", "build_host_checker.cmake")
 
 
 def run_script(binary_dir, given):

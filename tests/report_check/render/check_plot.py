@@ -21,7 +21,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
 
 
@@ -81,7 +81,7 @@ def cut_report_refused(script, reference, samples, work):
 
 def zero_bin_1_drawn(script, reference, samples, work):
     """The oracle's report of samples with no fundamental, drawn."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     from float32_oracle import report_lines  # noqa: E402
     from samples_table import read_samples  # noqa: E402
     lines = report_lines(read_samples(samples))

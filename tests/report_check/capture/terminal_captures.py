@@ -36,7 +36,7 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import (Cases, Failure, become_subreaper, case_name, case_options, end_children_left,  # noqa: E402
                      list_cases, run_cases)
 

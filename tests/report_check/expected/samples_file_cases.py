@@ -210,7 +210,7 @@ def write(directory):
     for CMake: samples_cases, and for each SLUG samples_case_SLUG_file,
     _column and _decimal."""
     os.makedirs(directory, exist_ok=True)
-    lines = ["# Written by tests/report_check/samples_file_cases.py: the accepted samples-file cases.\n",
+    lines = ["# Written by tests/report_check/expected/samples_file_cases.py: the accepted samples-file cases.\n",
              "set(samples_cases " + " ".join(slug(name) for name, _, _, _ in ACCEPTED) + ")\n"]
     for name, text, column, samples in ACCEPTED:
         base = os.path.join(directory, slug(name))
