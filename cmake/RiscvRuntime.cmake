@@ -8,7 +8,7 @@
 #                (cmake/NewlibNano.cmake); its printf converts %f exactly
 #   picolibc     Debian's picolibc-riscv64-unknown-elf, whose %f rounds
 #                twice: kept to show that pitfall by a measurement
-#                (tests/report_check/picolibc_riscv.cmake), not to ship
+#                (tests/report_check/emulated_run.cmake), not to ship
 # Checked before the C library is built for the board's core flags.
 include(${CMAKE_CURRENT_LIST_DIR}/BoardChecks.cmake)
 require_board_core_flags()
