@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -96,6 +97,56 @@ TEST(HintsFitTheEvidence, EachCauseGetsItsHintAndNoOther)
         {"four lines", with_line(three_lines, 525, "TDH : 0.194377"), {}},
         {"identical", two, {}},
         {"an empty line lost, not in a LAVA log", lost_empty_line, {}},
+    };
+    for (const CauseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(causes_of(c.capture), c.causes);
+    }
+}
+
+// The first `count` lines of the text.
+std::string first_lines(const std::string& text, int count)
+{
+    std::size_t end = 0;
+    for (int n = 0; n < count; n++) {
+        end = text.find('\n', end) + 1;
+    }
+    return text.substr(0, end);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// Two reports' lines taken by turns, as one console shows two boards' lines.
+std::string interleaved(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> first = lines_of(a);
+    const std::vector<std::string> second = lines_of(b);
+    std::string out;
+    for (std::size_t n = 0; n < first.size() && n < second.size(); n++) {
+        out += first[n] + second[n];
+    }
+    return out;
+}
+
+// Where several causes are found, the hints come in one order, the report's
+// shape before the arithmetic: the order the checker's table tries them in.
+TEST(HintsFitTheEvidence, SeveralCausesInOneOrder)
+{
+    const std::string fma = capture_file("fma_analyse_signal_2.txt");
+    const CauseCase cases[] = {
+        {"started twice, cut short, fused multiply-add", first_lines(fma, 100) + first_lines(fma, 450),
+         {"cut_short", "started_twice", "fused_or_extended"}},
+        {"two reports by turns, cut short", first_lines(interleaved(reference_file(2), fma), 900),
+         {"cut_short", "two_sources"}},
     };
     for (const CauseCase& c : cases) {
         SCOPED_TRACE(c.name);
