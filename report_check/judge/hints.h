@@ -9,12 +9,6 @@
 
 #include <vector>
 
-// A live read of a device: the places where pieces of the report are
-// missing, when what arrived is the report in order with pieces taken by
-// another reader; 0 otherwise. The search is the costliest measure of the
-// hints, so the judge takes it once and the hints read it from the verdict.
-int shared_device_gaps(const Verdict& verdict);
-
 // The hints that apply to a verdict whose comparison is done.
 std::vector<Hint> hints(const Verdict& verdict);
 

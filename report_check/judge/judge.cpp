@@ -2,6 +2,7 @@
 
 #include "expected/expected_report.h"
 #include "judge/hints.h"
+#include "judge/hints/transport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "judge/hints/transport.h"
 
-#include "judge/hints.h"
 #include "judge/hints/evidence.h"
 #include "judge/hints/rule.h"
 

@@ -18,4 +18,10 @@ extern const HintRule crlf_line_ends_hint;
 extern const HintRule few_lines_hint;
 extern const HintRule baud_rate_hint;
 
+// A live read of a device: the places where pieces of the report are
+// missing, when what arrived is the report in order with pieces taken by
+// another reader; 0 otherwise. The search is the costliest measure of the
+// hints, so the judge takes it once and the hints read it from the verdict.
+int shared_device_gaps(const Verdict& verdict);
+
 #endif
