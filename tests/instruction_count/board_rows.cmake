@@ -52,7 +52,7 @@ set_tests_properties(instructions.table_rows PROPERTIES TIMEOUT 300 FIXTURES_REQ
   LABELS instructions)
 
 # ... and its text, data, bss, stack and heap against its rows of the
-# footprint tables (docs/cortex-m.md, docs/riscv.md): written again with
+# footprint tables (docs/cortex-m.md, docs/clang.md, docs/riscv.md): written again with
 # tools/footprint_table.py fill. A build whose folder names no preset with a
 # row is skipped.
 add_test(NAME footprint.table_rows
