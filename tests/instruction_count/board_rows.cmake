@@ -38,6 +38,8 @@ file(GENERATE OUTPUT ${board_info} CONTENT "{
 }
 ")
 
+# The fixture that builds the counting plugin for the build machine, which a
+# cross build's own compiler cannot; instructions.table_rows loads it into QEMU.
 set(host_plugin_dir ${CMAKE_BINARY_DIR}/host-instruction-count)
 add_test(NAME instructions.host_plugin
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_plugin_dir}
