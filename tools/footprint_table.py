@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The footprint tables of docs/cortex-m.md and docs/riscv.md: text, data and
-bss of each board preset's image, and the stack and heap it uses at idle.
+"""The footprint tables of docs/cortex-m.md, docs/clang.md and docs/riscv.md:
+text, data and bss of each board preset's image, and the stack and heap it
+uses at idle.
 
 Usage:
   footprint_table.py fill [PRESET...]
@@ -29,7 +30,7 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DOCUMENTS = ("docs/cortex-m.md", "docs/riscv.md")
+DOCUMENTS = ("docs/cortex-m.md", "docs/clang.md", "docs/riscv.md")
 PROGRAMS = ("analyse_signal_2", "analyse_signal_3")
 
 # A preset's own row: | `preset` | text | data | bss | stack | heap | TDH line after |

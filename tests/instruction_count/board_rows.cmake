@@ -38,6 +38,8 @@ file(GENERATE OUTPUT ${board_info} CONTENT "{
 }
 ")
 
+# The fixture that builds the counting plugin for the build machine, which a
+# cross build's own compiler cannot; instructions.table_rows loads it into QEMU.
 set(host_plugin_dir ${CMAKE_BINARY_DIR}/host-instruction-count)
 add_test(NAME instructions.host_plugin
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${host_plugin_dir}
@@ -52,7 +54,7 @@ set_tests_properties(instructions.table_rows PROPERTIES TIMEOUT 300 FIXTURES_REQ
   LABELS instructions)
 
 # ... and its text, data, bss, stack and heap against its rows of the
-# footprint tables (docs/cortex-m.md, docs/riscv.md): written again with
+# footprint tables (docs/cortex-m.md, docs/clang.md, docs/riscv.md): written again with
 # tools/footprint_table.py fill. A build whose folder names no preset with a
 # row is skipped.
 add_test(NAME footprint.table_rows
