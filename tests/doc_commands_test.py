@@ -6,6 +6,7 @@ it ends everything a command started."""
 import contextlib
 import io
 import os
+import re
 import sys
 import tempfile
 import time
@@ -282,7 +283,8 @@ class TextChecks(unittest.TestCase):
                  "```\n[in a block](nowhere.md)\n```\n")
         self.assertEqual(self.problems("links", "# Top\n\n" + links), [])
         paths = ("`src/x.cpp` `./src/` `boards/<board>/board.cmake` `src/*.cpp` `boards/NAME/` `docs/{a,b}.md`\n"
-                 "`build/default/made` `README.md` `src/x.cpp:5` `src/x.cpp:5:3` `src/:2` `-DFILE=src/x.cpp`, src/x.cpp:2-5,\n"
+                 "`build/default/made` `README.md` `src/x.cpp:5` `src/x.cpp:5:3` `src/:2` `-DFILE=src/x.cpp`,\n"
+                 "src/x.cpp:2-5,\n"
                  "`tests/out.txt` `report_check` `judge/hints.cpp`\n"
                  "```sh\nprog --json tests/v.json > tests/out.txt   # not run: made up\n```\n"
                  "`tests/v.json`\n")
@@ -354,7 +356,7 @@ class Figures(unittest.TestCase):
         finds nothing."""
         for what, _, truth in dc.FIGURES:
             with self.subTest(what=what):
-                match = __import__("re").match(r"`signal_(?P<signal>2)`", "`signal_2`")
+                match = re.match(r"`signal_(?P<signal>2)`", "`signal_2`")
                 self.assertGreater(truth(dc.ROOT, match), 0)
 
 
