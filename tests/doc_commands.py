@@ -16,6 +16,42 @@ Usage:
       that the earlier steps made, built again only where a source changed),
       counting as run the commands that FILE records as run by the step
       that WHERE_RUN names, and running the others
+  doc_commands.py check [--build-default DIR]
+      only the checks of the documents' text below (with DIR, the --help
+      block too, against DIR/report_check); no command runs
+
+Before the commands, `run` checks what the documents' text says of the tree
+(and fails on any fault, even where gnuplot is missing and the commands
+are skipped):
+- links: every relative link, [text](path) or [text](path#anchor) (images
+  and [name]: path definitions too; not in code), names a file or folder of
+  the tree, relative to the document and inside the repository; an #anchor
+  into a .md file (the document itself for a bare #anchor) is one of its
+  headings' anchors by GitHub's rule (lowercase, spaces as '-', punctuation
+  but '-' and '_' dropped, a repeated heading's as -1, -2); an anchor into
+  any other file is a line, #L12 or #L12-L40, that the file has;
+- paths: a word of a code span (`...`, outside code blocks; split at
+  spaces and '=', './' dropped) is a path into the tree when it is one of
+  the top-level files (TOP_FILES, or any the tree has) or begins with a
+  top-level folder and '/' (TOP_FOLDERS, or any the tree has; build/ never,
+  it is generated); it must name a file or folder of the tree, with globs
+  (* ** ? [..] {a,b}), an elision (...), a <placeholder> or a word in
+  capitals (NAME, STAGE: where no such file exists) standing for any name.
+  What the documents' commands write (with '>', -o, --output, --json,
+  --junit, --html) need not exist. "The tree" is what git lists: tracked
+  files and new ones that .gitignore does not cover;
+- path:line: anywhere in a document, code blocks included, path:12 (also
+  path:12:5, path:12-40), the path as above and with an extension, names a
+  file of the tree with at least that many lines;
+- figures: each phrase of FIGURES that states a count of things in the tree
+  (board presets, hosted configurations, steps of CI, hints, the examples
+  in tests/samples/, ...) states the count that FIGURES' function reads from
+  the tree; a figure that no phrase matches is not checked.
+After the commands, with the host build (--fast: DIR; --all: the clone's
+build/default, which the commands built), docs/report_check.md's block
+between the lines `<!-- report_check --help...` and
+`<!-- end of report_check --help -->`, a ```text block, must be exactly
+what `report_check --help` prints; a difference fails with a short diff.
 
 A command is a line of a ```sh block (with its backslash-continued lines);
 lines that are only a comment are not commands. The commands run in a
@@ -67,8 +103,10 @@ adc.csv (the samples of signal_2, as CSV with a comment) and scope.csv (the
 same as a scope's export: a header, a column of times and one of values).
 """
 import argparse
+import difflib
 import glob
 import hashlib
+import json
 import os
 import re
 import select
@@ -80,7 +118,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
-from harness import require_tools  # noqa: E402
+from harness import SKIPPED, missing_tools  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import board_presets  # noqa: E402
 
 SHELL_LANGUAGES = {"sh", "bash", "shell"}
 # The reason runs to the end of the line, or to the parenthesis that opened
@@ -265,6 +305,415 @@ def check_installed(command):
         ["dpkg-query", "-W", "-f=${Status}", w], capture_output=True, text=True).stdout != "install ok installed"]
     if missing:
         raise Failure(f"{command.place}: not installed: {' '.join(missing)}")
+
+
+# --------------------------------------------------------------------------
+# What the documents' text says of the tree: checks that run no command
+
+def tree_entries(root):
+    """The files of the tree (tracked, or new and not ignored: what a
+    reader's clone has, or will once committed), and their folders, each
+    folder with a trailing '/'."""
+    listed = git("ls-files", "-z", "--cached", "--others", "--exclude-standard", cwd=root).split("\0")
+    deleted = set(git("ls-files", "-z", "--deleted", cwd=root).split("\0"))
+    files = {f for f in listed if f and f not in deleted}
+    folders = {"/".join(f.split("/")[:i]) + "/" for f in files for i in range(1, f.count("/") + 1)}
+    return files | folders
+
+
+def text_lines(root, document):
+    """(number, line, in_block) of each line of DOCUMENT; in_block is True
+    for a fenced block's lines and fences."""
+    found, fence = [], None
+    for number, line in enumerate(open(os.path.join(root, document), encoding="utf-8").read().split("\n"), 1):
+        opened = re.match(r"^\s*(```|~~~)", line)
+        if opened and fence is None:
+            fence = opened.group(1)
+            found.append((number, line, True))
+        elif opened and line.strip().startswith(fence):
+            fence = None
+            found.append((number, line, True))
+        else:
+            found.append((number, line, fence is not None))
+    return found
+
+
+def without_code_spans(line):
+    return re.sub(r"`[^`]*`", lambda m: " " * len(m.group(0)), line)
+
+
+def anchor_of(heading):
+    """GitHub's anchor of a heading's text: links and emphasis as their
+    text, lowercase, punctuation but '-' and '_' dropped, spaces as '-'."""
+    text = re.sub(r"!?\[([^\]]*)\]\([^)]*\)", r"\1", heading.strip())
+    text = re.sub(r"[^\w\- ]", "", text.lower())
+    return text.replace(" ", "-")
+
+
+def anchors(root, document):
+    """Every heading's anchor, a repeated one as GitHub numbers it (-1, -2)."""
+    found, seen = set(), {}
+    for _, line, in_block in text_lines(root, document):
+        heading = None if in_block else re.match(r"^#{1,6}\s+(.*?)\s*#*\s*$", line)
+        if heading:
+            anchor = anchor_of(heading.group(1))
+            found.add(anchor if anchor not in seen else f"{anchor}-{seen[anchor]}")
+            seen[anchor] = seen.get(anchor, 0) + 1
+    return found
+
+
+def line_count(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return data.count(b"\n") + (0 if data.endswith(b"\n") or not data else 1)
+
+
+# A link's target: [text](target "title"), ![alt](target), or a
+# reference's [name]: target.
+LINK = re.compile(r"!?\[[^\]]*\]\(\s*<?([^)\s>]*)>?(?:\s+\"[^\"]*\")?\s*\)")
+LINK_DEFINITION = re.compile(r"^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)")
+SCHEME = re.compile(r"^(?:[a-zA-Z][a-zA-Z0-9+.-]*:|//)")
+# GitHub's anchor of lines in a file other than Markdown: #L12 or #L12-L40.
+LINE_ANCHOR = re.compile(r"^L(\d+)(?:-L(\d+))?$")
+
+
+def link_problems(root, document, entries, target):
+    """What is wrong with one relative link of DOCUMENT, or None."""
+    path, _, anchor = target.partition("#")
+    path = path.split("?")[0]
+    if path:
+        resolved = os.path.normpath(os.path.join(os.path.dirname(document), path))
+        if resolved.startswith(".."):
+            return f"link to {target}: outside the repository"
+        if resolved not in entries and resolved + "/" not in entries:
+            return f"link to {target}: no {resolved} in the tree"
+    else:
+        resolved = document
+    if not anchor:
+        return None
+    if resolved.endswith(".md"):
+        if anchor not in anchors(root, resolved):
+            return f"link to {target}: {resolved} has no heading whose anchor is #{anchor}"
+        return None
+    lines = LINE_ANCHOR.match(anchor)
+    if not lines:
+        return f"link to {target}: #{anchor} is neither a heading of a Markdown file nor a line (#L12)"
+    last = int(lines.group(2) or lines.group(1))
+    if last > line_count(os.path.join(root, resolved)):
+        return f"link to {target}: {resolved} has {line_count(os.path.join(root, resolved))} lines, not {last}"
+    return None
+
+
+def check_links(root, document, entries):
+    found = []
+    for number, line, in_block in text_lines(root, document):
+        if in_block:
+            continue
+        prose = without_code_spans(line)
+        targets = LINK.findall(prose) + LINK_DEFINITION.findall(prose)
+        for target in targets:
+            if not target or SCHEME.match(target):
+                continue
+            problem = link_problems(root, document, entries, target)
+            if problem:
+                found.append(f"{document}:{number}: {problem}")
+    return found
+
+
+# A repository path, as the documents write one: its first folder one of
+# these, or the tree's own top-level folders (build/ is generated, never in
+# the tree), or it is one of these top-level files. Named here as well so
+# that a path into a folder or file that went away still counts as a path.
+TOP_FOLDERS = ("src", "report_check", "boards", "tools", "tests", "cmake", "bench", "docs", ".ci")
+TOP_FILES = ("CMakePresets.json", "CMakeLists.txt", "README.md", ".gitignore", ".clang-tidy")
+GENERATED = ("build",)
+# A line of a file: path:12 (or path:12:5, path:12-40), the path with a
+# name that has an extension.
+PATH_LINE = re.compile(r"(?<![\w./-])((?:\./)?(?:[\w.+-]+/)*[\w+-][\w.+-]*\.\w+):(\d+)(?:-(\d+))?")
+# Parts of a path that stand for any name: globs, an elision (...), a
+# <placeholder>, {a,b}, and a word in capitals such as NAME or STAGE.
+PLACEHOLDER = re.compile(r"\*\*|\*|\?|\.\.\.|<[^>/]*>|\{[^}/]*\}|\[[^\]/]*\]|\b[A-Z][A-Z0-9_]*[A-Z0-9]\b")
+
+
+def top_level(entries):
+    folders = set(TOP_FOLDERS) | {e.split("/")[0] for e in entries if "/" in e}
+    files = set(TOP_FILES) | {e for e in entries if "/" not in e}
+    return folders - set(GENERATED), files
+
+
+def is_tree_path(word, top):
+    folders, files = top
+    first = word.split("/")[0]
+    return word in files or ("/" in word and first in folders)
+
+
+def path_regex(word):
+    """A regex of the paths that WORD names, its placeholders as any name."""
+    out, at = "", 0
+    for m in PLACEHOLDER.finditer(word):
+        out += re.escape(word[at:m.start()])
+        part = m.group(0)
+        if part in ("**", "..."):
+            out += ".*"
+        elif part == "?":
+            out += "[^/]"
+        elif part.startswith("{"):
+            out += "(?:" + "|".join(re.escape(p) for p in part[1:-1].split(",")) + ")"
+        elif part.startswith("["):
+            out += part
+        else:
+            out += "[^/]*" if part == "*" else "[^/]+"
+        at = m.end()
+    return out + re.escape(word[at:])
+
+
+def path_exists(word, entries):
+    if word in entries or word.rstrip("/") in entries or word.rstrip("/") + "/" in entries:
+        return True
+    pattern = re.compile(path_regex(word.rstrip("/")) + ("/" if word.endswith("/") else "/?"))
+    return any(pattern.fullmatch(e) for e in entries)
+
+
+def span_words(line):
+    """The words of a line's code spans that may be paths: split at spaces
+    and '=', quotes, brackets and trailing punctuation off, './' dropped;
+    not a path:line (PATH_LINE checks those)."""
+    found = []
+    for span in re.findall(r"`([^`]+)`", line):
+        for word in re.split(r"[\s=]+", span):
+            word = re.sub(r"^\./", "", word.strip("\"'()[],;").rstrip(".:"))
+            if not PATH_LINE.match(word):
+                found.append(re.sub(r":\d[\d:-]*$", "", word))
+    return [w for w in found if w]
+
+
+def command_outputs(commands):
+    """What the documents' commands write: with '>' and as the file of an
+    option that names the output."""
+    found = written_files(commands)
+    for c in commands:
+        found.update(os.path.normpath(m) for m in re.findall(r"(?:^|\s)(?:-o|--output|--json|--junit|--html)[\s=]+"
+                                                              r"([^\s&;|<>-][^\s&;|<>]*)", c.text))
+    return found
+
+
+def check_paths(root, document, entries, outputs):
+    """The backticked paths into the tree that do not exist, and the
+    path:line references past their file's end."""
+    found, top = [], top_level(entries)
+    for number, line, in_block in text_lines(root, document):
+        if not in_block:
+            for word in span_words(line):
+                if is_tree_path(word, top) and os.path.normpath(word) not in outputs \
+                        and not path_exists(word, entries):
+                    found.append(f"{document}:{number}: `{word}`: no such path in the tree")
+        for m in PATH_LINE.finditer(line):
+            path, last = re.sub(r"^\./", "", m.group(1)), int(m.group(3) or m.group(2))
+            if not is_tree_path(path, top):
+                continue
+            if path not in entries:
+                found.append(f"{document}:{number}: {m.group(0)}: no {path} in the tree")
+            elif last > line_count(os.path.join(root, path)):
+                found.append(f"{document}:{number}: {m.group(0)}: {path} has "
+                             f"{line_count(os.path.join(root, path))} lines")
+    return found
+
+
+# --------------------------------------------------------------------------
+# Figures of the documents that count things of the tree
+
+NUMBER_WORDS = ("zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                "fifteen sixteen seventeen eighteen nineteen twenty").split()
+NUMBER = r"(?P<n>\d+|" + "|".join(NUMBER_WORDS) + r")"
+
+
+def number_of(text):
+    return int(text) if text.isdigit() else NUMBER_WORDS.index(text.lower())
+
+
+def board_preset_names(root, variable=None, value=None):
+    """The board presets of ROOT's CMakePresets.json (tools/board_presets.py's
+    rule), or those of them whose cache sets VARIABLE to VALUE."""
+    kinds = board_presets.load(os.path.join(root, "CMakePresets.json"))
+    configure = {p["name"]: p for p in kinds["configurePresets"]}
+    return [name for name, _ in board_presets.board_presets(kinds)
+            if variable is None or board_presets.cache_variable(configure, name, variable) == value]
+
+
+def board_folders(root, family):
+    """The board folders of a core family (BOARD_FAMILY of board.cmake;
+    cortex-m where it names none, as tools/board_presets.py reads it)."""
+    found = []
+    for path in glob.glob(os.path.join(root, "boards", "*", "board.cmake")):
+        named = re.search(r"^set\(BOARD_FAMILY\s+([\w-]+)\)", open(path).read(), re.M)
+        found += [path] if (named.group(1) if named else "cortex-m") == family else []
+    return found
+
+
+def workflows_of(root, presets_file):
+    with open(os.path.join(root, "cmake", "presets", presets_file)) as f:
+        return [p["name"] for p in json.load(f).get("workflowPresets", [])]
+
+
+def hint_rules(root):
+    """Every hint the checker tries: the rows of report_check/judge/hints.cpp's tables."""
+    return re.findall(r"^\s*&(\w+_hint),", open(os.path.join(root, "report_check", "judge", "hints.cpp")).read(), re.M)
+
+
+def hint_families(root):
+    return [p for p in glob.glob(os.path.join(root, "report_check", "judge", "hints", "*.cpp"))
+            if re.search(r"^const HintRule \w+_hint\b", open(p).read(), re.M)]
+
+
+def report_lines(root, signal):
+    return line_count(os.path.join(root, "tests", "reference", f"analyse_signal_{signal}.txt"))
+
+
+def one_report_length(root):
+    lengths = {report_lines(root, s) for s in (2, 3)}
+    return lengths.pop() if len(lengths) == 1 else -1
+
+
+def test_tables(root):
+    return re.findall(r"^extern const std::int16_t signal_\d+\[", open(os.path.join(root, "src", "Signaux.h")).read(),
+                      re.M)
+
+
+def sample_files(root):
+    return glob.glob(os.path.join(root, "tests", "samples", "*"))
+
+
+def bench_tests(root):
+    return re.findall(r"^add_test\(NAME bench\.", open(os.path.join(root, "bench", "CMakeLists.txt")).read(), re.M)
+
+
+# (what is counted, the phrase that states the figure (NUMBER is its
+# number; the text's spaces and line ends are one), the true figure from
+# the tree). A figure the phrase matches that is not the true one fails.
+FIGURES = (
+    ("board presets", r"\b{N}\s+board\s+presets\b", lambda root, m: len(board_preset_names(root))),
+    ("Clang board presets", r"\b{N}\s+Clang\s+(?:board\s+)?presets\b",
+     lambda root, m: len(board_preset_names(root, "ANALYSER_EXPECTED_COMPILER", "Clang"))),
+    ("semihosting presets", r"\b{N}\s+semihosting\s+(?:board\s+)?presets\b",
+     lambda root, m: len(board_preset_names(root, "ANALYSER_CONSOLE", "semihosting"))),
+    ("Cortex-M board folders", r"\b{N}\s+bare-metal\s+Cortex-M\s+boards\b",
+     lambda root, m: len(board_folders(root, "cortex-m"))),
+    ("RISC-V board folders", r"\b{N}\s+bare-metal\s+(?:32-bit\s+)?RISC-V\s+boards\b",
+     lambda root, m: len(board_folders(root, "riscv"))),
+    ("hosted configurations (cmake/presets/portability.json's workflows)",
+     r"\b{N}\s+(?:hosted\s+configurations|portability\s+(?:configurations|presets|workflows))\b",
+     lambda root, m: len(workflows_of(root, "portability.json"))),
+    ("steps of CI (the default workflow and each .ci/steps/*.sh)", r"\b{N}\s+(?:CI\s+steps|steps\s+of\s+CI)\b",
+     lambda root, m: 1 + len(glob.glob(os.path.join(root, ".ci", "steps", "*.sh")))),
+    ("scripts of .ci/steps/", r"\b{N}\s+(?:scripts|steps)\s+(?:in|of)\s+`?\.ci/steps/?`?",
+     lambda root, m: len(glob.glob(os.path.join(root, ".ci", "steps", "*.sh")))),
+    ("hints (report_check/judge/hints.cpp)",
+     r"\b{N}\s+(?:kinds\s+of\s+hints?|hints\s+(?:in\s+all|it\s+knows|the\s+checker\s+(?:gives|knows|tries)))\b",
+     lambda root, m: len(hint_rules(root))),
+    ("families of causes (report_check/judge/hints/)", r"\b{N}\s+families\s+of\s+(?:causes|hints)\b",
+     lambda root, m: len(hint_families(root))),
+    ("examples in tests/samples/", r"(?:`tests/samples/`\s+holds\s+{N}\b|\b{N}\s+sample\s+(?:files|sets)\b)",
+     lambda root, m: len(sample_files(root))),
+    ("test tables (src/Signaux.h)", r"\b(?:{N}\s+test\s+tables|one\s+of\s+the\s+{N}\s+tables)\b",
+     lambda root, m: len(test_tables(root))),
+    ("lines of a report (tests/reference/)", r"\b{N}-line\s+report\b", lambda root, m: one_report_length(root)),
+    ("lines of one signal's report", r"`signal_(?P<signal>[23])`'s\s+{N}\s+lines\b",
+     lambda root, m: report_lines(root, m.group("signal"))),
+    ("tests labelled bench (bench/CMakeLists.txt)", r"\b{N}\s+tests\s+labelled\s+`?bench\b",
+     lambda root, m: len(bench_tests(root))),
+)
+
+
+def check_figures(root, document, figures=FIGURES):
+    text = open(os.path.join(root, document), encoding="utf-8").read()
+    found = []
+    for what, phrase, truth in figures:
+        # {N} may stand twice in a phrase (alternatives): each its own group name.
+        pattern = phrase.replace("{N}", NUMBER, 1)
+        pattern = pattern.replace("{N}", NUMBER.replace("?P<n>", "?P<n2>"))
+        for m in re.finditer(pattern, text, re.I):
+            said = number_of(m.group("n") or m.groupdict().get("n2"))
+            true = truth(root, m)
+            if said != true:
+                line = text.count("\n", 0, m.start()) + 1
+                found.append(f"{document}:{line}: '{' '.join(m.group(0).split())}': the tree has {true} {what}")
+    return found
+
+
+# --------------------------------------------------------------------------
+# The checker's --help in its manual
+
+HELP_PAGE = os.path.join("docs", "report_check.md")
+HELP_OPEN = "<!-- report_check --help"
+HELP_CLOSE = "<!-- end of report_check --help -->"
+
+
+def manual_help(root):
+    """The text of the --help block of docs/report_check.md, and the line
+    where its text begins."""
+    path = os.path.join(root, HELP_PAGE)
+    if not os.path.exists(path):
+        raise Failure(f"{HELP_PAGE}: missing, and with it report_check --help's frame")
+    lines = open(path, encoding="utf-8").read().split("\n")
+    opens = [i for i, l in enumerate(lines) if l.startswith(HELP_OPEN)]
+    if len(opens) != 1:
+        raise Failure(f"{HELP_PAGE}: {len(opens)} lines begin with '{HELP_OPEN}', not one")
+    start = opens[0]
+    try:
+        close = lines.index(HELP_CLOSE, start)
+    except ValueError:
+        raise Failure(f"{HELP_PAGE}:{start + 1}: no '{HELP_CLOSE}' after the --help frame's start")
+    if close < start + 3 or lines[start + 1] != "```text" or lines[close - 1] != "```":
+        raise Failure(f"{HELP_PAGE}:{start + 1}: the --help frame holds no ```text block from its first to "
+                      "its last line")
+    return "\n".join(lines[start + 2:close - 1]) + "\n", start + 3
+
+
+def check_help(root, build_default):
+    """The manual's --help against the program's: a short diff where they differ."""
+    program = os.path.join(build_default, "report_check")
+    if not os.path.exists(program):
+        return [f"{program}: missing, so its --help cannot be compared with {HELP_PAGE}'s"]
+    try:
+        written, line = manual_help(root)
+    except Failure as e:
+        return [str(e)]
+    done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=20)
+    if done.returncode != 0:
+        return [f"{program} --help: exit status {done.returncode}"]
+    if written == done.stdout:
+        return []
+    diff = list(difflib.unified_diff(written.split("\n"), done.stdout.split("\n"), f"{HELP_PAGE} (from line {line})",
+                                     "report_check --help", n=1, lineterm=""))
+    shown = diff[:30] + ([f"... {len(diff) - 30} more lines of the diff"] if len(diff) > 30 else [])
+    return [f"{HELP_PAGE}:{line}: the --help block differs from the program's:\n      " + "\n      ".join(shown)]
+
+
+def check_help_printed(root, build_default):
+    found = check_help(root, build_default)
+    print(f"ok   {HELP_PAGE}'s --help block is report_check --help's text" if not found
+          else "FAIL " + "\nFAIL ".join(found), flush=True)
+    return found
+
+
+def check_text(root, build_default=None, commands=None):
+    """Every check of the documents' text; with BUILD_DEFAULT, the --help
+    block too. Prints what each found; returns the problems."""
+    entries = tree_entries(root)
+    commands = all_commands(root) if commands is None else commands
+    outputs = command_outputs(commands)
+    checks = (("links resolve to files and headings", lambda d: check_links(root, d, entries)),
+              ("paths and path:line references name the tree's files", lambda d: check_paths(root, d, entries,
+                                                                                         outputs)),
+              ("figures agree with the tree", lambda d: check_figures(root, d)))
+    problems = []
+    for what, check in checks:
+        found = [p for d in documents(root) for p in check(d)]
+        print(f"ok   {what}" if not found else "FAIL " + "\nFAIL ".join(found), flush=True)
+        problems += found
+    if build_default is not None:
+        problems += check_help_printed(root, build_default)
+    return problems
 
 
 # --------------------------------------------------------------------------
@@ -571,7 +1020,11 @@ def run_all(args):
     began = time.monotonic()
     try:
         check_package_lists(source, commands)
-        failures = run_each(selected, scratch, FAST_LIMIT if args.fast else SLOW_LIMIT, logs, records)
+        failures = ["text"] if check_text(source, None, commands) else []
+        failures += run_each(selected, scratch, FAST_LIMIT if args.fast else SLOW_LIMIT, logs, records)
+        # With --all, the commands built the build/default whose --help counts.
+        if check_help_printed(source, os.path.join(scratch, "build", "default")):
+            failures.append("help")
         if left_behind(scratch, stand_ins | written_files(selected), before):
             failures.append("files")
     finally:
@@ -600,12 +1053,13 @@ def list_commands(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("action", choices=("list", "run"))
+    parser.add_argument("action", choices=("list", "run", "check"))
     which = parser.add_mutually_exclusive_group()
     which.add_argument("--fast", action="store_true", help="only the commands that build nothing")
     which.add_argument("--all", action="store_true", help="every command that can run (slow)")
     parser.add_argument("--source", default=ROOT, help="the checkout (default: this one)")
-    parser.add_argument("--build-default", help="with --fast: the host build to use as build/default")
+    parser.add_argument("--build-default", help="with --fast: the host build to use as build/default; "
+                        "with check: the build whose report_check --help the manual must show")
     parser.add_argument("--scratch", help="where to clone (default: build/doc-commands[-fast] of the checkout)")
     parser.add_argument("--in-checkout", action="store_true",
                         help="with --all: run in the checkout itself, on the build trees there, not in a clone")
@@ -615,6 +1069,8 @@ def main():
     try:
         if args.action == "list":
             return list_commands(args)
+        if args.action == "check":
+            return 1 if check_text(os.path.abspath(args.source), args.build_default) else 0
         if not (args.fast or args.all):
             parser.error("run takes --fast or --all")
         if args.fast and not args.build_default:
@@ -623,8 +1079,14 @@ def main():
             parser.error("--in-checkout goes with --all, and without --scratch")
         if args.record and not args.in_checkout:
             parser.error("--record goes with --in-checkout, whose trees the recording steps built")
-        # The README draws the spectrum with tools/plot_spectrum.sh.
-        require_tools("gnuplot")
+        # The README draws the spectrum with tools/plot_spectrum.sh. Without
+        # it the text is still checked: a fault there is not skipped.
+        missing = missing_tools(["gnuplot"])
+        if missing:
+            if check_text(os.path.abspath(args.source), args.build_default if args.fast else None):
+                return 1
+            print(f"skipped: {missing}")
+            return SKIPPED
         return run_all(args)
     except Failure as e:
         print(f"doc_commands: {e}", file=sys.stderr)

@@ -6,6 +6,7 @@ it ends everything a command started."""
 import contextlib
 import io
 import os
+import re
 import sys
 import tempfile
 import time
@@ -249,5 +250,156 @@ class InCheckout(unittest.TestCase):
                 dc.in_checkout(tree, [])
 
 
+def git_tree(folder, files):
+    """A git work tree of FILES ({path: text}), untracked: what the checks
+    count as the tree."""
+    for name, text in files.items():
+        write(folder, name, text)
+    dc.git("init", "-q", cwd=folder)
+
+
+FIVE_LINES = "".join(f"line {n}\n" for n in range(1, 6))
+HEADINGS = "# B\n\n## A heading: with punctuation\n\n```sh\n# not a heading\n```\n\n## Twice\n\n## Twice\n"
+
+
+class TextChecks(unittest.TestCase):
+    """Links, paths and path:line references of a made-up tree: the
+    correct document passes, each fault is named at its line."""
+    TREE = {"src/x.cpp": FIVE_LINES, "docs/b.md": HEADINGS, "boards/m/board.cmake": "", "docs/p.png": ""}
+
+    def problems(self, check, text, document="docs/a.md"):
+        with tempfile.TemporaryDirectory() as root:
+            git_tree(root, dict(self.TREE, **{document: text}))
+            entries = dc.tree_entries(root)
+            if check == "links":
+                return dc.check_links(root, document, entries)
+            commands = dc.commands_of(root, document)
+            return dc.check_paths(root, document, entries, dc.command_outputs(commands))
+
+    def test_the_correct_document_passes(self):
+        links = ("[b](b.md) [h](b.md#a-heading-with-punctuation) [again](b.md#twice-1) [self](#top)\n"
+                 "![p](p.png) [code](../src/x.cpp#L5) [lines](../src/x.cpp#L2-L5) [dir](../src/)\n"
+                 "[web](https://example.com/gone.md) `[no](nowhere.md)`\n[ref]: b.md#twice\n"
+                 "```\n[in a block](nowhere.md)\n```\n")
+        self.assertEqual(self.problems("links", "# Top\n\n" + links), [])
+        paths = ("`src/x.cpp` `./src/` `boards/<board>/board.cmake` `src/*.cpp` `boards/NAME/` `docs/{a,b}.md`\n"
+                 "`build/default/made` `README.md` `src/x.cpp:5` `src/x.cpp:5:3` `src/:2` `-DFILE=src/x.cpp`,\n"
+                 "src/x.cpp:2-5,\n"
+                 "`tests/out.txt` `report_check` `judge/hints.cpp`\n"
+                 "```sh\nprog --json tests/v.json > tests/out.txt   # not run: made up\n```\n"
+                 "`tests/v.json`\n")
+        self.assertEqual(self.problems("paths", paths, "README.md"), [])
+
+    def test_each_fault_is_named(self):
+        for check, text, expected in (
+                ("links", "[b](moved.md)", "docs/a.md:2: link to moved.md: no docs/moved.md in the tree"),
+                ("links", "[h](b.md#no-such)", "docs/a.md:2: link to b.md#no-such: docs/b.md has no heading"),
+                ("links", "[h](b.md#not-a-heading)", "has no heading whose anchor is #not-a-heading"),
+                ("links", "[s](#gone)", "docs/a.md:2: link to #gone: docs/a.md has no heading"),
+                ("links", "[c](../src/x.cpp#L6)", "link to ../src/x.cpp#L6: src/x.cpp has 5 lines, not 6"),
+                ("links", "[c](../src/x.cpp#main)", "is neither a heading of a Markdown file nor a line"),
+                ("links", "[o](../../x.md)", "outside the repository"),
+                ("paths", "`src/y.cpp`", "docs/a.md:2: `src/y.cpp`: no such path in the tree"),
+                ("paths", "`boards/<board>/memory.ld`", "`boards/<board>/memory.ld`: no such path"),
+                ("paths", "`README.md`", "`README.md`: no such path"),
+                ("paths", "`src/x.cpp:6`", "docs/a.md:2: src/x.cpp:6: src/x.cpp has 5 lines"),
+                ("paths", "`src/x.cpp:6:2`", "docs/a.md:2: src/x.cpp:6: src/x.cpp has 5 lines"),
+                ("paths", "`src/gone/:3`", "`src/gone/`: no such path"),
+                ("paths", "as src/x.cpp:3-9 shows", "src/x.cpp:3-9: src/x.cpp has 5 lines"),
+                ("paths", "```text\nsrc/x.cpp:7:3: warning\n```", "docs/a.md:3: src/x.cpp:7: src/x.cpp has 5 lines"),
+                ("paths", "`tests/gone.py:1`", "tests/gone.py:1: no tests/gone.py in the tree")):
+            with self.subTest(text=text):
+                found = self.problems(check, "# Top\n" + text + "\n")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(expected, found[0])
+
+    def test_anchors_by_githubs_rule(self):
+        for heading, anchor in (("The console through the debugger: semihosting",
+                                 "the-console-through-the-debugger-semihosting"),
+                                ("`report_check` --help", "report_check---help"),
+                                ("2. What the board support does: four things",
+                                 "2-what-the-board-support-does-four-things"),
+                                ("Checking [a port](x.md) on Windows", "checking-a-port-on-windows")):
+            with self.subTest(heading=heading):
+                self.assertEqual(dc.anchor_of(heading), anchor)
+
+
+BOARD_PRESETS = """{"version": 6, "configurePresets": [
+  {"name": "base", "hidden": true, "cacheVariables": {"ANALYSER_BOARD": "m"}},
+  {"name": "one", "inherits": "base"}, {"name": "two", "inherits": "base"}, {"name": "host"}]}
+"""
+
+
+class Figures(unittest.TestCase):
+    """A count of board presets in a made-up tree with two: the right figure,
+    in digits or words, across a line end, passes; one off fails at its line."""
+
+    def problems(self, text):
+        with tempfile.TemporaryDirectory() as root:
+            git_tree(root, {"CMakePresets.json": BOARD_PRESETS, "README.md": text})
+            return dc.check_figures(root, "README.md")
+
+    def test_the_right_figure_passes(self):
+        for text in ("The two board presets.", "All 2 board\npresets.", "Two Board Presets"):
+            with self.subTest(text=text):
+                self.assertEqual(self.problems(text), [])
+
+    def test_a_figure_off_by_one_fails(self):
+        for text, line in (("# X\nthe three board presets", 2), ("# X\n\nall 1\nboard presets", 3)):
+            with self.subTest(text=text):
+                found = self.problems(text)
+                self.assertEqual(len(found), 1, found)
+                self.assertRegex(found[0], rf"^README.md:{line}: '.*board presets': the tree has 2 board presets$")
+
+    def test_every_figure_reads_this_tree(self):
+        """Each truth of the table reads this project's tree: none fails or
+        finds nothing."""
+        for what, _, truth in dc.FIGURES:
+            with self.subTest(what=what):
+                match = re.match(r"`signal_(?P<signal>2)`", "`signal_2`")
+                self.assertGreater(truth(dc.ROOT, match), 0)
+
+
+HELP = "usage: prog [OPTION...]\n  --timeout SECONDS  a time limit\n  --baud RATE  a speed\n"
+
+
+class Help(unittest.TestCase):
+    """docs/report_check.md's --help block against a stand-in report_check."""
+
+    def problems(self, page):
+        with tempfile.TemporaryDirectory() as root:
+            program = os.path.join(root, "build", "report_check")
+            write(root, "build/report_check", f"#!/bin/sh\nprintf '%s' '{HELP}'\n")
+            os.chmod(program, 0o755)
+            if page is not None:
+                write(root, "docs/report_check.md", page)
+            return dc.check_help(root, os.path.dirname(program))
+
+    @staticmethod
+    def page(text, opening=dc.HELP_OPEN + ": the program's own text -->", closing=dc.HELP_CLOSE):
+        return f"# report_check\n\n{opening}\n```text\n{text}```\n{closing}\n\nMore.\n"
+
+    def test_the_programs_text_passes(self):
+        self.assertEqual(self.problems(Help.page(HELP)), [])
+
+    def test_each_fault_fails(self):
+        for page, expected in (
+                (Help.page(HELP.replace("--timeout", "--time-limit")),
+                 "docs/report_check.md:5: the --help block differs from the program's:"),
+                (Help.page(HELP + "  --gone  an option the program dropped\n"), "-  --gone"),
+                (Help.page(HELP.replace("  --baud RATE  a speed\n", "")), "+  --baud RATE  a speed"),
+                (Help.page(HELP, opening="<!-- the help -->"), "0 lines begin with '<!-- report_check --help'"),
+                (Help.page(HELP, closing=""), "no '<!-- end of report_check --help -->'"),
+                (Help.page(HELP).replace("```text", "```"), "holds no ```text block"),
+                (None, "docs/report_check.md: missing")):
+            with self.subTest(expected=expected):
+                found = self.problems(page)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(expected, found[0])
+        with tempfile.TemporaryDirectory() as root:
+            self.assertIn("missing, so its --help cannot be compared", dc.check_help(root, root)[0])
+
+
 if __name__ == "__main__":
-    sys.exit(harness.main(harness.unittest_cases(Finding, Running, Recorded, InCheckout), sys.argv[1:]))
+    sys.exit(harness.main(harness.unittest_cases(Finding, Running, Recorded, InCheckout, TextChecks,
+                                                     Figures, Help), sys.argv[1:]))
