@@ -46,7 +46,10 @@ are skipped):
 - figures: each phrase of FIGURES that states a count of things in the tree
   (board presets, hosted configurations, steps of CI, hints, the examples
   in tests/samples/, ...) states the count that FIGURES' function reads from
-  the tree; a figure that no phrase matches is not checked.
+  the tree; a figure that no phrase matches is not checked;
+- causes: the table under docs/report_check.md's "## The hints" lists, in
+  its first column, each cause the checker gives (the rows of
+  report_check/judge/hints.cpp's tables), once, in the order it tries them.
 After the commands, with the host build (--fast: DIR; --all: the clone's
 build/default, which the commands built), docs/report_check.md's block
 between the lines `<!-- report_check --help...` and
@@ -624,6 +627,50 @@ FIGURES = (
 )
 
 
+def hint_causes(root):
+    """The causes the checker names, in the order it tries them: the rows of
+    report_check/judge/hints.cpp's tables, each row's cause read from the
+    family's file that defines it."""
+    causes = {}
+    for path in glob.glob(os.path.join(root, "report_check", "judge", "hints", "*.cpp")):
+        for m in re.finditer(r'^const HintRule (\w+_hint) = \{\s*"(\w+)"', open(path).read(), re.M):
+            causes[m.group(1)] = m.group(2)
+    return [causes.get(rule, rule) for rule in hint_rules(root)]
+
+
+CAUSES_PAGE = os.path.join("docs", "report_check.md")
+CAUSES_HEADING = "## The hints"
+
+
+def check_causes(root):
+    """The manual's table of causes lists each cause the checker gives, once,
+    in the order it tries them."""
+    path = os.path.join(root, CAUSES_PAGE)
+    if not os.path.exists(path):
+        return [f"{CAUSES_PAGE}: missing, and with it the table of the hints' causes"]
+    lines = open(path, encoding="utf-8").read().split("\n")
+    starts = [i for i, line in enumerate(lines) if line.startswith(CAUSES_HEADING)]
+    if not starts:
+        return [f"{CAUSES_PAGE}: no section '{CAUSES_HEADING}...', where the hints' causes are listed"]
+    listed = []
+    for line in lines[starts[0] + 1:]:
+        if line.startswith("## "):
+            break
+        m = re.match(r"^\| `(\w+)`", line)
+        if m:
+            listed.append(m.group(1))
+    given = hint_causes(root)
+    if listed == given:
+        return []
+    where = f"{CAUSES_PAGE}:{starts[0] + 1}"
+    missing = [c for c in given if c not in listed]
+    unknown = [c for c in listed if c not in given]
+    if missing or unknown:
+        return [f"{where}: the table of causes lacks {missing or 'none'}, and lists {unknown or 'none'} that the "
+                "checker does not give"]
+    return [f"{where}: the table lists the causes in another order than the checker tries them: {given}"]
+
+
 def check_figures(root, document, figures=FIGURES):
     text = open(os.path.join(root, document), encoding="utf-8").read()
     found = []
@@ -711,6 +758,10 @@ def check_text(root, build_default=None, commands=None):
         found = [p for d in documents(root) for p in check(d)]
         print(f"ok   {what}" if not found else "FAIL " + "\nFAIL ".join(found), flush=True)
         problems += found
+    found = check_causes(root)
+    print(f"ok   {CAUSES_PAGE}'s table of causes is the checker's, in its order" if not found
+          else "FAIL " + "\nFAIL ".join(found), flush=True)
+    problems += found
     if build_default is not None:
         problems += check_help_printed(root, build_default)
     return problems

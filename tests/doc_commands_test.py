@@ -363,6 +363,43 @@ class Figures(unittest.TestCase):
 HELP = "usage: prog [OPTION...]\n  --timeout SECONDS  a time limit\n  --baud RATE  a speed\n"
 
 
+HINTS_TABLE = "const HintRule* const hint_rules[] = {\n    &late_hint,\n    &early_hint,\n};\n"
+HINTS_FAMILY = ('const HintRule early_hint = {\n    "early", Explains::nothing, detects, "text", nullptr};\n'
+                'const HintRule late_hint = {"late", Explains::nothing, detects, "text", nullptr};\n')
+
+
+class Causes(unittest.TestCase):
+    """The manual's table of causes against a made-up checker's two rows,
+    tried late first: the table in that order passes; a cause missing, one
+    the checker does not give, or the two in the order of their files fail."""
+
+    def problems(self, rows):
+        page = "# report_check\n\n## The hints: what each cause means\n\n| Cause | What |\n|---|---|\n"
+        page += "".join(f"| `{cause}` (fact) | it means |\n" for cause in rows) + "\n## Next\n\n| `after` | x |\n"
+        with tempfile.TemporaryDirectory() as root:
+            git_tree(root, {"report_check/judge/hints.cpp": HINTS_TABLE,
+                            "report_check/judge/hints/family.cpp": HINTS_FAMILY, "docs/report_check.md": page})
+            return dc.check_causes(root)
+
+    def test_the_checkers_causes_in_its_order_pass(self):
+        self.assertEqual(self.problems(["late", "early"]), [])
+
+    def test_each_fault_fails(self):
+        for rows, expected in ((["late"], "lacks ['early'], and lists none"),
+                               (["late", "early", "gone"], "lacks none, and lists ['gone']"),
+                               (["early", "late"], "in another order than the checker tries them")):
+            with self.subTest(rows=rows):
+                found = self.problems(rows)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("docs/report_check.md:3: ", found[0])
+                self.assertIn(expected, found[0])
+
+    def test_this_trees_causes_are_read(self):
+        causes = dc.hint_causes(dc.ROOT)
+        self.assertIn("cut_short", causes)
+        self.assertFalse([c for c in causes if c.endswith("_hint")], causes)
+
+
 class Help(unittest.TestCase):
     """docs/report_check.md's --help block against a stand-in report_check."""
 
@@ -402,4 +439,4 @@ class Help(unittest.TestCase):
 
 if __name__ == "__main__":
     sys.exit(harness.main(harness.unittest_cases(Finding, Running, Recorded, InCheckout, TextChecks,
-                                                     Figures, Help), sys.argv[1:]))
+                                                     Figures, Causes, Help), sys.argv[1:]))
