@@ -66,7 +66,7 @@ launcher's, cmake/wine-run.py, imported.
 import argparse
 import array
 import fcntl
-import importlib.util
+import importlib.machinery
 import math
 import os
 import re
@@ -77,6 +77,7 @@ import sys
 import tempfile
 import termios
 import time
+import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import Failure, case_options, end_process  # noqa: E402
@@ -86,9 +87,10 @@ def wine_launcher():
     """cmake/wine-run.py as a module: the one place where a start that Wine
     failed is told and tried again."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "wine-run.py")
-    spec = importlib.util.spec_from_file_location("wine_run", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # Loaded by its path: the hyphen in its name keeps it out of `import`.
+    loader = importlib.machinery.SourceFileLoader("wine_run", path)
+    module = types.ModuleType(loader.name)
+    loader.exec_module(module)
     return module
 
 
