@@ -37,11 +37,10 @@ struct OptionRule {
     std::size_t capture_bytes_shown = 0;  // of the capture's bytes, how many that form shows
 };
 
-// Every option, in the order --help lists them. --help itself and --run,
-// which takes the rest of the command line, are read before this table.
-const std::vector<OptionRule>& option_rules()
+// How a live read, or the command of --run, is read.
+std::vector<OptionRule> live_rules()
 {
-    static const std::vector<OptionRule> rules = {
+    return {
         {"--run", "COMMAND",
          "start COMMAND (an analyser, a cross build under qemu-aarch64, a\n"
          "board image under qemu-system-arm), read its standard output live, then\n"
@@ -91,6 +90,13 @@ const std::vector<OptionRule>& option_rules()
              o.live.allowed_stderr.emplace_back(value);
              return true;
          }},
+    };
+}
+
+// What the capture is compared with.
+std::vector<OptionRule> expected_rules()
+{
+    return {
         {"--reference", "FILE", "compare with the report in FILE instead of the computed one", nullptr,
          [](Options& o, const char* value) {
              o.reference_path = value;
@@ -125,6 +131,13 @@ const std::vector<OptionRule>& option_rules()
              o.choice.table = table_by_name(value);
              return o.choice.table != 0;
          }},
+    };
+}
+
+// The verdict in other forms, each written to a file.
+std::vector<OptionRule> form_rules()
+{
+    return {
         {"--json", "FILE",
          "also write the verdict to FILE as JSON (- for standard output, the text\n"
          "then going to standard error): one object, \"format\": \"report_check\n"
@@ -147,15 +160,27 @@ const std::vector<OptionRule>& option_rules()
          "bytes that are no text in spans with their length);\n"
          "it needs no other file and loads nothing",
          nullptr, nullptr, write_html, html_capture_bytes},
-        {"--print", nullptr,
-         "with --samples or --table: write the expected report (525 lines) to\n"
-         "standard output instead of checking a capture",
-         nullptr,
-         [](Options& o, const char*) {
-             o.print_expected = true;
-             return true;
-         }},
     };
+}
+
+// Every option, in the order --help lists them. --help itself and --run,
+// which takes the rest of the command line, are read before this table.
+const std::vector<OptionRule>& option_rules()
+{
+    static const std::vector<OptionRule> rules = [] {
+        std::vector<OptionRule> all = live_rules();
+        for (std::vector<OptionRule> group : {expected_rules(), form_rules()}) {
+            all.insert(all.end(), group.begin(), group.end());
+        }
+        all.push_back({"--print", nullptr,
+                       "with --samples or --table: write the expected report (525 lines) to\n"
+                       "standard output instead of checking a capture",
+                       nullptr, [](Options& o, const char*) {
+                           o.print_expected = true;
+                           return true;
+                       }});
+        return all;
+    }();
     return rules;
 }
 
