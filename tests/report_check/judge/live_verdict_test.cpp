@@ -35,11 +35,14 @@ struct VerdictCase {
     std::vector<std::string> absent;
 };
 
-TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
+// Reads that end each way a live read can: a command's report, a device's,
+// silence, noise, a crash, a device closed, a command writing to standard
+// error.
+std::vector<VerdictCase> live_reads()
 {
     const std::string whole = reference_lines(-1);
     const std::string half = reference_lines(270);
-    const VerdictCase cases[] = {
+    return {
         {"report in well under a second, from a command",
          whole,
          [](LiveRead& live) {
@@ -119,22 +122,32 @@ TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
           "result: different\n"},
          {}},
     };
-    for (const VerdictCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ReadResult read = read_report(c.capture.data(), c.capture.size());
-        read.live.live = true;
-        c.saw(read.live);
-        std::FILE* out = temporary_file();
-        std::FILE* err = temporary_file();
-        const int status = write_text(judge("capture", reading_of(read), nullptr), out, err);
-        const std::string both = slurp(out) + slurp(err);
-        EXPECT_EQ(status, c.status) << both;
-        for (const std::string& text : c.present) {
-            EXPECT_NE(both.find(text), std::string::npos) << "missing: " << text << "\n" << both;
-        }
-        for (const std::string& text : c.absent) {
-            EXPECT_EQ(both.find(text), std::string::npos) << "unexpected: " << text << "\n" << both;
-        }
+}
+
+// The read's report judged with what it saw, and its verdict's text.
+void expect_verdict(const VerdictCase& c)
+{
+    SCOPED_TRACE(c.name);
+    ReadResult read = read_report(c.capture.data(), c.capture.size());
+    read.live.live = true;
+    c.saw(read.live);
+    std::FILE* out = temporary_file();
+    std::FILE* err = temporary_file();
+    const int status = write_text(judge("capture", reading_of(read), nullptr), out, err);
+    const std::string both = slurp(out) + slurp(err);
+    EXPECT_EQ(status, c.status) << both;
+    for (const std::string& text : c.present) {
+        EXPECT_NE(both.find(text), std::string::npos) << "missing: " << text << "\n" << both;
+    }
+    for (const std::string& text : c.absent) {
+        EXPECT_EQ(both.find(text), std::string::npos) << "unexpected: " << text << "\n" << both;
+    }
+}
+
+TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
+{
+    for (const VerdictCase& c : live_reads()) {
+        expect_verdict(c);
     }
 }
 
