@@ -17,8 +17,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static std::FILE* sink = std::fopen("/dev/null", "w");
-    const ReadResult capture = read_report(reinterpret_cast<const char*>(data), size);
-    const std::vector<Verdict> verdicts = {judge("fuzz", reading_of(capture), nullptr), judge("fuzz", reading_of(capture), &computed_report(2))};
+    const Reading capture = reading_of(read_report(reinterpret_cast<const char*>(data), size));
+    const std::vector<Verdict> verdicts = {judge("fuzz", capture, nullptr), judge("fuzz", capture, &computed_report(2))};
     for (const Verdict& verdict : verdicts) {
         write_text(verdict, sink, sink);
     }
