@@ -4,7 +4,6 @@
 #include "judge/hints.h"
 #include "judge/hints/transport.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
