@@ -1,8 +1,8 @@
 #include "render/text.h"
 
+#include "capture/excerpt.h"
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
-#include "capture/excerpt.h"
 
 #include <algorithm>
 #include <cstdarg>
