@@ -7,9 +7,13 @@ forms stay in proportion too: the HTML page of bytes that are not text, and
 the memory of many captures checked in one run.
 
 The time limit: on the machine these were measured on, every shape takes at
-most 0.15 s at 4 MiB with its work linear in the bytes (0.03 s for most); a
-checker whose work grows as the square of a run of lines takes 4 to 13 s on
-the same shapes. LIMIT lies between, at ten to a hundred times the linear cost.
+most 0.15 s at 4 MiB with its work linear in the bytes (0.03 s for most; 0.2 s
+in a build without optimisation); a checker whose work grows as the square of
+a run of lines takes 4 to 13 s on the same shapes. LIMIT lies between, at ten
+to a hundred times the linear cost. It bounds the processor time the checker
+used, not the time on the clock: CI runs these beside a dozen builds, and a
+linear 0.2 s check has been seen to wait over 2.5 s there for its turn. The
+clock still ends a check that hangs, at WALL_FACTOR times the limit.
 
 Usage: large_captures.py [--list] [--case NAME]... REPORT_CHECK REFERENCE_DIR
 """
@@ -19,7 +23,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -33,6 +36,7 @@ LIMIT = 2.5  # seconds for one check of SIZE bytes
 # stops a quadratic join, which takes 4 to 13 s even in a plain build.
 if "ASAN_OPTIONS" in os.environ:
     LIMIT *= 4
+WALL_FACTOR = 8
 
 # The page of a capture: at most this many bytes for each of its bytes, and
 # the page's own text (the style, the spectrum, the verdict) beside them.
@@ -49,32 +53,34 @@ COPIES_MEMORY_ALLOWANCE_KB = 32 * 1024
 # Started from a fresh interpreter, not forked from this one: a child's peak
 # memory counts the pages of the process it was forked from, and this one
 # holds the shapes it made.
-# It times the child itself: this process polls for its end, and would round.
-SPAWN = """import os, sys, time
-start = time.monotonic()
+# The child's own usage is the checker's alone, without this interpreter's.
+SPAWN = """import os, sys
 pid = os.posix_spawnp(sys.argv[2], sys.argv[2:], os.environ)
 _, status, usage = os.wait4(pid, 0)
 with open(sys.argv[1], "w") as f:
-    f.write(f"{usage.ru_maxrss} {time.monotonic() - start}")
+    f.write(f"{usage.ru_maxrss} {usage.ru_utime + usage.ru_stime}")
 sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
 def run_checker(args, limit, env=None):
-    """(exit status, stdout and stderr as text, seconds, peak RSS in KiB) of
-    the checker, ended with its group (by the group's ID) and failed if it
-    takes over `limit` s."""
+    """(exit status, stdout and stderr as text, processor seconds, peak RSS in
+    KiB) of the checker, failed if it uses over `limit` s of processor time,
+    and ended with its group (by the group's ID) if it is still running after
+    WALL_FACTOR times that on the clock."""
+    name = os.path.basename(args[-1])
     with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
-        start = time.monotonic()
         proc = subprocess.Popen([sys.executable, "-S", "-c", SPAWN, peak.name] + args, stdout=out,
                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True, env=env)
         try:
-            status = proc.wait(timeout=limit)
+            status = proc.wait(timeout=limit * WALL_FACTOR)
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
-            raise Failure(f"{os.path.basename(args[-1])}: still being checked after {limit} s")
+            raise Failure(f"{name}: still being checked after {limit * WALL_FACTOR} s")
         rss, seconds = peak.read().split()
+        if float(seconds) > limit:
+            raise Failure(f"{name}: checked in {float(seconds):.2f} s of processor time, over {limit} s")
         out.seek(0)
         return status, out.read().decode("utf-8", "replace"), float(seconds), int(rss)
 
