@@ -45,6 +45,76 @@ std::string table_name(int table)
     return table == given_samples ? "given samples" : "signal_" + std::to_string(table);
 }
 
+const char* encoding_id(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::utf8_bom: return "utf-8 bom";
+    case TextEncoding::utf16le_bom: return "utf-16le bom";
+    case TextEncoding::utf16be_bom: return "utf-16be bom";
+    case TextEncoding::utf16le: return "utf-16le";
+    case TextEncoding::utf16be: return "utf-16be";
+    case TextEncoding::undecided:
+    case TextEncoding::plain: break;
+    }
+    return "plain";
+}
+
+const char* program_id(TerminalProgram program)
+{
+    switch (program) {
+    case TerminalProgram::putty: return "putty";
+    case TerminalProgram::tera_term: return "tera term";
+    case TerminalProgram::arduino_ide: return "arduino ide";
+    case TerminalProgram::journalctl: return "journalctl";
+    case TerminalProgram::unknown: break;
+    }
+    return nullptr;
+}
+
+// Null for a capture that is the console's bytes themselves.
+void write_decoded(JsonWriter& j, const DecodedCapture& decoded)
+{
+    j.key("decoded");
+    if (decoded.form != CaptureForm::lava_log) {
+        j.null();
+        return;
+    }
+    j.begin_object();
+    j.key("form").value("lava job log");
+    j.key("output_yaml").value(decoded.output_yaml);
+    j.key("records").value(decoded.records);
+    j.key("console_records").value(decoded.console_records);
+    j.key("malformed_records").value(decoded.malformed_records);
+    j.key("first_malformed").count_or_null(decoded.malformed_records > 0 ? decoded.first_malformed : -1);
+    j.key("quotes_restored").value(decoded.quotes_restored);
+    j.end_object();
+}
+
+void write_encoding(JsonWriter& j, const DecodedText& encoding)
+{
+    j.key("encoding").begin_object();
+    j.key("name").value(encoding_id(encoding.encoding));
+    j.key("invalid_units").value(encoding.invalid_units);
+    j.key("odd_last_byte").value(encoding.odd_last_byte);
+    j.end_object();
+}
+
+void write_cleaned(JsonWriter& j, const CleanedInput& cleaned)
+{
+    j.key("cleaned").begin_object();
+    j.key("escape_lines").value(cleaned.escape_lines);
+    j.key("prefix").value(cleaned.prefix);
+    j.key("prefix_lines").value(cleaned.prefix_lines);
+    j.key("terminal_program");
+    if (const char* program = program_id(cleaned.program); program != nullptr) {
+        j.value(program);
+    } else {
+        j.null();
+    }
+    j.key("putty_headers").value(cleaned.putty_headers);
+    j.end_object();
+}
+
 void write_capture(JsonWriter& j, const Verdict& v)
 {
     j.key("capture").value(v.capture);
@@ -68,11 +138,9 @@ void write_capture(JsonWriter& j, const Verdict& v)
     j.key("longest").value(v.long_lines.longest);
     j.key("longest_line").count_or_null(v.long_lines.count > 0 ? v.long_lines.longest_line : -1);
     j.end_object();
-    j.key("cleaned").begin_object();
-    j.key("escape_lines").value(v.cleaned.escape_lines);
-    j.key("prefix").value(v.cleaned.prefix);
-    j.key("prefix_lines").value(v.cleaned.prefix_lines);
-    j.end_object();
+    write_decoded(j, v.decoded);
+    write_encoding(j, v.encoding);
+    write_cleaned(j, v.cleaned);
 }
 
 void write_report(JsonWriter& j, const Report& r)
@@ -347,7 +415,7 @@ void write_verdict(JsonWriter& j, const Verdict& v)
 {
     j.begin_object();
     j.key("format").value("report_check verdict");
-    j.key("version").value(1);
+    j.key("version").value(2);
     j.key("result").value(result_name(v.result));
     j.key("exit_status").value(v.status);
     write_capture(j, v);

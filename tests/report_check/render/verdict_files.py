@@ -24,6 +24,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import (Cases, Failure, become_subreaper, case_options, end_children_left, list_cases,  # noqa: E402
                      require_gone, run_cases)
+from how_read import check_how_read  # noqa: E402
 
 # Each form's consumers, which each of its cases needs.
 NEEDS = {"json": ["jsonschema"], "junit": ["junitparser", "xmllint"]}
@@ -272,6 +273,8 @@ def form_cases(form):
         cases.add(f"{which} file", lambda s, which=which: check_starts_and_sources(
             s.form, s.program, s.written, s.ref2, s.ref3, s.validator if s.form == "json" else None, which))
     cases.add("a file that cannot be written", unwritable)
+    if form == "json":
+        cases.add("how it was read", lambda s: check_how_read(s, check))
     return cases
 
 
