@@ -1,8 +1,8 @@
 // Every way the checker reads one capture, all made before it is judged: the
 // report as the capture holds it and, when the capture's long lines were
 // broken at one display column, the report with them joined back (its lines
-// numbered as the capture numbers them); a log
-// whose lines alternate between sources that tag them, once for each source.
+// numbered as the capture numbers them); a log whose lines alternate between
+// sources that tag them, once for each source.
 // The judge chooses among the readings; it never reads a capture itself.
 #ifndef REPORT_CHECK_READINGS_H
 #define REPORT_CHECK_READINGS_H

@@ -6,7 +6,7 @@ std::string joined_finding(const JoinedReport& joined)
         return "";
     }
     return std::to_string(joined.joined) + " line(s) of the capture broken at column " +
-           std::to_string(joined.column) + " joined back: the report below is read from the joined lines, each "
+           std::to_string(joined.column) + " joined back: the report is read from the joined lines, each "
            "named by the line of the capture where it begins";
 }
 
