@@ -141,7 +141,7 @@ std::vector<OptionRule> form_rules()
         {"--json", "FILE",
          "also write the verdict to FILE as JSON (- for standard output, the text\n"
          "then going to standard error): one object, \"format\": \"report_check\n"
-         "verdict\", \"version\": 1, or an array of them for several captures;\n"
+         "verdict\", \"version\": 2, or an array of them for several captures;\n"
          "report_check/render/verdict.schema.json in the sources describes it",
          nullptr, nullptr, write_json},
         {"--junit", "FILE",
