@@ -104,6 +104,21 @@ void in_capture_lines(ReadResult& read, const JoinedLines& lines)
     capture.renumber(read.end_line);
 }
 
+long well_formed_lines(const Report& report)
+{
+    long count = 0;
+    for (const auto& listing : report.listings) {
+        for (const ReportLine& line : listing) {
+            count += line.present && line.well_formed ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The join is kept when it leaves fewer layout problems and unmakes no line
+// that read: lines that only happen to share a width (each with a comma for
+// a decimal point, a problem of its own) are not pieces, and joined they
+// would be judged in place of the report as printed.
 JoinedReading joined_reading(const ReadResult& read)
 {
     JoinedReading result;
@@ -115,7 +130,9 @@ JoinedReading joined_reading(const ReadResult& read)
         return result;
     }
     result.read = read_report(result.lines.text.data(), result.lines.text.size());
-    result.found = result.read.report.banner_found && result.read.report.problem_count < read.report.problem_count;
+    const Report& joined = result.read.report;
+    result.found = joined.banner_found && joined.problem_count < read.report.problem_count &&
+                   well_formed_lines(joined) >= well_formed_lines(read.report);
     if (result.found) {
         in_capture_lines(result.read, result.lines);
     }

@@ -13,7 +13,8 @@
 #include <vector>
 
 // The capture's lines broken at one display column, joined back and read
-// again: found when that leaves fewer layout problems.
+// again: found when that leaves fewer layout problems and no fewer lines that
+// read (well formed).
 struct JoinedReading {
     bool found = false;
     JoinedLines lines;
