@@ -39,6 +39,86 @@ bool whole_text(const ReadResult& read)
     return !read.live.live && read.bytes <= static_cast<long>(read.text.size());
 }
 
+// The lines of the joined text as the capture numbers them: a line where
+// its first piece is, the end of a report where its last piece is.
+class CaptureLines {
+public:
+    explicit CaptureLines(const JoinedLines& lines) : lines_(lines) {}
+
+    long first(long n) const { return n >= 1 && n <= size() ? lines_.first_line[index(n)] : n; }
+    long last(long n) const
+    {
+        return n >= 1 && n < size() ? lines_.first_line[index(n + 1)] - 1 : n == size() ? lines_.capture_lines : n;
+    }
+    void renumber(long& n) const { n = first(n); }
+
+    void renumber(Report& report, bool mark_broken) const
+    {
+        for (auto& listing : report.listings) {
+            for (ReportLine& line : listing) {
+                renumber(line, mark_broken);
+            }
+        }
+        renumber(report.tdh, mark_broken);
+        for (Problem& problem : report.problems) {
+            renumber(problem.line_number);
+        }
+        renumber(report.banner_line);
+        renumber(report.restarted_at);
+        renumber(report.first_report_line_without_banner);
+        report.last_line = last(report.last_line);
+    }
+
+private:
+    long size() const { return static_cast<long>(lines_.first_line.size()); }
+    static std::size_t index(long n) { return static_cast<std::size_t>(n - 1); }
+    void renumber(ReportLine& line, bool mark_broken) const
+    {
+        if (line.present && mark_broken && last(line.line_number) > first(line.line_number)) {
+            line.broken_at = lines_.column;
+        }
+        renumber(line.line_number);
+    }
+
+    const JoinedLines& lines_;
+};
+
+// Every line number of a reading of the joined text made the capture's, so
+// that the verdict names the lines a person finds in the capture. Only the
+// report judged in full has its broken lines marked: the finding is said
+// once, there.
+void in_capture_lines(ReadResult& read, const JoinedLines& lines)
+{
+    const CaptureLines capture(lines);
+    capture.renumber(read.report, true);
+    for (Report& report : read.reports) {
+        capture.renumber(report, false);
+    }
+    for (ReportStart& start : read.starts) {
+        capture.renumber(start.banner_line);
+        capture.renumber(start.log_reopened_at);
+        start.last_line = capture.last(start.last_line);
+    }
+    capture.renumber(read.long_lines.first_line);
+    capture.renumber(read.long_lines.longest_line);
+    capture.renumber(read.end_line);
+}
+
+long well_formed_lines(const Report& report)
+{
+    long count = 0;
+    for (const auto& listing : report.listings) {
+        for (const ReportLine& line : listing) {
+            count += line.present && line.well_formed ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The join is kept when it leaves fewer layout problems and unmakes no line
+// that read: lines that only happen to share a width (each with a comma for
+// a decimal point, a problem of its own) are not pieces, and joined they
+// would be judged in place of the report as printed.
 JoinedReading joined_reading(const ReadResult& read)
 {
     JoinedReading result;
@@ -50,7 +130,12 @@ JoinedReading joined_reading(const ReadResult& read)
         return result;
     }
     result.read = read_report(result.lines.text.data(), result.lines.text.size());
-    result.found = result.read.report.banner_found && result.read.report.problem_count < read.report.problem_count;
+    const Report& joined = result.read.report;
+    result.found = joined.banner_found && joined.problem_count < read.report.problem_count &&
+                   well_formed_lines(joined) >= well_formed_lines(read.report);
+    if (result.found) {
+        in_capture_lines(result.read, result.lines);
+    }
     return result;
 }
 

@@ -1,7 +1,8 @@
 // Every way the checker reads one capture, all made before it is judged: the
 // report as the capture holds it and, when the capture's long lines were
-// broken at one display column, the report with them joined back; a log
-// whose lines alternate between sources that tag them, once for each source.
+// broken at one display column, the report with them joined back (its lines
+// numbered as the capture numbers them); a log whose lines alternate between
+// sources that tag them, once for each source.
 // The judge chooses among the readings; it never reads a capture itself.
 #ifndef REPORT_CHECK_READINGS_H
 #define REPORT_CHECK_READINGS_H
@@ -12,7 +13,8 @@
 #include <vector>
 
 // The capture's lines broken at one display column, joined back and read
-// again: found when that leaves fewer layout problems.
+// again: found when that leaves fewer layout problems and no fewer lines that
+// read (well formed).
 struct JoinedReading {
     bool found = false;
     JoinedLines lines;

@@ -20,6 +20,7 @@ struct ReportLine {
     std::string text;  // without line end
     double value[2] = {0.0, 0.0};  // samples_r/samples_i, entry, result_r/result_i, amplitude, TDH
     bool whitespace_changed = false;  // matched only with its blanks collapsed (tabs as spaces, say)
+    int broken_at = 0;  // the display column the capture broke it at, its pieces joined back; 0: whole
 };
 
 struct Problem {

@@ -135,5 +135,6 @@ JoinedLines joined_at_wrap_column(std::string_view text)
         n = next;
     }
     result.column = result.joined > 0 ? column : 0;
+    result.capture_lines = static_cast<long>(lines.size());
     return result;
 }

@@ -14,6 +14,7 @@ struct JoinedLines {
     long joined = 0;   // lines made whole again from two pieces or more
     std::string text;  // the capture with those lines joined
     std::vector<long> first_line;  // of each line of `text`, from 1: its line in the capture
+    long capture_lines = 0;
 };
 
 // The width of a line on a display, from column 0: a tab moves to the next

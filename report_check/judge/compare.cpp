@@ -15,7 +15,7 @@ double difference(double a, double b)
 bool Comparison::identical() const
 {
     for (const ListingComparison& listing : listings) {
-        if (listing.differing > 0 || listing.blanks_only > 0) {
+        if (listing.differing > 0 || listing.blanks_only > 0 || listing.broken > 0) {
             return false;
         }
     }
@@ -30,12 +30,15 @@ Comparison compare_reports(const Report& capture, const Report& expected)
         for (int n = 0; n < listing_length; n++) {
             const ReportLine& got = line_at(capture, listing, n);
             const ReportLine& want = line_at(expected, listing, n);
-            if (got.present && want.present && got.text == want.text) {
-                continue;
+            const bool same_text = got.present && want.present && got.text == want.text;
+            const bool blanks_only = got.present && want.present && !same_text && got.whitespace_changed &&
+                                     collapsed_blanks(got.text) == collapsed_blanks(want.text);
+            if ((same_text || blanks_only) && got.broken_at > 0) {
+                diff.broken++;
+                diff.broken_at = got.broken_at;
             }
-            if (got.present && want.present && got.whitespace_changed &&
-                collapsed_blanks(got.text) == collapsed_blanks(want.text)) {
-                diff.blanks_only++;
+            diff.blanks_only += blanks_only ? 1 : 0;
+            if (same_text || blanks_only) {
                 continue;
             }
             diff.differing++;

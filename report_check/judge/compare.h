@@ -27,6 +27,8 @@ struct ListingComparison {
     double largest = 0.0;    // largest difference of a number, over the differing lines
     int largest_index = -1;
     int blanks_only = 0;     // lines equal once their blanks are collapsed, not counted as differing
+    int broken = 0;          // lines equal once joined back, the capture having broken them, not counted as differing
+    int broken_at = 0;       // the display column the capture broke them at
     std::vector<DifferingLine> lines;  // every differing line, by index
 };
 

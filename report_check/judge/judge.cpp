@@ -23,10 +23,19 @@ bool interleaved(const ReadResult& read)
     return found;
 }
 
+// The read whose report is judged: the one with the capture's broken lines
+// joined back when that leaves fewer layout problems, its lines numbered as
+// the capture numbers them.
+const ReadResult& judged_read(const Reading& reading)
+{
+    return reading.joined.found ? reading.joined.read : reading.read;
+}
+
 // The capture's facts, and whether a report could be read from it at all.
 void take_capture(Verdict& v, const char* name, const Reading& reading)
 {
     const ReadResult& read = reading.read;
+    const ReadResult& judged = judged_read(reading);
     v.capture = name;
     v.source = read.source;
     v.sources = read.sources;
@@ -39,10 +48,13 @@ void take_capture(Verdict& v, const char* name, const Reading& reading)
     v.cleaned = read.cleaned;
     v.live = read.live;
     v.long_lines = read.long_lines;
-    v.report = read.report;
-    v.starts = static_cast<int>(read.starts.size());
-    v.judged_number = read.judged_start + 1;
-    v.interleaved = interleaved(read);
+    v.report = judged.report;
+    v.starts = static_cast<int>(judged.starts.size());
+    v.judged_number = judged.judged_start + 1;
+    v.interleaved = interleaved(judged);
+    if (reading.joined.found) {
+        v.joined = {reading.joined.lines.column, reading.joined.lines.joined};
+    }
     v.text_bytes = reading.text_bytes;
     v.bytes_looked_at = reading.bytes_looked_at;
     if (read.read_error) {
@@ -189,44 +201,18 @@ std::vector<OtherReport> other_reports(const ReadResult& read, const Report* exp
     return others;
 }
 
-// The joined report's numbers against the expected ones, each line that
-// still differs named by where it begins in the capture.
-JoinedReport joined_report(const JoinedReading& rejoined, const Report& expected)
-{
-    JoinedReport result;
-    if (!rejoined.found) {
-        return result;
-    }
-    const Report& report = rejoined.read.report;
-    const Comparison comparison = compare_reports(report, expected);
-    result.column = rejoined.lines.column;
-    result.joined = rejoined.lines.joined;
-    result.numbers_identical = report.complete && comparison.tdh_identical;
-    for (int listing = 0; listing < listing_count; listing++) {
-        for (const DifferingLine& line : comparison.listings[static_cast<std::size_t>(listing)].lines) {
-            const auto at = static_cast<std::size_t>(line.line_number - 1);
-            const std::vector<long>& first_line = rejoined.lines.first_line;
-            result.differing.push_back({listing, line.index, line.missing || at >= first_line.size() ? 0 : first_line[at]});
-            result.numbers_identical = false;
-        }
-    }
-    result.tdh_differs = report.complete && !comparison.tdh_identical;
-    return result;
-}
-
 // A live run is faulty beyond its report when the command ended by itself
 // (the analysers idle until they are ended) or wrote to standard error
 // (they never do).
 bool run_faulty(const LiveRead& live) { return live.command && (live.ended_by_itself || live.stderr_bytes > 0); }
 
-void compare(Verdict& v, const ReadResult& read, const JoinedReading& rejoined)
+void compare(Verdict& v, const ReadResult& read)
 {
     v.compared = true;
     v.comparison = compare_reports(v.report, v.expected);
     v.tdh = tdh_state(v.report, v.expected, v.comparison);
     v.tdh_note = tdh_note(v.expected);
     v.run_faulty = run_faulty(v.live);
-    v.joined = joined_report(rejoined, v.expected);
     v.shared_device_gaps = shared_device_gaps(v);
     v.hints = hints(v);
     // What came after the TDH line: a board's fault or exit line is a fault
@@ -275,15 +261,12 @@ Verdict judge(const char* name, const Reading& reading, const Report* reference,
 {
     Verdict v;
     take_capture(v, name, reading);
-    const ReadResult& read = reading.read;
-    // The lines joined back tell the table and the samples that a capture
-    // broken at one column lists.
-    const JoinedReading& joined = reading.joined;
+    const ReadResult& read = judged_read(reading);
     if (v.unreadable == Unreadable::none) {
-        choose_expected_report(v, joined.found ? joined.read.report : v.report, reference, choice);
+        choose_expected_report(v, v.report, reference, choice);
     }
     if (v.unreadable == Unreadable::none && v.expected_from != ExpectedFrom::nothing) {
-        compare(v, read, joined);
+        compare(v, read);
     } else {
         v.others = other_reports(read, nullptr);  // listed, with nothing to compare them with
     }

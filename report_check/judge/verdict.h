@@ -100,20 +100,11 @@ struct OtherReport {
 };
 
 // A capture whose lines were broken at one display column (a terminal
-// window's copy, a log that wraps), joined back and compared again: its
-// numbers, whatever became of its bytes.
+// window's copy, a log that wraps), joined back: the report judged is the
+// joined one, its lines named by where each begins in the capture.
 struct JoinedReport {
-    struct Difference {
-        int listing = 0;
-        int index = 0;
-        long line_number = 0;  // in the capture, where the line begins; 0 when it is missing
-    };
-
-    int column = 0;   // where the lines were broken; 0: no lines broken at one column
+    int column = 0;   // where the lines were broken; 0: no lines joined
     long joined = 0;  // lines made whole again
-    bool numbers_identical = false;  // every number of the joined report, and its TDH line
-    std::vector<Difference> differing;  // the joined report's listing lines that still differ
-    bool tdh_differs = false;
 };
 
 struct Verdict {
@@ -136,8 +127,10 @@ struct Verdict {
     long bytes_looked_at = 0;
 
     // Its report: where it lies, its layout problems with their line
-    // numbers, and every line as read.
+    // numbers, and every line as read (joined back, for a capture whose
+    // lines were broken at one column).
     Report report;
+    JoinedReport joined;
     TableMatch table;  // the test table its sample lines are
 
     // The expected report.
@@ -152,7 +145,6 @@ struct Verdict {
     TdhState tdh = TdhState::missing;
     TdhNote tdh_note = TdhNote::none;
     bool run_faulty = false;  // --run: the command ended by itself or wrote to standard error
-    JoinedReport joined;      // a capture read to its end whose lines were broken at one column
     int shared_device_gaps = 0;  // a live read: the places where pieces of the report went to another reader
     std::vector<Hint> hints;
 

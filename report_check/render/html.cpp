@@ -3,6 +3,7 @@
 #include "render/html_spectrum.h"
 #include "render/html_style.h"
 #include "render/html_text.h"
+#include "render/joined_text.h"
 #include "render/text.h"
 
 #include <algorithm>
@@ -72,10 +73,10 @@ std::string expected_fact(const Verdict& v)
                                                                   : "nothing: " + v.expected_source.unavailable);
 }
 
-std::string layout_fact(const Report& r)
+std::string layout_fact(const Report& r, const JoinedReport& joined)
 {
     if (r.problem_count == 0) {
-        return r.whitespace_changed_lines == 0 ? "correct"
+        return r.whitespace_changed_lines == 0 ? (joined.column > 0 ? "correct once joined back" : "correct")
                                                : std::to_string(r.whitespace_changed_lines) +
                                                      " line(s) match their format only with their blanks collapsed";
     }
@@ -162,8 +163,11 @@ std::string live_fact(const LiveRead& live)
 
 std::string facts(const Verdict& v)
 {
-    std::string html = "<dl class=\"facts\">\n" + fact("capture", "<code>" + html_escaped(v.capture) + "</code>") +
-                       fact("read", how_read(v));
+    std::string html = "<dl class=\"facts\">\n" + fact("capture", "<code>" + html_escaped(v.capture) + "</code>");
+    if (const std::string joined = joined_finding(v.joined); !joined.empty()) {
+        html += fact("joined", html_escaped(joined));
+    }
+    html += fact("read", how_read(v));
     if (!v.source.empty()) {
         html += fact("source", "the lines that begin with <code>" + html_escaped(v.source) + "</code>, one of " +
                                    std::to_string(v.sources) + " sources whose lines alternate in this log");
@@ -173,7 +177,7 @@ std::string facts(const Verdict& v)
     }
     if (v.report.banner_found) {
         html += fact("report", where_fact(v.report)) + fact("table", table_fact(v.table)) +
-                fact("compared with", expected_fact(v)) + fact("layout", layout_fact(v.report));
+                fact("compared with", expected_fact(v)) + fact("layout", layout_fact(v.report, v.joined));
     }
     if (v.live.live) {
         html += fact("live", live_fact(v.live));

@@ -168,6 +168,18 @@ void write_report(JsonWriter& j, const Report& r)
     j.end_object();
 }
 
+// The lines broken at one column and joined back, which the report and its
+// listings were read from; null when none were.
+void write_joined(JsonWriter& j, const JoinedReport& joined)
+{
+    j.key("joined");
+    if (joined.column == 0) {
+        j.null();
+        return;
+    }
+    j.begin_object().key("column").value(joined.column).key("lines").value(joined.joined).end_object();
+}
+
 void write_table(JsonWriter& j, const char* name, const TableMatch& match)
 {
     j.key(name).begin_object();
@@ -418,6 +430,7 @@ void write_verdict(JsonWriter& j, const Verdict& v)
     j.key("version").value(2);
     j.key("result").value(result_name(v.result));
     j.key("exit_status").value(v.status);
+    write_joined(j, v.joined);
     write_capture(j, v);
     write_report(j, v.report);
     write_table(j, "table", v.table);

@@ -1,5 +1,6 @@
 #include "render/junit.h"
 
+#include "render/joined_text.h"
 #include "render/text.h"
 #include "render/utf8.h"
 
@@ -77,15 +78,20 @@ Check layout_check(const Verdict& v)
         return check;
     }
     const Report& r = v.report;
-    if (r.problem_count == 0 && r.whitespace_changed_lines == 0) {
+    if (r.problem_count == 0 && r.whitespace_changed_lines == 0 && v.joined.column == 0) {
         return check;
     }
+    // A capture judged as joined back says so first: its problems are the joined lines'.
     check.state = Check::State::failed;
-    check.message = r.problem_count > 0
-                        ? std::to_string(r.problem_count) + " layout problem(s), the first at line " +
-                              std::to_string(r.problems.front().line_number) + ": " + r.problems.front().message
-                        : std::to_string(r.whitespace_changed_lines) +
-                              " line(s) match their format only with their blanks collapsed";
+    const std::string joined = joined_finding(v.joined);
+    const std::string problems =
+        r.problem_count > 0 ? std::to_string(r.problem_count) + " layout problem(s), the first at line " +
+                                  std::to_string(r.problems.front().line_number) + ": " + r.problems.front().message
+        : r.whitespace_changed_lines > 0
+            ? std::to_string(r.whitespace_changed_lines) + " line(s) match their format only with their blanks collapsed"
+            : "";
+    check.message = joined.empty() ? problems : joined;
+    check.body = joined.empty() ? "" : joined + "\n";
     for (const Problem& p : r.problems) {
         check.body += v.capture + ":" + std::to_string(p.line_number) + ": " + p.message + "\n";
     }
@@ -93,7 +99,7 @@ Check layout_check(const Verdict& v)
         check.body += std::to_string(r.problem_count - static_cast<long>(r.problems.size())) +
                       " more layout problems not shown\n";
     }
-    check.body += check.body.empty() ? check.message + "\n" : "";
+    check.body += r.problems.empty() && !problems.empty() ? problems + "\n" : "";
     check.body += hints_text(v);
     return check;
 }
@@ -114,7 +120,7 @@ Check listing_check(const Verdict& v, int listing)
         return {check.name, Check::State::skipped, why, {}};
     }
     const ListingComparison& diff = v.comparison.listings[static_cast<std::size_t>(listing)];
-    if (diff.differing == 0 && diff.blanks_only == 0) {
+    if (diff.differing == 0 && diff.blanks_only == 0 && diff.broken == 0) {
         return check;
     }
     check.state = Check::State::failed;

@@ -3,6 +3,7 @@
 #include "capture/excerpt.h"
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
+#include "render/joined_text.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -232,6 +233,9 @@ void print_capture(Text& t, const Verdict& v)
             v.read_as == ReadAs::command ? " (its standard output, read live)"
             : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
             : "");
+    if (const std::string joined = joined_finding(v.joined); !joined.empty()) {
+        appendf(t.out(), "joined: %s\n", joined.c_str());
+    }
     t.out() += source_text(v);
     t.out() += encoding_text(v.encoding);
     print_decoded(t, v.decoded);
@@ -263,9 +267,10 @@ void print_expected(Text& t, const Verdict& v)
     }
 }
 
-void print_layout(Text& t, const Report& capture)
+void print_layout(Text& t, const Report& capture, const JoinedReport& joined)
 {
-    appendf(t.out(), "layout: %s", capture.problem_count == 0 && capture.whitespace_changed_lines == 0 ? "correct\n" : "");
+    const bool correct = capture.problem_count == 0 && capture.whitespace_changed_lines == 0;
+    appendf(t.out(), "layout: %s", !correct ? "" : joined.column > 0 ? "correct once joined back\n" : "correct\n");
     if (capture.whitespace_changed_lines > 0) {
         appendf(t.out(), "%ld line(s) match their format only with their blanks collapsed (tabs as spaces, "
                 "trailing spaces dropped)%s", capture.whitespace_changed_lines,
@@ -295,7 +300,7 @@ Text text_of(const Verdict& v)
         return t;
     }
     print_expected(t, v);
-    print_layout(t, v.report);
+    print_layout(t, v.report, v.joined);
     if (!v.compared) {
         t.out() += live_text(v.live, v.report.complete);
         t.out() += reports_text(v);
@@ -593,8 +598,8 @@ std::string unreadable_text(const Verdict& v)
 
 std::string listing_verdict(int listing, const ListingComparison& diff)
 {
-    if (diff.differing == 0 && diff.blanks_only > 0) {
-        return "same numbers, but " + std::to_string(diff.blanks_only) + " of 128 lines with their whitespace changed";
+    if (const std::string same = same_numbers_text(diff); !same.empty()) {
+        return same;
     }
     if (diff.differing == 0) {
         return "identical";

@@ -244,28 +244,41 @@ std::string whitespace_cause(TerminalProgram program)
            "bytes.";
 }
 
+// The listing lines of the joined report that differ, each named by where
+// it begins in the capture: "spectrum listing index 5 (line 270)".
+std::vector<std::string> differing_joined_lines(const Verdict& v)
+{
+    std::vector<std::string> named;
+    for (int listing = 0; listing < listing_count; listing++) {
+        for (const DifferingLine& line : listing_diff(v, listing).lines) {
+            named.push_back(std::string(listing_name(listing)) + " index " + std::to_string(line.index) +
+                            (line.missing ? " (missing)" : " (line " + std::to_string(line.line_number) + ")"));
+        }
+    }
+    return named;
+}
+
 // The lines of the capture that were broken at one column and joined back,
 // and what their numbers then are.
 std::string wrapped_lines_text(const Verdict& v)
 {
-    const JoinedReport& joined = v.joined;
-    const std::string column = std::to_string(joined.column);
-    std::string text = std::to_string(joined.joined) + " line(s) of the capture were broken at column " + column +
+    const std::string column = std::to_string(v.joined.column);
+    std::string text = std::to_string(v.joined.joined) + " line(s) of the capture were broken at column " + column +
                        " (tabs counted to the next multiple of 8" +
                        (v.cleaned.prefix_lines > 0 ? ", the prefix before each line included" : "") +
                        "); joined back, ";
-    if (joined.numbers_identical) {
+    const std::vector<std::string> differing = differing_joined_lines(v);
+    const bool tdh_differs = v.report.complete && !v.comparison.tdh_identical;
+    if (v.report.complete && differing.empty() && !tdh_differs) {
         text += "every number of the report is identical to the expected one";
     } else {
         constexpr std::size_t shown = 5;
-        text += "the numbers of " + std::to_string(joined.differing.size()) + " listing line(s)" +
-                (joined.tdh_differs ? " and of the TDH line" : "") + " still differ";
-        for (std::size_t n = 0; n < joined.differing.size() && n < shown; n++) {
-            const JoinedReport::Difference& d = joined.differing[n];
-            text += std::string(n == 0 ? ": " : ", ") + listing_name(d.listing) + " index " + std::to_string(d.index) +
-                    (d.line_number > 0 ? " (line " + std::to_string(d.line_number) + ")" : " (missing)");
+        text += "the numbers of " + std::to_string(differing.size()) + " listing line(s)" +
+                (tdh_differs ? " and of the TDH line" : "") + " still differ";
+        for (std::size_t n = 0; n < differing.size() && n < shown; n++) {
+            text += (n == 0 ? ": " : ", ") + differing[n];
         }
-        text += joined.differing.size() > shown ? ", ..." : "";
+        text += differing.size() > shown ? ", ..." : "";
     }
     return text + ". The capture is a copy from a terminal window " + column +
            " columns wide, or a log that wraps its lines at column " + column +

@@ -705,9 +705,13 @@ ADVICE = "terminal window {} columns wide, or a log that wraps its lines at colu
 # the width, the lines that the wrap breaks.
 WRAPPED_CASES = [
     ("ISO 8601 log wrapped at 80", "iso", 80, False, 1,
-     ["result: different", "{wider} " + JOINED.format(80, PREFIXED), ADVICE.format(80, 80)], []),
+     ["result: different", "{wider} " + JOINED.format(80, PREFIXED), ADVICE.format(80, 80),
+      "spectrum listing      same numbers, but 128 of 128 lines broken at column 80\n", "layout: correct once joined"],
+     []),
     ("ISO 8601 log copied from an 80-column window", "iso", 80, True, 1,
-     ["result: different", "{wider} " + JOINED.format(80, PREFIXED)], []),
+     ["result: different", "{wider} " + JOINED.format(80, PREFIXED),
+      "spectrum listing      same numbers, but 128 of 128 lines with their whitespace changed, 128 broken at column 80"],
+     []),
     ("syslog prefix wrapped at 132", "syslog", 132, False, 1,
      ["result: different", "{wider} " + JOINED.format(132, PREFIXED), ADVICE.format(132, 132)], []),
     ("a tab that would cross column 132", "tab crossing", 132, False, 1,
@@ -716,6 +720,19 @@ WRAPPED_CASES = [
     ("no prefix, wrapped at 40", "plain", 40, False, 1, ["result: different", "{wider} " + JOINED.format(40, "")],
      [PREFIXED]),
 ]
+
+
+# What a verdict on lines joined back says first, after the capture's name;
+# and what it never shows then: a piece read as a line of its own.
+JOINED_FIRST = "joined: {} line(s) of the capture broken at column {} joined back: the report is read from the joined lines"
+PIECES = ["malformed line", "\n  line "]
+
+
+def joined_first(out, joined, width):
+    """The verdict's findings begin with the join."""
+    lines = out.split("\n")
+    if len(lines) < 2 or not lines[1].startswith(JOINED_FIRST.format(joined, width)):
+        raise Failure(f"the join is not said first, {JOINED_FIRST.format(joined, width)!r}:\n" + "\n".join(lines[:3]))
 
 
 def verdict(status, out, want, texts, absent):
@@ -747,14 +764,19 @@ def all_cases(program, captures, devices=True):
             wider = str(wider_than(data, width))
             status, out = run_checker(program, [path])
             verdict(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
+            if want == 1:
+                joined_first(out, wider, width)
+                verdict(status, out, want, [], PIECES)
         cases.add(name, wrapped_case, **reading_runs(wrap_source_runs(source)))
 
     def one_digit_changed_after_a_break():
         changed, line, index = with_one_digit_changed_after_a_break(folded(captures.wrap_source("iso"), 80), b"2026-")
         status, out = run_checker(program, [captures.written("one digit changed after a break", changed)])
         verdict(status, out, 1, ["result: different", "broken at column 80", "the numbers of 1 listing line(s) still "
-                                 f"differ: spectrum listing index {index} (line {line})"],
-                ["every number of the report is identical"])
+                                 f"differ: spectrum listing index {index} (line {line})",
+                                 "spectrum listing      1 of 128 lines differ", f"\n  line {line}, index {index}: "],
+                ["every number of the report is identical", "malformed line"])
+        joined_first(out, wider_than(captures.wrap_source("iso"), 80), 80)
     cases.add("one digit changed after a break", one_digit_changed_after_a_break)
 
     # The splits, read live from a pipe: the checker's verdict on them does

@@ -45,6 +45,7 @@ TEST(WrappedLines, JoinsWhatFillsTheColumn)
     const std::string line = full + "bc\n";
     EXPECT_EQ(joined.text, line + line + line + line + "short\n");
     EXPECT_EQ(joined.first_line, (std::vector<long>{1, 3, 5, 7, 9}));
+    EXPECT_EQ(joined.capture_lines, 9);
 }
 
 // fold -w 28 breaks a line of 26 characters and a tab before the tab, which

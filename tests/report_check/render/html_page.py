@@ -523,6 +523,47 @@ def two_captures(p):
     assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
 
 
+# Where a page's explanation, its facts and hints, must begin: on the first
+# screen of a window 800 pixels high.
+FIRST_SCREEN = 800
+FACTS = """
+return [Array.from(arguments[0].querySelectorAll('dl.facts dt')).map(dt => dt.textContent),
+        arguments[0].querySelector('dl.facts dt + dd + dt + dd').textContent,
+        arguments[0].querySelector('ul.hints').getBoundingClientRect().top + window.scrollY,
+        arguments[0].querySelectorAll('ul.problems').length];
+"""
+
+
+@cases
+def broken_at_80_columns(p):
+    """A log wrapped at 80 columns, a digit changed after the lines broken
+    before it: the page says the join first, its explanation on the first
+    screen, and marks the one line that differs, named by the capture's line
+    where it begins, its cell the line joined back."""
+    stamp = b"2026-12-22T09:31:50.302+0000 "
+    with open(p.ref, "rb") as f:
+        changed = f.read().replace(b"result_i:-13103.667969", b"result_i:-13103.667970", 1)
+    stamped = b"".join(stamp + line + b"\n" for line in changed.split(b"\n")[:-1])
+    folded = subprocess.run(["fold", "-w", "80"], input=stamped, capture_output=True, check=True, timeout=30).stdout
+    path = os.path.join(p.work, "broken_at_80.txt")
+    with open(path, "wb") as f:
+        f.write(folded)
+    page = os.path.join(p.work, "broken_at_80.html")
+    run = subprocess.run([p.program, "--html", page, path], capture_output=True, timeout=60)
+    assert run.returncode == 1, run.stdout + run.stderr
+    joined = sum(len((stamp + line).decode().expandtabs(8)) > 80 for line in changed.split(b"\n"))
+    number = next(n for n, line in enumerate(folded.split(b"\n"), 1) if b"result_r:-0.001205" in line)
+    open_page(p.driver, page, 1280, FIRST_SCREEN)
+    section = p.driver.find_element(By.CSS_SELECTOR, "section.verdict")
+    names, said, hints_top, problems = p.driver.execute_script(FACTS, section)
+    assert names[:2] == ["capture", "joined"] and said.startswith(f"{joined} line(s) of the capture broken at "
+                                                                  "column 80 joined back"), (names, said)
+    assert hints_top < FIRST_SCREEN and problems == 0, f"the hints {hints_top} pixels down, {problems} problem lists"
+    rows = p.driver.execute_script(DIFFERING_ROWS, section)
+    want = ["first", 2, 5, str(number), " indice 5\t result_r:-0.001205\t result_i:-13103.667970 ", False]
+    assert [row[:6] for row in rows] == [want], f"marked rows {rows}, want {want}"
+
+
 @cases
 def to_standard_output(p):
     check_to_stdout(p.program, p.captured("fma_analyse_signal_2.txt"), p.work)

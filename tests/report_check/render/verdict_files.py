@@ -118,7 +118,29 @@ def command_left(name, pid_file):
 TABLE = ["identical", "fused multiply-add build", "x87 build", "cut short", "live --run", "samples given",
          "not a report", "nothing to compare with", "second report different", "one differing line",
          "--run, the command ended by itself", "--run, standard error written",
-         "invalid UTF-8, markup and control bytes"]
+         "invalid UTF-8, markup and control bytes", "wrapped at 80", "wrapped at 80, one differing line"]
+
+# Before each line of a log wrapped at 80 columns: the spectrum's lines are
+# then wider than that, and broken.
+STAMP = "2026-12-22T09:31:50.302+0000 "
+
+
+def wrapped(text):
+    """The report with the stamp before each line, broken at 80 columns by
+    coreutils fold, as a log that wraps breaks it."""
+    stamped = "".join(STAMP + line + "\n" for line in text.split("\n")[:-1])
+    return subprocess.run(["fold", "-w", "80"], input=stamped.encode(), capture_output=True, check=True).stdout
+
+
+def wider_than_80(text):
+    return sum(len((STAMP + line).expandtabs(8)) > 80 for line in text.split("\n"))
+
+
+def capture_line_of(capture, part):
+    """The line of the capture that holds `part`, from 1: where the report
+    line that begins with it begins."""
+    lines = open(capture, encoding="latin-1").read().split("\n")
+    return next(n for n, line in enumerate(lines, 1) if part in line)
 
 
 class Situation:
@@ -200,6 +222,10 @@ class Situation:
                                                       "different"),
             "invalid UTF-8, markup and control bytes": lambda: ([written("hostile.txt", hostile)], 1,
                                                                 ["layout", "spectrum listing"], 0, "different"),
+            "wrapped at 80": lambda: ([written("wrapped.txt", wrapped(ref2))], 1, ["layout", "spectrum listing"], 0,
+                                      "different"),
+            "wrapped at 80, one differing line": lambda: ([written("wrapped_one_digit.txt", wrapped(again))], 1,
+                                                          ["layout", "spectrum listing"], 0, "different"),
         }
         return rows[name]()
 
@@ -221,7 +247,7 @@ def check_situation(s, name):
         named = re.search(r"^run: pid (\d+)", text, re.M)
         pid = int(named.group(1)) if named else None
     if form == "json":
-        check_json(name, json_path, s.validator, text, run.returncode, result, args)
+        check_json(name, json_path, s.validator, text, run.returncode, result, args, s.ref2)
     else:
         check_junit(name, xml_path, s.xsd, text, args, failing, skipped, s.ref2, pid)
 
@@ -350,7 +376,7 @@ def check_starts_and_sources(form, program, written, ref2, ref3, validator, whic
                       f"{name}: a suite for each source", [s.name for s in suites])
 
 
-def check_json(name, path, validator, text, status, result, args):
+def check_json(name, path, validator, text, status, result, args, reference):
     raw = open(path, "rb").read()
     try:
         verdict = json.loads(raw.decode("utf-8"))
@@ -399,6 +425,13 @@ def check_json(name, path, validator, text, status, result, args):
     if name == "not a report":
         check(verdict["unreadable"] == "no banner" and "no line ends with the banner" in verdict["reason"],
               f"{name}: why", verdict["reason"])
+    if name.startswith("wrapped at 80"):
+        listed = [(l["listing"], l["index"], l["line"]) for listing in verdict["listings"] for l in listing["lines"]]
+        want = [("spectrum listing", 5, capture_line_of(args[-1], "result_r:-0.001205"))] if "differing" in name else []
+        check(verdict["joined"] == {"column": 80, "lines": wider_than_80(reference)} and
+              verdict["report"]["problem_count"] == 0 and listed == want and text.startswith("capture: ") and
+              text.split("\n")[1].startswith("joined: "), f"{name}: the joined lines, named by the capture's numbers",
+              f"{verdict['joined']}, {verdict['report']['problems'][:3]}, {listed} / {want}")
     if name.startswith("invalid UTF-8"):
         captured = verdict["listings"][2]["lines"][0]["captured"]
         check("\ufffd\ufffd<script>alert(1)</script>&amp;\x01\"'" in captured,
@@ -452,6 +485,15 @@ def check_junit(name, path, xsd, text, args, failing, skipped, reference, pid):
         failure = failure_of(cases, listing)
         check(failure is not None and shown in failure.message, f"{name}: its failure's message names it, "
               f"{shown!r}", failure.message if failure is not None else "no failure")
+    if name.startswith("wrapped at 80"):
+        layout = failure_of(cases, "layout")
+        spectrum = failure_of(cases, "spectrum listing")
+        joined = f"{wider_than_80(reference)} line(s) of the capture broken at column 80 joined back"
+        said = (f"line {capture_line_of(args[-1], 'result_r:-0.001205')}, index 5: result_i:-13103.667970"
+                if "differing" in name else "same numbers, but 128 of 128 lines broken at column 80")
+        check(failed[:1] == ["layout"] and layout.message.startswith(joined) and said in spectrum.message,
+              f"{name}: the join first, then the spectrum's lines: {said!r}",
+              f"{layout.message if layout else None}\n{spectrum.message if spectrum else None}")
     if name.startswith("--run, the command ended"):
         failure = failure_of(cases, "program still running after its report")
         said = f"pid {pid} ended by itself, with exit status 3, after line 525"
