@@ -5,6 +5,7 @@
 #ifndef REPORT_CHECK_LINE_CLEANER_H
 #define REPORT_CHECK_LINE_CLEANER_H
 
+#include "capture/prefix_shape.h"
 #include "capture/terminal_program.h"
 
 #include <string>
@@ -29,7 +30,8 @@ private:
     std::string_view without_prefix(std::string_view line);
 
     CleanedInput summary_;
-    std::string shape_;  // the prefix of the last banner's line; its digits may vary
+    PrefixShape shape_;   // of the prefix of the last banner's line
+    std::string before_;  // that prefix itself
     std::string buffer_;
 };
 

@@ -665,9 +665,9 @@ CAPTURE_CASES = [
     ("copy from a terminal window, a number changed", derived("copy from a terminal window, a number changed"), 1,
      ["result: different", "spectrum listing      1 of 128 lines differ, first at index 5"],
      ["all numbers are identical"]),
-    ("prefix that changes shape", derived("prefix that changes shape"), 1,
-     ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
-      "TDH line              missing"], [":300: malformed"]),
+    # Its hours gain a digit at line 301: the same prefix, one digit wider.
+    ("prefix that changes shape", derived("prefix that changes shape"), 0,
+     IDENTICAL + ["prefix: '[9:", PREFIX + " 513 line(s)"], ["malformed"]),
     ("fault after the report", derived("fault after the report"), 1,
      ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
     ("exit after the report", derived("exit after the report"), 1,
