@@ -5,8 +5,10 @@ screen, each reading a pseudo-terminal on which this script plays the board,
 writing a report as a UART would; the committed shapes of programs this
 machine lacks (captures/terminals/README.md); shapes derived from these
 captures (a prefix that changes shape, a board that faults or starts again
-after its report, lines broken at one column); and a device that a second
-program reads as well.
+after its report, lines broken at one column); the prefixes that loggers and
+programs put before each line of a committed report, their numbers growing
+wider (an ESP-IDF-style logger, printk's seconds, cat -n, Tera Term); and a
+device that a second program reads as well.
 
 Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
@@ -485,6 +487,7 @@ class Captures:
         with open(os.path.join(capture_dir, "fma_analyse_signal_2.txt"), "rb") as f:
             self.fma_report = f.read()
         self.fixtures = os.path.join(capture_dir, "terminals")
+        self.reference_dir = reference_dir
         self.made_dir = made_dir
         self.work = work
 
@@ -522,6 +525,10 @@ class Captures:
         for path in paths.values():
             os.replace(path + ".part", path)
         return paths
+
+    def reference(self, name):
+        with open(os.path.join(self.reference_dir, name), "rb") as f:
+            return f.read()
 
     def fixture(self, name):
         return os.path.join(self.fixtures, name)
@@ -690,6 +697,84 @@ CAPTURE_CASES = [
 ]
 
 
+def milliseconds(n, count):
+    """An ESP-IDF-style logger's clock at line n of count: 1 ms at the
+    banner, 999999 ms at the last line, each width from 1 to 6 digits."""
+    return round(999999 ** (n / (count - 1)))
+
+
+def seconds(n):
+    """A kernel's clock: 0.008610 s at the banner, some 12000 s at line 525,
+    its whole seconds 1 to 5 digits wide."""
+    return 0.00861 * 1.0274 ** n
+
+
+def tera_term_stamp(n):
+    ms = 123 + 7 * n
+    return b"[2017-06-04 21:12:%02d.%03d]" % (40 + ms // 1000, ms % 1000)
+
+
+def numbered_by_cat(lines):
+    numbered = subprocess.run(["cat", "-n"], input=b"".join(line + b"\n" for line in lines), capture_output=True,
+                              check=True).stdout
+    return numbered.split(b"\n")[:-1]
+
+
+# What a logger or a terminal program puts before each line, its numbers
+# growing wider as the report goes: each a function of the report's lines
+# that gives the capture's, and the widths its numbers must take there, as
+# (a pattern of the prefix's number, the widths of its matches).
+PREFIX_SHAPES = {
+    "ESP-IDF": (lambda lines: [b"\x1b[0;32mI (%d) adc: " % milliseconds(n, len(lines)) + line + b"\x1b[0m"
+                               for n, line in enumerate(lines)], (rb"^\x1b\[0;32mI \((\d+)\)", {1, 2, 3, 4, 5, 6})),
+    "printk": (lambda lines: [b"[%12.6f] " % seconds(n) + line for n, line in enumerate(lines)],
+               (rb"^\[( *)\d", {0, 1, 2, 3, 4})),
+    "seconds": (lambda lines: [b"[%.6f] " % seconds(n) + line for n, line in enumerate(lines)],
+                (rb"^\[(\d+)\.", {1, 2, 3, 4, 5})),
+    "cat -n": (numbered_by_cat, (rb"^ *(\d+)\t", {1, 2, 3})),
+    # A window's copy drops the trailing blank of an empty line's stamp.
+    "Tera Term": (lambda lines: [tera_term_stamp(n) + (b" " + line if line else b"") for n, line in enumerate(lines)],
+                  (rb"^(\[[^]]*\] ?)", {len(tera_term_stamp(0)), len(tera_term_stamp(0)) + 1})),
+}
+
+# The line whose last digit the cases with a number changed change: an
+# amplitude line, where every prefix has reached its widest.
+CHANGED_LINE = 520
+
+# (name, reference report, shape, texts of its identical verdict)
+PREFIX_CASES = [
+    ("ESP-IDF logger, colours and growing milliseconds", "analyse_signal_2.txt", "ESP-IDF",
+     ["prefix: 'I (1) adc: '", PREFIX + " 524 line(s)", "escapes: terminal escape sequences (colours, cursor moves) "
+      "removed from 525 line(s)"]),
+    ("printk's padded seconds", "analyse_signal_3.txt", "printk", ["prefix: '[    0.008610] '", PREFIX + " 524 line(s)"]),
+    ("growing seconds without padding", "analyse_signal_2.txt", "seconds",
+     ["prefix: '[0.008610] '", PREFIX + " 524 line(s)"]),
+    ("cat -n", "analyse_signal_2.txt", "cat -n", ["prefix: '     1<TAB>'", PREFIX + " 524 line(s)"]),
+    ("Tera Term window copy, bare stamps on empty lines", "analyse_signal_3.txt", "Tera Term",
+     ["as Tera Term's timestamp, removed from 524 line(s)"]),
+]
+
+
+def with_last_digit_changed(line):
+    at = max(m.start() for m in re.finditer(rb"[0-9]", line))
+    return line[:at] + b"%d" % ((int(line[at:at + 1]) + 1) % 10) + line[at + 1:]
+
+
+def prefixed_capture(report, shape, changed_line=None):
+    """The report with the shape's prefix before each line, and the widths
+    the shape's numbers must take checked; with `changed_line`, the last
+    digit of that line (from 1) changed first."""
+    lines = report.split(b"\n")[:-1]
+    if changed_line is not None:
+        lines[changed_line - 1] = with_last_digit_changed(lines[changed_line - 1])
+    make, (pattern, widths) = PREFIX_SHAPES[shape]
+    made = make(lines)
+    found = {len(re.match(pattern, line).group(1)) for line in made}
+    if found != widths:
+        raise Failure(f"the {shape} prefix takes the widths {sorted(found)}, the case wants {sorted(widths)}")
+    return b"".join(line + b"\n" for line in made)
+
+
 JOINED = "line(s) of the capture were broken at column {} (tabs counted to the next multiple of 8{}); joined " \
          "back, every number of the report is identical to the expected one"
 PREFIXED = ", the prefix before each line included"
@@ -756,6 +841,24 @@ def all_cases(program, captures, devices=True):
                                  f"differ: spectrum listing index {index} (line {line})"],
                 ["every number of the report is identical"])
     cases.add("one digit changed after a break", one_digit_changed_after_a_break)
+
+    for name, report, shape, texts in PREFIX_CASES:
+        def prefixed_case(name=name, report=report, shape=shape, texts=texts):
+            capture = prefixed_capture(captures.reference(report), shape)
+            status, out = run_checker(program, [captures.written(name, capture)])
+            verdict(status, out, 0, ["result: identical", "layout: correct", "TDH line              identical: TDH : 0."] + texts,
+                    ["malformed"])
+        cases.add(f"prefix: {name}", prefixed_case)
+
+        def prefixed_changed_case(name=name, report=report, shape=shape, texts=texts):
+            line = captures.reference(report).split(b"\n")[CHANGED_LINE - 1]
+            index = int(re.search(rb"indice (\d+)", line).group(1))
+            capture = prefixed_capture(captures.reference(report), shape, CHANGED_LINE)
+            status, out = run_checker(program, [captures.written(name + ", a number changed", capture)])
+            verdict(status, out, 1, ["result: different", "amplitude listing     1 of 128 lines differ",
+                                     f"line {CHANGED_LINE}, index {index}: amplitude:", "layout: correct"] + texts,
+                    ["malformed"])
+        cases.add(f"prefix: {name}, a number changed", prefixed_changed_case)
 
     # The splits, read live from a pipe: the checker's verdict on them does
     # not depend on how the scheduler cut them.
