@@ -60,12 +60,45 @@ std::string without_escapes(std::string_view line)
     return out;
 }
 
+bool is_strip_pattern(const std::string& pattern)
+{
+    try {
+        std::regex(pattern, std::regex::ECMAScript);
+        return true;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+LineCleaner::LineCleaner(const std::string& strip)
+{
+    if (!strip.empty()) {
+        strip_.emplace(strip, std::regex::ECMAScript);
+        summary_.strip = strip;
+    }
+}
+
+std::string_view LineCleaner::without_strip(std::string_view line)
+{
+    const std::string_view text = without_line_end(line);
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(text.begin(), text.end(), match, *strip_, std::regex_constants::match_continuous) ||
+        match.length(0) == 0) {
+        return line;
+    }
+    summary_.strip_lines++;
+    return line.substr(static_cast<std::size_t>(match.length(0)));
+}
+
 std::string_view LineCleaner::clean(std::string_view line)
 {
     if (line.find(escape) != std::string_view::npos) {
         buffer_ = without_escapes(line);
         line = buffer_;
         summary_.escape_lines++;
+    }
+    if (strip_) {
+        line = without_strip(line);
     }
     const std::string_view text = without_line_end(line);
     if (is_putty_log_header(text)) {

@@ -252,7 +252,7 @@ std::string wrapped_lines_text(const Verdict& v)
     const std::string column = std::to_string(joined.column);
     std::string text = std::to_string(joined.joined) + " line(s) of the capture were broken at column " + column +
                        " (tabs counted to the next multiple of 8" +
-                       (v.cleaned.prefix_lines > 0 ? ", the prefix before each line included" : "") +
+                       (v.cleaned.prefix_lines > 0 || v.cleaned.strip_lines > 0 ? ", the prefix before each line included" : "") +
                        "); joined back, ";
     if (joined.numbers_identical) {
         text += "every number of the report is identical to the expected one";
