@@ -803,6 +803,47 @@ WRAPPED_CASES = [
 ]
 
 
+# A prefix that is not learnt from the banner's line, its word changing from
+# line to line; the user's own pattern of it, for --strip.
+LEVELS = [b"debug", b"info", b"notice"]
+USER_STRIP = "<[a-z]+> "
+STRIPPED = f"prefix: what --strip '{USER_STRIP}' matches at the start of a line removed from "
+
+
+def user_prefixed(report, changed_line=None):
+    lines = report.split(b"\n")[:-1]
+    if changed_line is not None:
+        lines[changed_line - 1] = with_last_digit_changed(lines[changed_line - 1])
+    return b"".join(b"<%s> " % LEVELS[n % len(LEVELS)] + line + b"\n" for n, line in enumerate(lines))
+
+
+def changed_index(report):
+    """The index of the line that the cases with a number changed change."""
+    return int(re.search(rb"indice (\d+)", report.split(b"\n")[CHANGED_LINE - 1]).group(1))
+
+
+# (name, the capture made from analyse_signal_2's report, options, read from
+# a pipe, status, texts, absent texts); "{wider}" and "{index}" in a text
+# stand for the lines wider than 60 columns and for the changed line's index.
+STRIP_CASES = [
+    # What the cases with --strip rely on: without it, the prefix stays.
+    ("a prefix of words that change, without --strip", lambda report: user_prefixed(report), [], False, 1,
+     ["result: different", "malformed line"], ["--strip"]),
+    ("--strip: a prefix of words that change", lambda report: user_prefixed(report), ["--strip", USER_STRIP], False,
+     0, IDENTICAL + ["layout: correct", STRIPPED + "525 line(s)"], ["malformed", BEFORE_BANNER]),
+    ("--strip: a prefix of words that change, a number changed",
+     lambda report: user_prefixed(report, CHANGED_LINE), ["--strip", USER_STRIP], False, 1,
+     ["result: different", f"line {CHANGED_LINE}, index {{index}}: amplitude:", STRIPPED + "525 line(s)"],
+     ["malformed"]),
+    ("--strip: read live from a pipe", lambda report: user_prefixed(report), ["--strip", USER_STRIP], True, 0,
+     IDENTICAL + [STRIPPED + "525 line(s)"], ["malformed"]),
+    ("--strip: lines broken at column 60", lambda report: folded(user_prefixed(report), 60), ["--strip", USER_STRIP],
+     False, 1, ["result: different", "{wider} " + JOINED.format(60, PREFIXED)], []),
+    ("--strip: a malformed pattern", lambda report: user_prefixed(report), ["--strip", "<[a-z+> "], False, 2,
+     ["report_check: --strip wants an ECMAScript regular expression: <[a-z+> \nusage:"], ["result:"]),
+]
+
+
 def verdict(status, out, want, texts, absent):
     problems = [f"exit status {status}, want {want}"] if status != want else []
     problems += [f"missing {t!r}" for t in texts if t not in out]
@@ -859,6 +900,20 @@ def all_cases(program, captures, devices=True):
                                      f"line {CHANGED_LINE}, index {index}: amplitude:", "layout: correct"] + texts,
                     ["malformed"])
         cases.add(f"prefix: {name}, a number changed", prefixed_changed_case)
+
+    for name, make, options, live, want, texts, absent in STRIP_CASES:
+        def strip_case(name=name, make=make, options=options, live=live, want=want, texts=texts, absent=absent):
+            capture = make(captures.report)
+            wider = str(wider_than(user_prefixed(captures.report), 60))
+            index = str(changed_index(captures.report))
+            if live:
+                run = subprocess.run([program, "--timeout", "3"] + options + ["-"], input=capture,
+                                     capture_output=True, timeout=30)
+                status, out = run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace")
+            else:
+                status, out = run_checker(program, options + [captures.written(name, capture)])
+            verdict(status, out, want, [t.replace("{wider}", wider).replace("{index}", index) for t in texts], absent)
+        cases.add(name, strip_case)
 
     # The splits, read live from a pipe: the checker's verdict on them does
     # not depend on how the scheduler cut them.
