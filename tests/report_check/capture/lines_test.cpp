@@ -167,6 +167,7 @@ TEST(PrefixShape, TakesThePrefixWhateverTheWidthOfItsNumbers)
         {"I (5) adc: ", "I (1520) adc:", ""},  // an empty line's prefix without its trailing blank
         {"I (5) adc: ", "I () adc:  indice 0", nullptr},
         {"I (5) adc: ", "W (5) adc:  indice 0", nullptr},
+        {"I (5) adc: ", "I(5) adc:  indice 0", nullptr},  // a separator's blank is no number's pad
         {"I (5) adc: ", "I (5) adc:TDH : 0.194376", nullptr},
         {"I (5) adc: ", "I (5) adc", nullptr},
         {"[    0.008610] ", "[12345.678901] TDH : 0.194376", "TDH : 0.194376"},
@@ -181,6 +182,8 @@ TEST(PrefixShape, TakesThePrefixWhateverTheWidthOfItsNumbers)
         {"12 ", "123  indice 0", " indice 0"},
         {"12 ", " indice 0", nullptr},
         {"[2017-06-04 21:12:40.123] ", "[2017-06-04 21:12:43.791]", ""},
+        {"[5]  ", "[12] ", ""},  // one of two trailing blanks dropped
+        {"[Sun Jun  4 21:12:40.123 2017] ", "[Sun Jun 14 21:12:40.123 2017] TDH : 0", "TDH : 0"},
         {"[2017-06-04 21:12:40.123] ", "[2017-06-04 21:12:43.791]TDH : 0.194376", nullptr},
         {"Jan 03 17:00:00 host analyse_signal_2[9]: ", "Jan 03 17:00:01 host analyse_signal_2[12345]: TDH : 0",
          "TDH : 0"},
