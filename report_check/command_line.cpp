@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "capture/line_cleaner.h"
 #include "render/html.h"
 #include "render/json.h"
 #include "render/junit.h"
@@ -36,6 +37,24 @@ struct OptionRule {
     VerdictWriter form = nullptr;  // a form of the verdict, written to the file named
     std::size_t capture_bytes_shown = 0;  // of the capture's bytes, how many that form shows
 };
+
+// How each capture's lines are read, stored or live.
+std::vector<OptionRule> capture_rules()
+{
+    return {
+        {"--strip", "REGEX",
+         "remove what REGEX (an ECMAScript regular expression) matches\n"
+         "at the start of each line, its escape sequences removed first, before the\n"
+         "line is read: a prefix of your own that the checker does not learn from\n"
+         "the banner's line (words that change from line to line, say); the verdict\n"
+         "says from how many lines it removed something",
+         "an ECMAScript regular expression",
+         [](Options& o, const char* value) {
+             o.live.strip = value;
+             return *value != '\0' && is_strip_pattern(o.live.strip);
+         }},
+    };
+}
 
 // How a live read, or the command of --run, is read.
 std::vector<OptionRule> live_rules()
@@ -168,8 +187,8 @@ std::vector<OptionRule> form_rules()
 const std::vector<OptionRule>& option_rules()
 {
     static const std::vector<OptionRule> rules = [] {
-        std::vector<OptionRule> all = live_rules();
-        for (std::vector<OptionRule> group : {expected_rules(), form_rules()}) {
+        std::vector<OptionRule> all = capture_rules();
+        for (std::vector<OptionRule> group : {live_rules(), expected_rules(), form_rules()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back({"--print", nullptr,

@@ -6,23 +6,6 @@ namespace {
 
 constexpr char escape = '\x1b';
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// The same characters where the shape has them, any digit where it has one:
-// a clock or a counter ticks, its separators do not.
-bool has_shape(std::string_view text, std::string_view shape)
-{
-    if (text.size() != shape.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < shape.size(); i++) {
-        if (is_digit(shape[i]) ? !is_digit(text[i]) : text[i] != shape[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string_view without_trailing_blanks(std::string_view text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
@@ -77,12 +60,45 @@ std::string without_escapes(std::string_view line)
     return out;
 }
 
+bool is_strip_pattern(const std::string& pattern)
+{
+    try {
+        std::regex(pattern, std::regex::ECMAScript);
+        return true;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+LineCleaner::LineCleaner(const std::string& strip)
+{
+    if (!strip.empty()) {
+        strip_.emplace(strip, std::regex::ECMAScript);
+        summary_.strip = strip;
+    }
+}
+
+std::string_view LineCleaner::without_strip(std::string_view line)
+{
+    const std::string_view text = without_line_end(line);
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(text.begin(), text.end(), match, *strip_, std::regex_constants::match_continuous) ||
+        match.length(0) == 0) {
+        return line;
+    }
+    summary_.strip_lines++;
+    return line.substr(static_cast<std::size_t>(match.length(0)));
+}
+
 std::string_view LineCleaner::clean(std::string_view line)
 {
     if (line.find(escape) != std::string_view::npos) {
         buffer_ = without_escapes(line);
         line = buffer_;
         summary_.escape_lines++;
+    }
+    if (strip_) {
+        line = without_strip(line);
     }
     const std::string_view text = without_line_end(line);
     if (is_putty_log_header(text)) {
@@ -94,8 +110,9 @@ std::string_view LineCleaner::clean(std::string_view line)
         // must have; lines of another shape are left as they came.
         // A prefix of blanks alone would take the report's own leading blank.
         const std::string_view before = text.substr(0, text.size() - std::string_view(banner_text).size());
-        shape_ = without_trailing_blanks(before).empty() || is_cut_report_line(before) ? std::string()
-                                                                                       : std::string(before);
+        const bool none = without_trailing_blanks(before).empty() || is_cut_report_line(before);
+        before_ = none ? std::string() : std::string(before);
+        shape_ = PrefixShape(before_);
         return line;
     }
     return shape_.empty() ? line : without_prefix(line);
@@ -103,16 +120,15 @@ std::string_view LineCleaner::clean(std::string_view line)
 
 std::string_view LineCleaner::without_prefix(std::string_view line)
 {
-    const std::string_view text = without_line_end(line);
-    const std::string_view shape(shape_);
-    if (text.size() < shape.size() || !has_shape(text.substr(0, shape.size()), shape)) {
+    const std::size_t length = shape_.length_in(without_line_end(line));
+    if (length == 0) {
         return line;
     }
     if (summary_.prefix_lines++ == 0) {
-        summary_.prefix = shape_;
+        summary_.prefix = before_;
         if (summary_.program == TerminalProgram::unknown) {
-            summary_.program = program_of_prefix(shape_);
+            summary_.program = program_of_prefix(before_);
         }
     }
-    return line.substr(shape.size());
+    return line.substr(length);
 }

@@ -5,8 +5,11 @@
 #ifndef REPORT_CHECK_LINE_CLEANER_H
 #define REPORT_CHECK_LINE_CLEANER_H
 
+#include "capture/prefix_shape.h"
 #include "capture/terminal_program.h"
 
+#include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -16,10 +19,20 @@ struct CleanedInput {
     long prefix_lines = 0;   // lines after a banner that carried a prefix of its shape
     long putty_headers = 0;  // PuTTY's log header lines, one each time the log was opened
     TerminalProgram program = TerminalProgram::unknown;  // what the header or the prefix shows
+    std::string strip;       // the user's own pattern of a prefix (--strip); empty: none
+    long strip_lines = 0;    // lines it took something from
 };
+
+// `pattern` is an ECMAScript regular expression that std::regex accepts.
+bool is_strip_pattern(const std::string& pattern);
 
 class LineCleaner {
 public:
+    // `strip`: a pattern that is_strip_pattern accepts, or empty; what it
+    // matches at the start of each line (once its escape sequences are
+    // gone) is removed before anything else is read of the line.
+    explicit LineCleaner(const std::string& strip = std::string());
+
     // The line as the program printed it, as far as can be told; valid until
     // the next call. A carriage return before the line feed is kept.
     std::string_view clean(std::string_view line);
@@ -27,9 +40,12 @@ public:
 
 private:
     std::string_view without_prefix(std::string_view line);
+    std::string_view without_strip(std::string_view line);
 
     CleanedInput summary_;
-    std::string shape_;  // the prefix of the last banner's line; its digits may vary
+    std::optional<std::regex> strip_;
+    PrefixShape shape_;   // of the prefix of the last banner's line
+    std::string before_;  // that prefix itself
     std::string buffer_;
 };
 

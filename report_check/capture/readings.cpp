@@ -129,7 +129,7 @@ JoinedReading joined_reading(const ReadResult& read)
     if (result.lines.column == 0) {
         return result;
     }
-    result.read = read_report(result.lines.text.data(), result.lines.text.size());
+    result.read = read_report(result.lines.text.data(), result.lines.text.size(), std::string(), read.cleaned.strip);
     const Report& joined = result.read.report;
     result.found = joined.banner_found && joined.problem_count < read.report.problem_count &&
                    well_formed_lines(joined) >= well_formed_lines(read.report);
@@ -159,7 +159,7 @@ std::vector<Reading> readings_of(ReadResult read)
         return readings;
     }
     for (const std::string& tag : tags) {
-        ReadResult source = read_report(read.text.data(), read.text.size(), tag);
+        ReadResult source = read_report(read.text.data(), read.text.size(), tag, read.cleaned.strip);
         source.sources = static_cast<int>(tags.size());
         readings.push_back(reading_of(std::move(source)));
     }

@@ -71,8 +71,9 @@ std::uint64_t fingerprint(const Report& r)
 
 } // namespace
 
-ReportReader::ReportReader(std::string source)
+ReportReader::ReportReader(std::string source, const std::string& strip)
     : source_(std::move(source)),
+      cleaner_(strip),
       splitter_([this](std::string_view text, long number, bool terminated, std::size_t length) {
           if (!source_.empty() && text.substr(0, source_.size()) != source_) {
               other_source_lines_++;
@@ -204,9 +205,9 @@ ReadResult ReportReader::finish()
     return result;
 }
 
-ReadResult read_report(std::FILE* in)
+ReadResult read_report(std::FILE* in, const std::string& strip)
 {
-    ReportReader reader;
+    ReportReader reader(std::string(), strip);
     char chunk[4096];
     long bytes = 0;
     std::string text;
@@ -222,9 +223,9 @@ ReadResult read_report(std::FILE* in)
     return result;
 }
 
-ReadResult read_report(const char* data, std::size_t size, const std::string& source)
+ReadResult read_report(const char* data, std::size_t size, const std::string& source, const std::string& strip)
 {
-    ReportReader reader(source);
+    ReportReader reader(source, strip);
     reader.feed(data, size);
     ReadResult result = reader.finish();
     result.bytes = static_cast<long>(size);

@@ -70,7 +70,8 @@ class ReportReader {
 public:
     // `source`: only the lines that begin with this tag are read, those of
     // the other sources of the log left out (capture/source_tags.h).
-    explicit ReportReader(std::string source = std::string());
+    // `strip`: the user's pattern of a prefix (LineCleaner), or empty.
+    explicit ReportReader(std::string source = std::string(), const std::string& strip = std::string());
     ReportReader(const ReportReader&) = delete;
     ReportReader& operator=(const ReportReader&) = delete;
 
@@ -111,7 +112,8 @@ private:
     long log_header_at_ = 0;  // the last PuTTY log header since the latest start
 };
 
-ReadResult read_report(std::FILE* in);
-ReadResult read_report(const char* data, std::size_t size, const std::string& source = std::string());
+ReadResult read_report(std::FILE* in, const std::string& strip = std::string());
+ReadResult read_report(const char* data, std::size_t size, const std::string& source = std::string(),
+                       const std::string& strip = std::string());
 
 #endif

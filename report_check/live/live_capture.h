@@ -18,6 +18,8 @@ double seconds_since(Clock::time_point start);
 
 // A live read under way, from its first byte to its ReadResult.
 struct LiveCapture {
+    explicit LiveCapture(const std::string& strip) : reader(std::string(), strip) {}
+
     ReportReader reader;
     LiveRead live;
     std::string text;  // the capture's bytes, as a file's would be kept

@@ -40,6 +40,7 @@ struct LiveOptions {
     double quiet_after = default_quiet_after; // 0: never
     long baud = 0;                           // 0: keep the line's speed
     std::vector<std::string> allowed_stderr; // lines a command may write on standard error
+    std::string strip;                       // --strip, for every capture, stored or live; empty: none
 };
 
 // Reads the capture at `path` ("-": standard input): a regular file to its

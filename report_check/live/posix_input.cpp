@@ -77,7 +77,7 @@ ReadEnd read_until_done(int fd, Command* command, LiveCapture& capture, Clock::t
 // A capture that no command of the checker's writes, read live.
 ReadResult read_live(int fd, const LiveOptions& options, Clock::time_point start, const char* times_from)
 {
-    LiveCapture capture;
+    LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
     const ReadEnd end = read_until_done(fd, nullptr, capture, start);
     return finish_capture(capture, end.error);
@@ -105,7 +105,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
     } else if (stored) {
         std::FILE* in = standard_input ? stdin : fdopen(fd, "rb");
         if (in != nullptr) {
-            result = read_report(in);
+            result = read_report(in, options.strip);
             if (!standard_input) {
                 std::fclose(in);
             }
@@ -135,7 +135,7 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
         return false;
     }
-    LiveCapture capture;
+    LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
                   static_cast<long>(running.pid));
     const ReadEnd end = read_until_done(running.out, &running, capture, running.start);

@@ -161,7 +161,7 @@ ReadEnd read_until_done(HANDLE in, Source source, Command* command, LiveCapture&
 ReadResult read_live(HANDLE in, Source source, const LiveOptions& options, Clock::time_point start,
                      const char* times_from)
 {
-    LiveCapture capture;
+    LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
     const ReadEnd end = read_until_done(in, source, nullptr, capture, start);
     return finish_capture(capture, end.error);
@@ -227,7 +227,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
             error = "cannot read: " + std::string(std::strerror(errno));
             return false;
         }
-        result = read_report(file);
+        result = read_report(file, options.strip);
         if (!standard_input) {
             std::fclose(file);
         }
@@ -248,7 +248,7 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
         return false;
     }
-    LiveCapture capture;
+    LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
                   static_cast<long>(running.pid));
     const ReadEnd end = read_until_done(running.out, Source::pipe, &running, capture, running.start);

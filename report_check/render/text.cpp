@@ -106,6 +106,10 @@ void print_cleaned(Text& t, const CleanedInput& cleaned, const std::string& sour
         appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
                 cleaned.escape_lines);
     }
+    if (!cleaned.strip.empty()) {
+        appendf(t.out(), "prefix: what --strip '%s' matches at the start of a line removed from %ld line(s)\n",
+                cleaned.strip.c_str(), cleaned.strip_lines);
+    }
     if (cleaned.prefix_lines > 0 && cleaned.prefix == source) {
         appendf(t.out(), "prefix: the tag %s removed from %ld line(s) after the banner's\n", excerpt(source).c_str(),
                 cleaned.prefix_lines);
@@ -124,7 +128,7 @@ void print_where(Text& t, const Report& r, const CleanedInput& cleaned)
     if (r.lines_before > 0) {
         appendf(t.out(), "; %ld line(s) before it ignored", r.lines_before);
     }
-    if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0) {
+    if (r.text_before_banner_on_its_line && cleaned.prefix_lines == 0 && cleaned.strip_lines == 0) {
         appendf(t.out(), "; text before the banner on its line ignored");
     }
     if (r.lines_after > 0) {

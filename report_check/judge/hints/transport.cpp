@@ -265,7 +265,7 @@ std::string wrapped_lines_text(const Verdict& v)
     const std::string column = std::to_string(v.joined.column);
     std::string text = std::to_string(v.joined.joined) + " line(s) of the capture were broken at column " + column +
                        " (tabs counted to the next multiple of 8" +
-                       (v.cleaned.prefix_lines > 0 ? ", the prefix before each line included" : "") +
+                       (v.cleaned.prefix_lines > 0 || v.cleaned.strip_lines > 0 ? ", the prefix before each line included" : "") +
                        "); joined back, ";
     const std::vector<std::string> differing = differing_joined_lines(v);
     const bool tdh_differs = v.report.complete && !v.comparison.tdh_identical;

@@ -4,6 +4,7 @@
 #include "capture/line_cleaner.h"
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
+#include "capture/prefix_shape.h"
 #include "capture/report.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST(LineCleaner, RemovesTerminalEscapeSequencesOnly)
 }
 
 // A prefix is the banner line's text before the banner; a line carries it
-// when it has the same characters, any digit where the prefix has one.
+// when it has the same characters but for its numbers, which may grow.
 TEST(LineCleaner, RemovesThePrefixOfTheBannersShapeOnly)
 {
     LineCleaner cleaner;
@@ -131,7 +132,8 @@ TEST(LineCleaner, RemovesThePrefixOfTheBannersShapeOnly)
         {"", ""},
         {"[09:59:59.997]  indice 0\t samples_r:2048\t samples_i:0 ", " indice 0\t samples_r:2048\t samples_i:0 "},
         {"[10:00:00.004]  indice 1\r", " indice 1\r"},
-        {"[1:00:00.004]  indice 2", "[1:00:00.004]  indice 2"},   // one digit short
+        {"[1:00:00.004]  indice 2", " indice 2"},                 // a clock without its leading zero
+        {"[1:00.004]  indice 2", "[1:00.004]  indice 2"},         // a field short
         {"(09:59:59.997)  indice 3", "(09:59:59.997)  indice 3"}, // other characters
         {"[09:59:5x.997]  indice 4", "[09:59:5x.997]  indice 4"}, // a letter for a digit
         {"[09:59", "[09:59"},
@@ -140,13 +142,62 @@ TEST(LineCleaner, RemovesThePrefixOfTheBannersShapeOnly)
         EXPECT_EQ(std::string(cleaner.clean(line)), text) << excerpt(line);
     }
     EXPECT_EQ(cleaner.summary().prefix, "[09:59:58.120] ");
-    EXPECT_EQ(cleaner.summary().prefix_lines, 2);
+    EXPECT_EQ(cleaner.summary().prefix_lines, 3);
 
     // Blanks alone before the banner are no prefix: the listing lines begin with one.
     LineCleaner blanks;
     blanks.clean(" Calcul FFT 128 points!");
     EXPECT_EQ(std::string(blanks.clean(" indice 0")), " indice 0");
     EXPECT_EQ(blanks.summary().prefix_lines, 0);
+}
+
+struct ShapeCase {
+    const char* prefix;  // before the banner
+    const char* line;    // a later line, its line end left out
+    const char* rest;    // what is left of it; null: it does not carry the prefix
+};
+
+// The numbers of a prefix grow and the spaces that pad them shrink; its
+// words and separators stay, and the report's own text is never taken.
+TEST(PrefixShape, TakesThePrefixWhateverTheWidthOfItsNumbers)
+{
+    const ShapeCase cases[] = {
+        {"I (5) adc: ", "I (152034) adc:  indice 0\t samples_r:2048", " indice 0\t samples_r:2048"},
+        {"I (5) adc: ", "I (1520) adc: ", ""},
+        {"I (5) adc: ", "I (1520) adc:", ""},  // an empty line's prefix without its trailing blank
+        {"I (5) adc: ", "I () adc:  indice 0", nullptr},
+        {"I (5) adc: ", "W (5) adc:  indice 0", nullptr},
+        {"I (5) adc: ", "I(5) adc:  indice 0", nullptr},  // a separator's blank is no number's pad
+        {"I (5) adc: ", "I (5) adc:TDH : 0.194376", nullptr},
+        {"I (5) adc: ", "I (5) adc", nullptr},
+        {"[    0.008610] ", "[12345.678901] TDH : 0.194376", "TDH : 0.194376"},
+        {"[    0.008610] ", "[123456.000001]  indice 0", " indice 0"},
+        {"[    0.008610] ", "[   12.5]", ""},
+        {"[0.008610] ", "[12.345678]  indice 9", " indice 9"},
+        {"[0.008610] ", "[12,345678]  indice 9", nullptr},
+        {"     1\t", "    10\t indice 8", " indice 8"},
+        {"     1\t", "100000\t", ""},
+        {"     1\t", " indice 0\t samples_r:2048", nullptr},
+        {"     1\t", "    10 indice 8", nullptr},
+        {"12 ", "123  indice 0", " indice 0"},
+        {"12 ", " indice 0", nullptr},
+        {"[2017-06-04 21:12:40.123] ", "[2017-06-04 21:12:43.791]", ""},
+        {"[5]  ", "[12] ", ""},  // one of two trailing blanks dropped
+        {"[Sun Jun  4 21:12:40.123 2017] ", "[Sun Jun 14 21:12:40.123 2017] TDH : 0", "TDH : 0"},
+        {"[2017-06-04 21:12:40.123] ", "[2017-06-04 21:12:43.791]TDH : 0.194376", nullptr},
+        {"Jan 03 17:00:00 host analyse_signal_2[9]: ", "Jan 03 17:00:01 host analyse_signal_2[12345]: TDH : 0",
+         "TDH : 0"},
+    };
+    for (const ShapeCase& c : cases) {
+        const std::string_view line(c.line);
+        const std::size_t length = PrefixShape(c.prefix).length_in(line);
+        if (c.rest == nullptr) {
+            EXPECT_EQ(length, 0u) << excerpt(c.prefix) << " in " << excerpt(line);
+        } else {
+            EXPECT_EQ(std::string(line.substr(length)), c.rest) << excerpt(c.prefix) << " in " << excerpt(line);
+            EXPECT_GT(length, 0u) << excerpt(c.prefix) << " in " << excerpt(line);
+        }
+    }
 }
 
 } // namespace

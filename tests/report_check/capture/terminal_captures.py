@@ -5,8 +5,10 @@ screen, each reading a pseudo-terminal on which this script plays the board,
 writing a report as a UART would; the committed shapes of programs this
 machine lacks (captures/terminals/README.md); shapes derived from these
 captures (a prefix that changes shape, a board that faults or starts again
-after its report, lines broken at one column); and a device that a second
-program reads as well.
+after its report, lines broken at one column); the prefixes that loggers and
+programs put before each line of a committed report, their numbers growing
+wider (an ESP-IDF-style logger, printk's seconds, cat -n, Tera Term); and a
+device that a second program reads as well.
 
 Every terminal program runs on a pseudo-terminal of its own, as on a desk,
 and is ended by this script; this process is a subreaper, so whatever any of
@@ -485,6 +487,7 @@ class Captures:
         with open(os.path.join(capture_dir, "fma_analyse_signal_2.txt"), "rb") as f:
             self.fma_report = f.read()
         self.fixtures = os.path.join(capture_dir, "terminals")
+        self.reference_dir = reference_dir
         self.made_dir = made_dir
         self.work = work
 
@@ -522,6 +525,10 @@ class Captures:
         for path in paths.values():
             os.replace(path + ".part", path)
         return paths
+
+    def reference(self, name):
+        with open(os.path.join(self.reference_dir, name), "rb") as f:
+            return f.read()
 
     def fixture(self, name):
         return os.path.join(self.fixtures, name)
@@ -665,9 +672,9 @@ CAPTURE_CASES = [
     ("copy from a terminal window, a number changed", derived("copy from a terminal window, a number changed"), 1,
      ["result: different", "spectrum listing      1 of 128 lines differ, first at index 5"],
      ["all numbers are identical"]),
-    ("prefix that changes shape", derived("prefix that changes shape"), 1,
-     ["result: different", "prefix: '[9:", ":301: malformed line in the spectrum listing: '[1",
-      "TDH line              missing"], [":300: malformed"]),
+    # Its hours gain a digit at line 301: the same prefix, one digit wider.
+    ("prefix that changes shape", derived("prefix that changes shape"), 0,
+     IDENTICAL + ["prefix: '[9:", PREFIX + " 513 line(s)"], ["malformed"]),
     ("fault after the report", derived("fault after the report"), 1,
      ["result: different", "after the report: line 526, 'hard fault at pc 0x00001234': the program stopped"], []),
     ("exit after the report", derived("exit after the report"), 1,
@@ -688,6 +695,84 @@ CAPTURE_CASES = [
     ("colours around each line", derived("colours around each line"), 0,
      IDENTICAL + ["escapes: terminal escape sequences (colours, cursor moves) removed from 525 line(s)"], []),
 ]
+
+
+def milliseconds(n, count):
+    """An ESP-IDF-style logger's clock at line n of count: 1 ms at the
+    banner, 999999 ms at the last line, each width from 1 to 6 digits."""
+    return round(999999 ** (n / (count - 1)))
+
+
+def seconds(n):
+    """A kernel's clock: 0.008610 s at the banner, some 12000 s at line 525,
+    its whole seconds 1 to 5 digits wide."""
+    return 0.00861 * 1.0274 ** n
+
+
+def tera_term_stamp(n):
+    ms = 123 + 7 * n
+    return b"[2017-06-04 21:12:%02d.%03d]" % (40 + ms // 1000, ms % 1000)
+
+
+def numbered_by_cat(lines):
+    numbered = subprocess.run(["cat", "-n"], input=b"".join(line + b"\n" for line in lines), capture_output=True,
+                              check=True).stdout
+    return numbered.split(b"\n")[:-1]
+
+
+# What a logger or a terminal program puts before each line, its numbers
+# growing wider as the report goes: each a function of the report's lines
+# that gives the capture's, and the widths its numbers must take there, as
+# (a pattern of the prefix's number, the widths of its matches).
+PREFIX_SHAPES = {
+    "ESP-IDF": (lambda lines: [b"\x1b[0;32mI (%d) adc: " % milliseconds(n, len(lines)) + line + b"\x1b[0m"
+                               for n, line in enumerate(lines)], (rb"^\x1b\[0;32mI \((\d+)\)", {1, 2, 3, 4, 5, 6})),
+    "printk": (lambda lines: [b"[%12.6f] " % seconds(n) + line for n, line in enumerate(lines)],
+               (rb"^\[( *)\d", {0, 1, 2, 3, 4})),
+    "seconds": (lambda lines: [b"[%.6f] " % seconds(n) + line for n, line in enumerate(lines)],
+                (rb"^\[(\d+)\.", {1, 2, 3, 4, 5})),
+    "cat -n": (numbered_by_cat, (rb"^ *(\d+)\t", {1, 2, 3})),
+    # A window's copy drops the trailing blank of an empty line's stamp.
+    "Tera Term": (lambda lines: [tera_term_stamp(n) + (b" " + line if line else b"") for n, line in enumerate(lines)],
+                  (rb"^(\[[^]]*\] ?)", {len(tera_term_stamp(0)), len(tera_term_stamp(0)) + 1})),
+}
+
+# The line whose last digit the cases with a number changed change: an
+# amplitude line, where every prefix has reached its widest.
+CHANGED_LINE = 520
+
+# (name, reference report, shape, texts of its identical verdict)
+PREFIX_CASES = [
+    ("ESP-IDF logger, colours and growing milliseconds", "analyse_signal_2.txt", "ESP-IDF",
+     ["prefix: 'I (1) adc: '", PREFIX + " 524 line(s)", "escapes: terminal escape sequences (colours, cursor moves) "
+      "removed from 525 line(s)"]),
+    ("printk's padded seconds", "analyse_signal_3.txt", "printk", ["prefix: '[    0.008610] '", PREFIX + " 524 line(s)"]),
+    ("growing seconds without padding", "analyse_signal_2.txt", "seconds",
+     ["prefix: '[0.008610] '", PREFIX + " 524 line(s)"]),
+    ("cat -n", "analyse_signal_2.txt", "cat -n", ["prefix: '     1<TAB>'", PREFIX + " 524 line(s)"]),
+    ("Tera Term window copy, bare stamps on empty lines", "analyse_signal_3.txt", "Tera Term",
+     ["as Tera Term's timestamp, removed from 524 line(s)"]),
+]
+
+
+def with_last_digit_changed(line):
+    at = max(m.start() for m in re.finditer(rb"[0-9]", line))
+    return line[:at] + b"%d" % ((int(line[at:at + 1]) + 1) % 10) + line[at + 1:]
+
+
+def prefixed_capture(report, shape, changed_line=None):
+    """The report with the shape's prefix before each line, and the widths
+    the shape's numbers must take checked; with `changed_line`, the last
+    digit of that line (from 1) changed first."""
+    lines = report.split(b"\n")[:-1]
+    if changed_line is not None:
+        lines[changed_line - 1] = with_last_digit_changed(lines[changed_line - 1])
+    make, (pattern, widths) = PREFIX_SHAPES[shape]
+    made = make(lines)
+    found = {len(re.match(pattern, line).group(1)) for line in made}
+    if found != widths:
+        raise Failure(f"the {shape} prefix takes the widths {sorted(found)}, the case wants {sorted(widths)}")
+    return b"".join(line + b"\n" for line in made)
 
 
 JOINED = "line(s) of the capture were broken at column {} (tabs counted to the next multiple of 8{}); joined " \
@@ -735,6 +820,47 @@ def joined_first(out, joined, width):
         raise Failure(f"the join is not said first, {JOINED_FIRST.format(joined, width)!r}:\n" + "\n".join(lines[:3]))
 
 
+# A prefix that is not learnt from the banner's line, its word changing from
+# line to line; the user's own pattern of it, for --strip.
+LEVELS = [b"debug", b"info", b"notice"]
+USER_STRIP = "<[a-z]+> "
+STRIPPED = f"prefix: what --strip '{USER_STRIP}' matches at the start of a line removed from "
+
+
+def user_prefixed(report, changed_line=None):
+    lines = report.split(b"\n")[:-1]
+    if changed_line is not None:
+        lines[changed_line - 1] = with_last_digit_changed(lines[changed_line - 1])
+    return b"".join(b"<%s> " % LEVELS[n % len(LEVELS)] + line + b"\n" for n, line in enumerate(lines))
+
+
+def changed_index(report):
+    """The index of the line that the cases with a number changed change."""
+    return int(re.search(rb"indice (\d+)", report.split(b"\n")[CHANGED_LINE - 1]).group(1))
+
+
+# (name, the capture made from analyse_signal_2's report, options, read from
+# a pipe, status, texts, absent texts); "{wider}" and "{index}" in a text
+# stand for the lines wider than 60 columns and for the changed line's index.
+STRIP_CASES = [
+    # What the cases with --strip rely on: without it, the prefix stays.
+    ("a prefix of words that change, without --strip", lambda report: user_prefixed(report), [], False, 1,
+     ["result: different", "malformed line"], ["--strip"]),
+    ("--strip: a prefix of words that change", lambda report: user_prefixed(report), ["--strip", USER_STRIP], False,
+     0, IDENTICAL + ["layout: correct", STRIPPED + "525 line(s)"], ["malformed", BEFORE_BANNER]),
+    ("--strip: a prefix of words that change, a number changed",
+     lambda report: user_prefixed(report, CHANGED_LINE), ["--strip", USER_STRIP], False, 1,
+     ["result: different", f"line {CHANGED_LINE}, index {{index}}: amplitude:", STRIPPED + "525 line(s)"],
+     ["malformed"]),
+    ("--strip: read live from a pipe", lambda report: user_prefixed(report), ["--strip", USER_STRIP], True, 0,
+     IDENTICAL + [STRIPPED + "525 line(s)"], ["malformed"]),
+    ("--strip: lines broken at column 60", lambda report: folded(user_prefixed(report), 60), ["--strip", USER_STRIP],
+     False, 1, ["result: different", "{wider} " + JOINED.format(60, PREFIXED)], []),
+    ("--strip: a malformed pattern", lambda report: user_prefixed(report), ["--strip", "<[a-z+> "], False, 2,
+     ["report_check: --strip wants an ECMAScript regular expression: <[a-z+> \nusage:"], ["result:"]),
+]
+
+
 def verdict(status, out, want, texts, absent):
     problems = [f"exit status {status}, want {want}"] if status != want else []
     problems += [f"missing {t!r}" for t in texts if t not in out]
@@ -778,6 +904,38 @@ def all_cases(program, captures, devices=True):
                 ["every number of the report is identical", "malformed line"])
         joined_first(out, wider_than(captures.wrap_source("iso"), 80), 80)
     cases.add("one digit changed after a break", one_digit_changed_after_a_break)
+
+    for name, report, shape, texts in PREFIX_CASES:
+        def prefixed_case(name=name, report=report, shape=shape, texts=texts):
+            capture = prefixed_capture(captures.reference(report), shape)
+            status, out = run_checker(program, [captures.written(name, capture)])
+            verdict(status, out, 0, ["result: identical", "layout: correct", "TDH line              identical: TDH : 0."] + texts,
+                    ["malformed"])
+        cases.add(f"prefix: {name}", prefixed_case)
+
+        def prefixed_changed_case(name=name, report=report, shape=shape, texts=texts):
+            line = captures.reference(report).split(b"\n")[CHANGED_LINE - 1]
+            index = int(re.search(rb"indice (\d+)", line).group(1))
+            capture = prefixed_capture(captures.reference(report), shape, CHANGED_LINE)
+            status, out = run_checker(program, [captures.written(name + ", a number changed", capture)])
+            verdict(status, out, 1, ["result: different", "amplitude listing     1 of 128 lines differ",
+                                     f"line {CHANGED_LINE}, index {index}: amplitude:", "layout: correct"] + texts,
+                    ["malformed"])
+        cases.add(f"prefix: {name}, a number changed", prefixed_changed_case)
+
+    for name, make, options, live, want, texts, absent in STRIP_CASES:
+        def strip_case(name=name, make=make, options=options, live=live, want=want, texts=texts, absent=absent):
+            capture = make(captures.report)
+            wider = str(wider_than(user_prefixed(captures.report), 60))
+            index = str(changed_index(captures.report))
+            if live:
+                run = subprocess.run([program, "--timeout", "3"] + options + ["-"], input=capture,
+                                     capture_output=True, timeout=30)
+                status, out = run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace")
+            else:
+                status, out = run_checker(program, options + [captures.written(name, capture)])
+            verdict(status, out, want, [t.replace("{wider}", wider).replace("{index}", index) for t in texts], absent)
+        cases.add(name, strip_case)
 
     # The splits, read live from a pipe: the checker's verdict on them does
     # not depend on how the scheduler cut them.
