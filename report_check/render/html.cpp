@@ -4,6 +4,7 @@
 #include "render/html_style.h"
 #include "render/html_text.h"
 #include "render/joined_text.h"
+#include "render/reading_text.h"
 #include "render/text.h"
 
 #include <algorithm>
@@ -50,6 +51,22 @@ std::string how_read(const Verdict& v)
         return "read live, up to the TDH line";
     }
     return "a file, read to its end" + (v.bytes > 0 ? " (" + std::to_string(v.bytes) + " bytes)" : std::string());
+}
+
+// The text's lines on what was undone to the capture, a fact each, named by
+// the word that begins the line.
+std::string reading_facts(const Verdict& v)
+{
+    std::string html;
+    const std::string text = reading_text(v);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        const std::size_t colon = line.find(": ");
+        html += fact(line.substr(0, colon).c_str(), html_escaped(line.substr(colon + 2)));
+        at = end + 1;
+    }
+    return html;
 }
 
 std::string table_fact(const TableMatch& table)
@@ -167,7 +184,7 @@ std::string facts(const Verdict& v)
     if (const std::string joined = joined_finding(v.joined); !joined.empty()) {
         html += fact("joined", html_escaped(joined));
     }
-    html += fact("read", how_read(v));
+    html += fact("read", how_read(v)) + reading_facts(v);
     if (!v.source.empty()) {
         html += fact("source", "the lines that begin with <code>" + html_escaped(v.source) + "</code>, one of " +
                                    std::to_string(v.sources) + " sources whose lines alternate in this log");

@@ -112,6 +112,13 @@ void write_cleaned(JsonWriter& j, const CleanedInput& cleaned)
         j.null();
     }
     j.key("putty_headers").value(cleaned.putty_headers);
+    j.key("strip");
+    if (cleaned.strip.empty()) {
+        j.null();
+    } else {
+        j.value(cleaned.strip);
+    }
+    j.key("strip_lines").value(cleaned.strip_lines);
     j.end_object();
 }
 

@@ -4,6 +4,7 @@
 #include "capture/line_format.h"
 #include "capture/line_splitter.h"
 #include "render/joined_text.h"
+#include "render/reading_text.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -47,80 +48,6 @@ struct Text {
         return pieces.back().second;
     }
 };
-
-// What a capture recorded in a form of its own was, and what that form had
-// already done to the console text.
-void print_decoded(Text& t, const DecodedCapture& decoded)
-{
-    if (decoded.form != CaptureForm::lava_log) {
-        return;
-    }
-    appendf(t.out(), "decoded: a LAVA job log%s: the %ld console record(s) (lvl target) of its %ld read as the "
-            "console's lines, the rest skipped; LAVA dropped every CR and joined two line feeds in a row into one "
-            "before it logged the console, so line numbers count console records\n",
-            decoded.output_yaml ? " (a server's output.yaml)" : "", decoded.console_records, decoded.records);
-    if (decoded.quotes_restored > 0) {
-        appendf(t.out(), "decoded: %ld '\"' that LAVA had logged as '\\\"' restored\n", decoded.quotes_restored);
-    }
-    if (decoded.malformed_records > 0) {
-        appendf(t.out(), "decoded: %ld line(s) of the log are not LAVA records and were skipped, the first at line "
-                "%ld of the log\n", decoded.malformed_records, decoded.first_malformed);
-    }
-}
-
-// The encoding a capture was decoded from; nothing for plain bytes.
-std::string encoding_text(const DecodedText& decoded)
-{
-    const char* written_by = "";
-    switch (decoded.encoding) {
-    case TextEncoding::utf8_bom: written_by = ", as Notepad and PowerShell's Out-File -Encoding utf8 write"; break;
-    case TextEncoding::utf16le_bom: written_by = ", as Windows PowerShell 5.1's '>' and Out-File write"; break;
-    case TextEncoding::utf16be_bom:
-        written_by = ", as Notepad's \"Unicode big endian\" and Tera Term's UTF-16 log write";
-        break;
-    case TextEncoding::utf16le:
-    case TextEncoding::utf16be: written_by = ", told by its zero bytes"; break;
-    case TextEncoding::undecided:
-    case TextEncoding::plain: return "";
-    }
-    std::string text;
-    appendf(text, "encoding: %s%s; decoded, and its lines read as text%s\n", encoding_name(decoded.encoding),
-            written_by, decoded.encoding == TextEncoding::utf8_bom ? " after the mark" : "");
-    if (decoded.invalid_units > 0) {
-        appendf(text, "encoding: %ld code unit(s) that are no character (a lone surrogate) read as U+FFFD\n",
-                decoded.invalid_units);
-    }
-    if (decoded.odd_last_byte) {
-        appendf(text, "encoding: the capture ends with half a code unit, an odd byte, which was dropped\n");
-    }
-    return text;
-}
-
-void print_cleaned(Text& t, const CleanedInput& cleaned, const std::string& source)
-{
-    if (cleaned.putty_headers > 0) {
-        appendf(t.out(), "log: %ld PuTTY log header line(s), one each time PuTTY opened the log\n",
-                cleaned.putty_headers);
-    }
-    if (cleaned.escape_lines > 0) {
-        appendf(t.out(), "escapes: terminal escape sequences (colours, cursor moves) removed from %ld line(s)\n",
-                cleaned.escape_lines);
-    }
-    if (!cleaned.strip.empty()) {
-        appendf(t.out(), "prefix: what --strip '%s' matches at the start of a line removed from %ld line(s)\n",
-                cleaned.strip.c_str(), cleaned.strip_lines);
-    }
-    if (cleaned.prefix_lines > 0 && cleaned.prefix == source) {
-        appendf(t.out(), "prefix: the tag %s removed from %ld line(s) after the banner's\n", excerpt(source).c_str(),
-                cleaned.prefix_lines);
-    } else if (cleaned.prefix_lines > 0) {
-        const bool known = cleaned.program != TerminalProgram::unknown && cleaned.program != TerminalProgram::putty;
-        appendf(t.out(), "prefix: %s before each line, as %s's timestamp, removed from %ld line(s) "
-                "after the banner's (its digits may change from line to line)\n",
-                excerpt(cleaned.prefix).c_str(), known ? program_name(cleaned.program) : "a terminal program",
-                cleaned.prefix_lines);
-    }
-}
 
 void print_where(Text& t, const Report& r, const CleanedInput& cleaned)
 {
@@ -241,9 +168,7 @@ void print_capture(Text& t, const Verdict& v)
         appendf(t.out(), "joined: %s\n", joined.c_str());
     }
     t.out() += source_text(v);
-    t.out() += encoding_text(v.encoding);
-    print_decoded(t, v.decoded);
-    print_cleaned(t, v.cleaned, v.source);
+    t.out() += reading_text(v);
     print_where(t, v.report, v.cleaned);
     t.out() += long_lines_text(v.long_lines);
     const TableMatch& table = v.table;

@@ -23,14 +23,22 @@ def lone_surrogate(text):
     return b"\xff\xfe" + "noise \n".encode("utf-16-le") + b"\x00\xd8" + text.encode("utf-16-le")
 
 
+def levels(text):
+    """A logger's level in angle brackets before each line: a prefix that is
+    no one shape, which only --strip removes."""
+    return "".join(f"<{('info', 'debug')[n % 2]}> {line}\n" for n, line in enumerate(text.split("\n")[:-1]))
+
+
 # (name, the capture's bytes from the reference text and the capture folder,
-#  the members that must hold these values, the text's lines that must be there)
+#  the members that must hold these values, the text's lines that must be
+#  there, the checker's options)
 def cases(ref2, capture_dir):
     lava = os.path.join(capture_dir, "lava", "output_yaml_analyse_signal_2.log")
     return [
         ("plain bytes", lambda: ref2.encode(),
          {"decoded": None, "encoding": {"name": "plain", "invalid_units": 0, "odd_last_byte": False},
-          "cleaned.terminal_program": None, "cleaned.putty_headers": 0}, []),
+          "cleaned.terminal_program": None, "cleaned.putty_headers": 0, "cleaned.strip": None,
+          "cleaned.strip_lines": 0}, []),
         ("a LAVA server's output.yaml", lambda: open(lava, "rb").read(),
          {"decoded.form": "lava job log", "decoded.output_yaml": True, "decoded.malformed_records": 0},
          [r"decoded: a LAVA job log \(a server's output.yaml\): the {decoded.console_records} console record"]),
@@ -47,6 +55,10 @@ def cases(ref2, capture_dir):
         ("a PuTTY log opened twice", lambda: (PUTTY_HEADER + "boot\n" + PUTTY_HEADER + ref2).encode(),
          {"cleaned.terminal_program": "putty", "cleaned.putty_headers": 2},
          [r"log: {cleaned.putty_headers} PuTTY log header line\(s\)"]),
+        ("a logger's levels, removed by --strip", lambda: levels(ref2).encode(),
+         {"cleaned.strip": "<[a-z]+> ", "cleaned.strip_lines": 525, "cleaned.prefix_lines": 0},
+         [r"prefix: what --strip '<\[a-z\]\+> ' matches at the start of a line removed from {cleaned.strip_lines} "],
+         ["--strip", "<[a-z]+> "]),
     ]
 
 
@@ -60,10 +72,10 @@ def member(verdict, dotted):
 def check_how_read(s, check):
     """Each capture's verdict: its members, and the text's lines with the
     members' values in them."""
-    for name, make, members, lines in cases(s.ref2, os.path.dirname(s.fma)):
+    for name, make, members, lines, *options in cases(s.ref2, os.path.dirname(s.fma)):
         path = s.written("how_read.txt", make())
         json_path = os.path.join(s.work, "how_read.json")
-        run = subprocess.run([s.program, "--json", json_path, path], capture_output=True, timeout=60)
+        run = subprocess.run([s.program, "--json", json_path] + sum(options, []) + [path], capture_output=True, timeout=60)
         text = run.stdout.decode("utf-8", "replace")
         verdict = json.load(open(json_path))
         errors = list(s.validator.iter_errors(verdict))

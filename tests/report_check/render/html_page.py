@@ -50,6 +50,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+import how_read  # noqa: E402
 
 NEEDS = ("chromium", "chromedriver", "selenium")
 try:  # a case without them is skipped, saying so; --list needs none of them
@@ -429,6 +430,8 @@ class Pages:
 
 
 cases = Cases(needs=NEEDS)
+# The text's lines on what was undone to a capture before it was read.
+READING_KINDS = ("decoded: ", "encoding: ", "log: ", "escapes: ", "prefix: ")
 # (name, captures, exit status, result, the expected report) of the pages
 # that need nothing more.
 SIMPLE = [
@@ -521,6 +524,26 @@ def two_captures(p):
                      ["identical", "different"], [p.ref, p.ref])
     counts = p.driver.find_element(By.CSS_SELECTOR, "nav.contents .counts").text
     assert counts == "checked 2 captures: 1 identical, 1 different, 0 not a report" and counts in text, counts
+
+
+@cases
+def how_it_was_read(p):
+    """Captures decoded or cleaned before they were read (how_read.py): the
+    page's facts say each thing the text says of that, in its words."""
+    with open(p.ref) as f:
+        reference = f.read()
+    for number, (name, make, _, lines, *options) in enumerate(how_read.cases(reference, p.capture_dir)):
+        capture, page = (os.path.join(p.work, f"how_read_{number}.{ext}") for ext in ("txt", "html"))
+        with open(capture, "wb") as f:
+            f.write(make())
+        run = subprocess.run([p.program, "--html", page] + sum(options, []) + [capture], capture_output=True,
+                             timeout=60)
+        said = [line for line in run.stdout.decode().split("\n") if line.startswith(READING_KINDS)]
+        assert run.returncode == 0 and len(said) >= len(lines), f"{name}: {run.returncode}\n{run.stdout.decode()}"
+        open_page(p.driver, page, 1280, 800)
+        facts = p.driver.find_element(By.CSS_SELECTOR, "dl.facts").text
+        for line in said:
+            assert line.replace(": ", "\n", 1) in facts, f"{name}: {line!r} not among the facts\n{facts}"
 
 
 # Where a page's explanation, its facts and hints, must begin: on the first
