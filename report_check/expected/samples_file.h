@@ -33,6 +33,7 @@ struct SamplesFile {
     bool ok = false;
     std::array<std::int16_t, 128> samples{};
     std::string message;  // when not ok: "NAME: what is wrong", without line end
+    std::string note;     // when ok: how it was read, if not as it stands ("2 lines before the header skipped")
 };
 
 // The column of a table that holds the samples, as the user named it.
