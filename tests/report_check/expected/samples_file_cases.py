@@ -316,7 +316,12 @@ REFUSED = [
      "write them as 128 numbers"),
     ("an xxd -i byte array", xxd_array(ADC), "", "256 values from 0 to 255, a byte array: 16-bit samples as bytes? "
      "write them as 128 numbers"),
-    ("a Python list of bytes", str(list(int16_bytes(ADC).encode("latin-1"))), "", "256 values from 0 to 255, a "
+    ("a text ending in a NUL byte", decimal_text(RAMP) + "\0", "", f"binary, byte 0x00 at offset "
+     f"{len(decimal_text(RAMP))}: 16-bit samples as bytes? write them as 128 numbers"),
+    # One byte in five a control character: more than text ever holds.
+    ("control bytes in every number", " ".join(f"{v}\x01" for v in RAMP), "",
+     f"binary, byte 0x01 at offset {len(str(RAMP[0]))}: 16-bit samples as bytes? write them as 128 numbers"),
+    ("a Python list of bytes", str(list(int16_bytes(RAMP).encode("latin-1"))), "", "256 values from 0 to 255, a "
      "byte array: 16-bit samples as bytes? write them as 128 numbers"),
 ]
 
