@@ -261,8 +261,8 @@ def plain_text_tokens(text, chosen, option):
 
 def brackets_in_header(clean):
     """Whether every bracket and brace of the text is in a table's header of
-    names (units: Time [s]), each closed before the next opens, followed by
-    the table's rows."""
+    names (units: Time [s]), each closed before the next opens with no
+    separator inside, followed by the table's rows."""
     first = re.search(rb"[][{}]", clean).start()
     last = max(clean.rfind(ch) for ch in b"[]{}")
     if b"\n" in clean[first:last]:
@@ -273,8 +273,8 @@ def brackets_in_header(clean):
             opened = bytes([ch])
         elif ch in b"]}" and opened + bytes([ch]) in (b"[]", b"{}"):
             opened = b""
-        elif ch in b"[]{}":
-            return False  # nested, or not closed where it opened
+        elif ch in b"[]{}" or (opened and ch in b",;\t"):
+            return False  # nested, not closed where it opened, or a list's
     if opened:
         return False
     line = clean.count(b"\n", 0, first) + 1

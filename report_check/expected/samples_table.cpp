@@ -303,15 +303,17 @@ bool brackets_in_header(std::string_view text)
     if (first == std::string_view::npos || text.substr(first, last - first).find('\n') != std::string_view::npos) {
         return false;
     }
-    // Each closed before the next opens: units, not a list or initialiser.
+    // Each closed before the next opens, no separator inside: units, not a
+    // list or an initialiser.
     char opened = 0;
     for (const char ch : text.substr(first, last + 1 - first)) {
         if ((ch == '[' || ch == '{') && opened == 0) {
             opened = ch;
         } else if ((ch == ']' && opened == '[') || (ch == '}' && opened == '{')) {
             opened = 0;
-        } else if (ch == '[' || ch == ']' || ch == '{' || ch == '}') {
-            return false;
+        } else if (ch == '[' || ch == ']' || ch == '{' || ch == '}' ||
+                   (opened != 0 && (ch == ',' || ch == ';' || ch == '\t'))) {
+            return false;  // nested, not closed where it opened, or a list's
         }
     }
     if (opened != 0) {

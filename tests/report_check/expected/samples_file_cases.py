@@ -140,6 +140,9 @@ ACCEPTED = [
     ("C initialiser", "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + BODY +
      ",\n};  // end\nint unused = 7;\n", "", RAMP),
     ("C++ initialiser, one line", "constexpr std::int16_t adc[] {" + BODY + "};", "", RAMP),
+    # Its brackets and braces on one line, which is not a header of names.
+    ("C initialiser on one line, lines after it", "const int16_t adc[128] = {" + BODY + ",};\n// after\nint n = 3;\n",
+     "", RAMP),
     ("plus signs and extremes", "-32768 +32767 " + " ".join(str(v) for v in RAMP[2:]), "",
      [-32768, 32767] + RAMP[2:]),
     # Comments glued to the numbers before and after them.
