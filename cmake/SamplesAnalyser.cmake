@@ -29,6 +29,8 @@ function(add_samples_analyser target file)
     TIMEOUT 60 RESULT_VARIABLE status ERROR_VARIABLE message ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${target}: ${message}")
+  elseif(message)
+    message(STATUS "${target}: ${message}")  # how the file was read: lines skipped
   endif()
   # A changed file, or a changed generator, makes the next build configure
   # again and so generate the table again.

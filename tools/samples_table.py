@@ -31,6 +31,11 @@ BLANKS = b" \t\r\n\v\f"
 SEPARATORS = BLANKS + b",;"
 INTEGER = re.compile(rb"[+-]?(0[xX][0-9a-fA-F]+|[0-9]+)([uU](ll|LL|l|L)?|(ll|LL|l|L)[uU]?)?\Z")
 DECIMAL = re.compile(rb"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?\Z")
+DECIMAL_COMMA = re.compile(rb"[+-]?[0-9]+,[0-9]+([eE][+-]?[0-9]+)?\Z")
+# A line of a one-column spreadsheet export: a number, its decimal comma if any.
+COMMA_LINE = re.compile(rb"[+-]?[0-9]+(,([0-9]+))?([eE][+-]?[0-9]+)?\Z")
+AS_BYTES = "16-bit samples as bytes? write them as 128 numbers"
+JSON_MEMBERS = "a JSON object's members are \"KEY\": VALUE, separated by commas"
 LONGEST = 24  # characters of a token shown in a message
 MOST_NAMES = 8  # names of a header shown in a message
 SAMPLES_NEEDED = 128
@@ -74,10 +79,10 @@ def without_comments(text):
     return bytes(out)
 
 
-def delimited_tokens(text, open_, close, only_one):
+def delimited_tokens(text, open_, close, only_one, first_line=1):
     """(token, line) between the text's one pair of open_ and close: those
     outside it are a declaration and what follows it, not samples."""
-    line, at, open_line, closed = 1, 0, 0, False
+    line, at, open_line, closed = first_line, 0, 0, False
     tokens = []
     while at < len(text):
         ch = text[at:at + 1]
@@ -112,16 +117,33 @@ def plain_tokens(text):
     return tokens
 
 
+def is_decimal_comma_column(contents):
+    """A file of one number a line (after a header, if any) whose commas are
+    decimal commas, as the comma shows where an integer column would not
+    have it: digits after it that begin with a 0 (2,048), or are all zeros
+    (2048,0), or a line without one (2 beside 1,5)."""
+    numbers = contents[1:] if contents and not COMMA_LINE.match(contents[0]) else contents
+    matches = [COMMA_LINE.match(content) for content in numbers]
+    if not matches or not all(matches):
+        return False
+    fractions = [m.group(2) for m in matches if m.group(2)]
+    return bool(fractions) and (len(fractions) < len(matches) or all(f.strip(b"0") == b"" for f in fractions) or
+                                any(len(f) > 1 and f[:1] == b"0" for f in fractions))
+
+
 def rows_of(text):
     """(line, fields) of each non-blank line, cut at the file's separator: a
-    semicolon if any line has one, else a tab, else a comma. A separator
-    that ends a line ends its last field."""
+    semicolon if any line has one, else a tab, else none in a column of
+    decimal commas, else a comma. A separator that ends a line ends its last
+    field."""
     rows = [(line, content.strip(BLANKS)) for line, content in enumerate(text.split(b"\n"), 1)]
     rows = [(line, content) for line, content in rows if content]
     separator = b","
     for candidate in (b"\t", b";"):
         if any(candidate in content for _, content in rows):
             separator = candidate
+    if separator == b"," and is_decimal_comma_column([content for _, content in rows]):
+        separator = b"\n"  # no line holds one
     cut = []
     for line, content in rows:
         fields = [field.strip(BLANKS) for field in content.split(separator)]
@@ -196,21 +218,183 @@ def column_tokens(rows, header, chosen, option):
     return tokens
 
 
+def table_start(rows):
+    """The index of a table's header, or of its first row, after lines of an
+    instrument's settings (0 when none): the last rows of one width, the row
+    of names before them, and before that no row of that width that could be
+    one of its rows."""
+    width = len(rows[-1][1])
+    body = len(rows)
+    while body > 0 and len(rows[body - 1][1]) == width and not is_header(rows[body - 1][1]):
+        body -= 1
+    first = body - 1 if body > 0 and len(rows[body - 1][1]) == width else body
+    if first == 0 or len(rows) - body < 2:
+        return 0
+    if any(len(fields) == width and all(looks_like_number(f) for f in fields) for _, fields in rows[:first]):
+        return 0
+    return first
+
+
+def skipped_note(first, header):
+    return f"{first} line{'' if first == 1 else 's'} before the {'header' if header else 'table'} skipped"
+
+
 def plain_text_tokens(text, chosen, option):
+    """(tokens, note) of a text without braces or brackets but a header's."""
     rows = rows_of(text)
     if not rows:
-        return []
+        return [], ""
+    note = ""
+    first = table_start(rows) if chosen else 0
+    if first:
+        rows = rows[first:]
+        note = skipped_note(first, is_header(rows[0][1]))
     header = (bool(chosen) or len(rows[0][1]) >= 2) and is_header(rows[0][1])
     if chosen or header or is_table_shape(rows):
-        return column_tokens(rows, header, chosen, option)
-    return plain_tokens(text)
+        return column_tokens(rows, header, chosen, option), note
+    if any(DECIMAL_COMMA.match(f) for _, fields in rows for f in fields):
+        # Its fields are numbers with decimal commas: the list is theirs.
+        return [(word, line) for line, fields in rows for f in fields for word in re.split(rb"[ \t\r\v\f]+", f)
+                if word], ""
+    return plain_tokens(text), ""
+
+
+def brackets_in_header(clean):
+    """Whether every bracket and brace of the text is in a table's header of
+    names (units: Time [s]), each closed before the next opens with no
+    separator inside, followed by the table's rows."""
+    first = re.search(rb"[][{}]", clean).start()
+    last = max(clean.rfind(ch) for ch in b"[]{}")
+    if b"\n" in clean[first:last]:
+        return False
+    opened = b""
+    for ch in clean[first:last + 1]:
+        if ch in b"[{" and not opened:
+            opened = bytes([ch])
+        elif ch in b"]}" and opened + bytes([ch]) in (b"[]", b"{}"):
+            opened = b""
+        elif ch in b"[]{}" or (opened and ch in b",;\t"):
+            return False  # nested, not closed where it opened, or a list's
+    if opened:
+        return False
+    line = clean.count(b"\n", 0, first) + 1
+    rows = rows_of(clean)
+    return any(at == line and n < len(rows) - 1 and is_header(fields) for n, (at, fields) in enumerate(rows))
+
+
+def line_at(text, at):
+    return text.count(b"\n", 0, at) + 1
+
+
+def skip_blanks(text, at):
+    while at < len(text) and text[at] in BLANKS:
+        at += 1
+    return at
+
+
+def json_string_end(text, at):
+    """The offset after the string that begins at text[at]."""
+    n = at + 1
+    while n < len(text) and text[n:n + 1] != b'"':
+        n += 2 if text[n:n + 1] == b"\\" else 1
+    if n >= len(text):
+        raise SamplesError(f"line {line_at(text, at)}: a '\"' string is never closed")
+    return n + 1
+
+
+def json_value_end(text, at):
+    """The offset after the value that begins at text[at]: a string, a list
+    or object with all that it holds, or a word (a number, true, null)."""
+    if text[at:at + 1] == b'"':
+        return json_string_end(text, at)
+    if text[at:at + 1] in (b"[", b"{"):
+        depth, n = 0, at
+        while n < len(text):
+            if text[n:n + 1] == b'"':
+                n = json_string_end(text, n)
+                continue
+            depth += 1 if text[n:n + 1] in (b"[", b"{") else -1 if text[n:n + 1] in (b"]", b"}") else 0
+            if depth == 0:
+                return n + 1
+            n += 1
+        raise SamplesError(f"line {line_at(text, at)}: '{text[at:at + 1].decode()}' is never closed")
+    n = at
+    while n < len(text) and text[n] not in BLANKS + b",]}":
+        n += 1
+    if n == at:
+        raise SamplesError(f"line {line_at(text, at)}: {JSON_MEMBERS}")
+    return n
+
+
+def json_members(text, start):
+    """(key, value's start, value's end) of each member of the object at
+    text[start], and the offset after it."""
+    members, at = [], skip_blanks(text, start + 1)
+    unclosed = f"line {line_at(text, start)}: '{{' is never closed"
+    while at < len(text) and not (text[at:at + 1] == b"}" and not members):
+        if text[at:at + 1] != b'"':
+            raise SamplesError(f"line {line_at(text, at)}: {JSON_MEMBERS}")
+        end = json_string_end(text, at)
+        colon = skip_blanks(text, end)
+        if text[colon:colon + 1] != b":":
+            raise SamplesError(f"line {line_at(text, colon)}: {JSON_MEMBERS}" if colon < len(text) else unclosed)
+        value = skip_blanks(text, colon + 1)
+        if value == len(text):
+            raise SamplesError(unclosed)
+        members.append((text[at + 1:end - 1], value, json_value_end(text, value)))
+        at = skip_blanks(text, members[-1][2])
+        if text[at:at + 1] == b"}":
+            return members, at + 1
+        if at < len(text) and text[at:at + 1] != b",":
+            raise SamplesError(f"line {line_at(text, at)}: {JSON_MEMBERS}")
+        at = skip_blanks(text, at + 1)
+    if at < len(text):
+        return members, at + 1  # {}
+    raise SamplesError(unclosed)
+
+
+def json_tokens(text, start, chosen, option):
+    """The tokens of the list of the JSON object at text[start]: the one it
+    holds, or the one chosen by its key."""
+    members, end = json_members(text, start)
+    if skip_blanks(text, end) < len(text):
+        raise SamplesError(f"line {line_at(text, end)}: text after the JSON object's '}}'")
+    where = f"line {line_at(text, start)}: the JSON object has"
+    lists = [(key, at, after) for key, at, after in members if text[at:at + 1] == b"["]
+    if not lists:
+        keys = f"its keys are {names_of([key for key, _, _ in members])}" if members else "it is empty"
+        raise SamplesError(f"{where} no list: {keys}")
+    found = [entry for entry in lists if entry[0] == chosen] if chosen else lists
+    if chosen and not found:
+        raise SamplesError(f"{where} no list named '{shown(chosen)}': its lists are "
+                           f"{names_of([key for key, _, _ in lists])}")
+    if len(found) > 1 and not chosen:
+        raise SamplesError(f"{where} {len(lists)} lists, {names_of([key for key, _, _ in lists])}: "
+                           f"choose one with {option}KEY")
+    _, at, after = found[0]
+    return delimited_tokens(text[at:after], b"[", b"]", "one list in square brackets, not several or nested ones",
+                            line_at(text, at))
+
+
+def json_object_start(text):
+    """The offset of the '{' that opens the text, if the text is a JSON
+    object: a brace, then a key or the closing brace."""
+    at = skip_blanks(text, 0)
+    after = skip_blanks(text, at + 1)
+    return at if text[at:at + 1] == b"{" and text[after:after + 1] in (b'"', b"}") else None
 
 
 def tokens_of(text, chosen=b"", option="--column "):
-    """(token bytes, line) of every sample, or SamplesError."""
+    """((token bytes, line) of every sample, what to say of how the text was
+    read), or SamplesError."""
+    start = json_object_start(text)
+    if start is not None:
+        return json_tokens(text, start, chosen, option), ""
     clean = without_comments(text)
     brace = re.search(rb"[{}]", clean)
     bracket = re.search(rb"[\[\]]", clean)
+    if (brace or bracket) and brackets_in_header(clean):
+        brace = bracket = None
     if brace:
         tokens = delimited_tokens(clean, b"{", b"}", "one brace-enclosed initialiser")
     elif bracket:
@@ -221,7 +405,18 @@ def tokens_of(text, chosen=b"", option="--column "):
         line = clean.count(b"\n", 0, (brace or bracket).start()) + 1
         what = "a '{ }' initialiser" if brace else "a '[ ]' list"
         raise SamplesError(f"line {line}: {what} has no columns to choose from")
-    return tokens
+    return tokens, ""
+
+
+def binary_message(text):
+    """What a binary file is, or None for a text: a WAV file, or a file with
+    a NUL byte or with more than one byte in 16 a control character."""
+    if text[:4] == b"RIFF" and text[8:12] == b"WAVE":
+        return f"a WAV file (RIFF, WAVE), binary: {AS_BYTES}"
+    controls = [n for n, byte in enumerate(text) if byte < 0x20 and byte not in BLANKS]
+    if b"\0" in text or len(controls) * 16 > len(text):
+        return f"binary, byte 0x{text[controls[0]]:02x} at offset {controls[0]}: {AS_BYTES}"
+    return None
 
 
 def number_value(word):
@@ -232,7 +427,9 @@ def number_value(word):
         digits = integer.group(1)
         value = int(digits, 16) if digits[:2] in (b"0x", b"0X") else int(digits)
         return -value if word[:1] == b"-" else value
-    if not DECIMAL.match(word):
+    if DECIMAL_COMMA.match(word):
+        word = word.replace(b",", b".")
+    elif not DECIMAL.match(word):
         return None
     value = float(word)
     return value if value in (float("inf"), float("-inf")) or value == int(value) else None
@@ -240,6 +437,12 @@ def number_value(word):
 
 def read_samples(path, chosen=b"", option="--column "):
     """The 128 samples of the file at path, or SamplesError with the message."""
+    return read_samples_noted(path, chosen, option)[0]
+
+
+def read_samples_noted(path, chosen=b"", option="--column "):
+    """(the 128 samples of the file at path, what to say of how it was read:
+    "" or "FILE: ..."), or SamplesError with the message."""
     try:
         with open(path, "rb") as f:
             text = f.read(LARGEST_FILE + 1)
@@ -251,21 +454,27 @@ def read_samples(path, chosen=b"", option="--column "):
         raise SamplesError(f"{path}: larger than 1 MiB: not a samples file")
     # A spreadsheet's UTF-8 export may begin with a byte order mark.
     text = text[3:] if text[:3] == b"\xef\xbb\xbf" else text
+    binary = binary_message(text)
+    if binary:
+        raise SamplesError(f"{path}: {binary}")
     try:
-        tokens = tokens_of(text, chosen, option)
+        tokens, note = tokens_of(text, chosen, option)
     except SamplesError as error:
         raise SamplesError(f"{path}: {error}") from None
     samples = []
     for token, line in tokens:
         value = number_value(token)
         if value is None:
-            raise SamplesError(f"{path}: line {line}: '{shown(token)}' is not an integer")
+            why = ": decimal commas; samples are integer converter codes" if DECIMAL_COMMA.match(token) else ""
+            raise SamplesError(f"{path}: line {line}: '{shown(token)}' is not an integer{why}")
         if not -32768 <= value <= 32767:
             raise SamplesError(f"{path}: value {shown(token)} at line {line} is outside -32768 to 32767")
         samples.append(int(value))
+    if len(samples) == 2 * SAMPLES_NEEDED and all(0 <= v <= 255 for v in samples):
+        raise SamplesError(f"{path}: 256 values from 0 to 255, a byte array: {AS_BYTES}")
     if len(samples) != SAMPLES_NEEDED:
         raise SamplesError(f"{path}: {len(samples) if samples else 'no'} samples, 128 needed")
-    return samples
+    return samples, f"{path}: {note}" if note else ""
 
 
 def table_source(samples, name, path):
@@ -290,10 +499,12 @@ def main():
     if len(args) not in (1, 3):
         sys.exit(__doc__)
     try:
-        samples = read_samples(args[0], chosen, option)
+        samples, note = read_samples_noted(args[0], chosen, option)
     except SamplesError as error:
         print(error, file=sys.stderr)
         return 2
+    if note:
+        print(note, file=sys.stderr)
     if len(args) == 1:
         print("\n".join(str(v) for v in samples))
         return 0

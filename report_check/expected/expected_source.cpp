@@ -67,6 +67,13 @@ int prepare_expected(const char* samples_path, const char* column, const char* r
     use_given_samples(file.samples);
     choice.samples_file = true;
     choice.samples_name = samples_path;
+    if (!file.note.empty()) {
+        // What was not read: the report alone goes to standard output.
+        choice.samples_name += " (" + file.note + ")";
+        if (print) {
+            std::fprintf(stderr, "%s: %s\n", samples_path, file.note.c_str());
+        }
+    }
     return -1;
 }
 

@@ -16,7 +16,7 @@
 struct ExpectedChoice {
     int table = 0;             // 1..4 with --table; 0 otherwise
     bool samples_file = false; // --samples: the given samples are the file's
-    std::string samples_name;  // the file's name, for the summary
+    std::string samples_name;  // the file's name and how it was read, for the summary
 };
 
 struct ExpectedSource {

@@ -1,5 +1,7 @@
 #include "expected/samples_file.h"
 
+#include "expected/samples_scan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,24 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
-
-constexpr std::size_t samples_needed = 128;
-
-bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f'; }
-bool is_separator(char ch) { return is_blank(ch) || ch == ',' || ch == ';'; }
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-int hex_digit(char ch)
-{
-    if (is_digit(ch)) {
-        return ch - '0';
-    }
-    if ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')) {
-        return (ch | 0x20) - 'a' + 10;
-    }
-    return -1;
-}
+namespace samples_scan {
 
 // A token as the user wrote it, shown safely in a message: printable ASCII
 // as it stands, other bytes as \xNN, long ones cut.
@@ -49,6 +34,112 @@ std::string shown(std::string_view token)
 }
 
 std::string at_line(long line) { return "line " + std::to_string(line) + ": "; }
+
+std::string names_of(const std::vector<std::string_view>& names)
+{
+    constexpr std::size_t most = 8;
+    std::string out;
+    for (std::size_t n = 0; n < names.size() && n < most; n++) {
+        out += (n == 0 ? "'" : ", '") + shown(names[n]) + "'";
+    }
+    return names.size() > most ? out + ", ..." : out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The tokens between the text's one pair of `open` and `close`: those
+// outside it are a declaration (const int16_t adc[128] =, adc = ) and what
+// follows it, not samples.
+Scan delimited_tokens(std::string_view text, char open, char close, const std::string& only_one, long first_line)
+{
+    Scan result;
+    long line = first_line;
+    long open_line = 0;  // the line of `open`, 0 while none has been seen
+    bool closed = false;
+    const std::string open_text = std::string("'") + open + "'";
+    const std::string close_text = std::string("'") + close + "'";
+    for (std::size_t at = 0; at < text.size();) {
+        const char ch = text[at];
+        if (ch == '\n' || is_separator(ch)) {
+            line += ch == '\n' ? 1 : 0;
+            at++;
+        } else if (ch == open) {
+            if (open_line != 0) {
+                result.error = at_line(line) + "a second " + open_text + ": the file must hold " + only_one;
+                return result;
+            }
+            open_line = line;
+            at++;
+        } else if (ch == close) {
+            if (open_line == 0 || closed) {
+                result.error = at_line(line) + close_text + " without its " + open_text;
+                return result;
+            }
+            closed = true;
+            at++;
+        } else {
+            const std::size_t start = at;
+            while (at < text.size() && !is_separator(text[at]) && text[at] != open && text[at] != close) {
+                at++;
+            }
+            if (open_line != 0 && !closed) {
+                result.tokens.push_back({text.substr(start, at - start), line});
+            }
+        }
+    }
+    if (open_line != 0 && !closed) {
+        result.error = at_line(open_line) + open_text + " is never closed";
+    }
+    return result;
+}
+
+// Every token of a text without braces, brackets or columns.
+Scan plain_tokens(std::string_view text)
+{
+    Scan result;
+    long line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        if (is_separator(text[at])) {
+            line += text[at] == '\n' ? 1 : 0;
+            at++;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && !is_separator(text[at])) {
+            at++;
+        }
+        result.tokens.push_back({text.substr(start, at - start), line});
+    }
+    return result;
+}
+
+} // namespace samples_scan
+
+namespace {
+
+using namespace samples_scan;
+
+const char* const as_bytes = "16-bit samples as bytes? write them as 128 numbers";
+
+int hex_digit(char ch)
+{
+    if (is_digit(ch)) {
+        return ch - '0';
+    }
+    if ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')) {
+        return (ch | 0x20) - 'a' + 10;
+    }
+    return -1;
+}
 
 // A C integer suffix: u, l or ll in either order, each at most once ("lL"
 // is no suffix in C).
@@ -134,16 +225,6 @@ std::optional<double> decimal_value(std::string_view token)
     return std::strtod(copy.c_str(), nullptr);
 }
 
-struct Token {
-    std::string_view text;
-    long line;
-};
-
-struct Scan {
-    std::vector<Token> tokens;
-    std::string error;  // "line N: ...", or empty
-};
-
 // Comments replaced by spaces, line ends kept, so that every later step
 // counts the file's own lines. Empty when a '/*' is never closed.
 std::optional<std::string> without_comments(std::string_view text, std::string& error)
@@ -175,274 +256,55 @@ std::optional<std::string> without_comments(std::string_view text, std::string& 
     return out;
 }
 
-// The tokens between the text's one pair of `open` and `close`: those
-// outside it are a declaration (const int16_t adc[128] =, adc = ) and what
-// follows it, not samples.
-Scan delimited_tokens(std::string_view text, char open, char close, const std::string& only_one)
+std::string with_point(std::string_view decimal_comma)
 {
-    Scan result;
-    long line = 1;
-    long open_line = 0;  // the line of `open`, 0 while none has been seen
-    bool closed = false;
-    const std::string open_text = std::string("'") + open + "'";
-    const std::string close_text = std::string("'") + close + "'";
-    for (std::size_t at = 0; at < text.size();) {
-        const char ch = text[at];
-        if (ch == '\n' || is_separator(ch)) {
-            line += ch == '\n' ? 1 : 0;
-            at++;
-        } else if (ch == open) {
-            if (open_line != 0) {
-                result.error = at_line(line) + "a second " + open_text + ": the file must hold " + only_one;
-                return result;
-            }
-            open_line = line;
-            at++;
-        } else if (ch == close) {
-            if (open_line == 0 || closed) {
-                result.error = at_line(line) + close_text + " without its " + open_text;
-                return result;
-            }
-            closed = true;
-            at++;
-        } else {
-            const std::size_t start = at;
-            while (at < text.size() && !is_separator(text[at]) && text[at] != open && text[at] != close) {
-                at++;
-            }
-            if (open_line != 0 && !closed) {
-                result.tokens.push_back({text.substr(start, at - start), line});
-            }
-        }
-    }
-    if (open_line != 0 && !closed) {
-        result.error = at_line(open_line) + open_text + " is never closed";
-    }
-    return result;
+    std::string copy(decimal_comma);
+    copy[copy.find(',')] = '.';
+    return copy;
 }
 
-// Every token of a text without braces, brackets or columns.
-Scan plain_tokens(std::string_view text)
+// What a binary file is, or empty for a text: a WAV file, or a file with a
+// NUL byte or with more than one byte in 16 a control character (a dump of
+// 16-bit samples has them in every other byte).
+std::string binary_message(std::string_view text)
 {
-    Scan result;
-    long line = 1;
-    for (std::size_t at = 0; at < text.size();) {
-        if (is_separator(text[at])) {
-            line += text[at] == '\n' ? 1 : 0;
-            at++;
-            continue;
-        }
-        const std::size_t start = at;
-        while (at < text.size() && !is_separator(text[at])) {
-            at++;
-        }
-        result.tokens.push_back({text.substr(start, at - start), line});
+    if (text.substr(0, 4) == "RIFF" && text.size() >= 12 && text.substr(8, 4) == "WAVE") {
+        return std::string("a WAV file (RIFF, WAVE), binary: ") + as_bytes;
     }
-    return result;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-struct Row {
-    long line;
-    std::vector<std::string_view> fields;
-};
-
-// The text's non-blank lines cut into fields at the file's separator: a
-// semicolon if any line has one (a decimal comma is then part of a field),
-// else a tab, else a comma. A separator that ends a line ends its last
-// field, as a C array's rows and some exports have it.
-std::vector<Row> rows_of(std::string_view text)
-{
-    std::vector<Row> rows;
-    long line = 1;
-    for (std::size_t start = 0; start <= text.size(); line++) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view content = trimmed(text.substr(start, end - start));
-        if (!content.empty()) {
-            rows.push_back({line, {content}});
-        }
-        start = end + 1;
-    }
-    char separator = ',';
-    for (const char candidate : {'\t', ';'}) {
-        for (const Row& row : rows) {
-            separator = row.fields[0].find(candidate) != std::string_view::npos ? candidate : separator;
+    std::size_t controls = 0;
+    std::size_t first = 0;
+    for (std::size_t n = text.size(); n-- > 0;) {
+        if (static_cast<unsigned char>(text[n]) < 0x20 && !is_blank(text[n])) {
+            controls++;
+            first = n;
         }
     }
-    for (Row& row : rows) {
-        const std::string_view content = row.fields[0];
-        row.fields.clear();
-        for (std::size_t start = 0; start <= content.size();) {
-            const std::size_t end = std::min(content.find(separator, start), content.size());
-            std::string_view field = trimmed(content.substr(start, end - start));
-            if (end == content.size() && field.empty() && !row.fields.empty()) {
-                break;
-            }
-            if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-                field = field.substr(1, field.size() - 2);
-            }
-            row.fields.push_back(field);
-            start = end + 1;
-        }
-    }
-    return rows;
-}
-
-bool looks_like_number(std::string_view field)
-{
-    field.remove_prefix(!field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0);
-    return !field.empty() && (is_digit(field[0]) || (field.size() > 1 && field[0] == '.' && is_digit(field[1])));
-}
-
-// A first row of names: none of its fields is a number, and one at least
-// is not empty (pandas leaves the index column's name empty).
-bool is_header(const Row& row)
-{
-    bool named = false;
-    for (const std::string_view field : row.fields) {
-        if (looks_like_number(field)) {
-            return false;
-        }
-        named = named || !field.empty();
-    }
-    return named;
-}
-
-// Rows of the same number of fields, two or more, each a single word: a
-// table, unless the fields add up to exactly the samples needed, which is
-// a list written in rows (a C array's numbers, 8 or 16 a line).
-bool is_table_shape(const std::vector<Row>& rows)
-{
-    if (rows.size() < 2 || rows[0].fields.size() < 2 || rows.size() * rows[0].fields.size() == samples_needed) {
-        return false;
-    }
-    for (const Row& row : rows) {
-        if (row.fields.size() != rows[0].fields.size()) {
-            return false;
-        }
-        for (const std::string_view field : row.fields) {
-            for (const char ch : field) {
-                if (is_blank(ch)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-
-std::string names_of(const Row& header)
-{
-    constexpr std::size_t most = 8;
-    std::string names;
-    for (std::size_t n = 0; n < header.fields.size() && n < most; n++) {
-        names += (n == 0 ? "'" : ", '") + shown(header.fields[n]) + "'";
-    }
-    return header.fields.size() > most ? names + ", ..." : names;
-}
-
-// The 0-based index of the chosen column, or the message that says why
-// there is none.
-std::optional<std::size_t> column_index(const std::vector<Row>& rows, bool header, const SamplesColumn& column,
-                                        std::string& error)
-{
-    const std::size_t columns = rows[0].fields.size();
-    const std::string line = at_line(rows[0].line);
-    const std::string range = " (1 to " + std::to_string(columns) + ")";
-    if (column.chosen.empty()) {
-        error = line + "the rows have " + std::to_string(columns) + " columns" +
-                (header ? ", named " + names_of(rows[0]) : "") + ": choose one with " +
-                (header ? column.option + "NAME or " : "") + column.option + "N" + range;
-        return std::nullopt;
-    }
-    bool number = true;
-    for (const char ch : column.chosen) {
-        number = number && is_digit(ch);
-    }
-    if (number) {
-        const std::size_t wanted = column.chosen.size() > 9 ? 0 : std::stoul(column.chosen);
-        if (wanted < 1 || wanted > columns) {
-            error = line + "no column " + shown(column.chosen) + ": the rows have " + std::to_string(columns) +
-                    (columns == 1 ? " column" : " columns" + range);
-            return std::nullopt;
-        }
-        return wanted - 1;
-    }
-    for (std::size_t n = 0; header && n < columns; n++) {
-        if (rows[0].fields[n] == column.chosen) {
-            return n;
-        }
-    }
-    error = line + "no column named '" + shown(column.chosen) + "': " +
-            (header ? "the header names " + names_of(rows[0])
-                    : "the rows have no header of names; choose by number" + range);
-    return std::nullopt;
-}
-
-// The fields of one column of a table, as the samples' tokens. A table
-// whose rows differ in length is refused before any column is chosen.
-Scan column_tokens(const std::vector<Row>& rows, bool header, const SamplesColumn& column)
-{
-    Scan result;
-    for (const Row& row : rows) {
-        if (row.fields.size() != rows[0].fields.size()) {
-            result.error = at_line(row.line) + std::to_string(row.fields.size()) + " field" +
-                           (row.fields.size() == 1 ? "" : "s") + ", where line " + std::to_string(rows[0].line) +
-                           " has " + std::to_string(rows[0].fields.size());
-            return result;
-        }
-    }
-    const std::optional<std::size_t> index = column_index(rows, header, column, result.error);
-    if (!index) {
-        return result;
-    }
-    for (std::size_t r = header ? 1 : 0; r < rows.size(); r++) {
-        const Row& row = rows[r];
-        if (row.fields[*index].empty()) {
-            result.error = at_line(row.line) + "the field of column " + std::to_string(*index + 1) + " is empty";
-            return result;
-        }
-        result.tokens.push_back({row.fields[*index], row.line});
-    }
-    return result;
-}
-
-// A text without braces or brackets: a table's column, or a list.
-Scan plain_text_tokens(std::string_view text, const SamplesColumn& column)
-{
-    const std::vector<Row> rows = rows_of(text);
-    if (rows.empty()) {
+    if (text.find('\0') == std::string_view::npos && controls * 16 <= text.size()) {
         return {};
     }
-    const bool chosen = !column.chosen.empty();
-    const bool header = (chosen || rows[0].fields.size() >= 2) && is_header(rows[0]);
-    if (chosen || header || is_table_shape(rows)) {
-        return column_tokens(rows, header, column);
-    }
-    return plain_tokens(text);
+    char byte[64];
+    std::snprintf(byte, sizeof byte, "binary, byte 0x%02x at offset %zu: ", static_cast<unsigned char>(text[first]),
+                  first);
+    return byte + std::string(as_bytes);
 }
 
-// The samples' tokens: between the braces of a C initialiser, between the
-// brackets of a list, or in a table's column or a plain list.
+// The samples' tokens: of a JSON object's list, between the braces of a C
+// initialiser, between the brackets of a list, or in a table's column
+// (whose header's names may hold brackets) or a plain list.
 Scan scan(std::string_view text, const SamplesColumn& column)
 {
+    const std::size_t object = json_object_start(text);
+    if (object != std::string_view::npos) {
+        return json_tokens(text, object, column);
+    }
     Scan result;
     const std::optional<std::string> clean = without_comments(text, result.error);
     if (!clean) {
         return result;
     }
-    const std::size_t brace = clean->find_first_of("{}");
-    const std::size_t bracket = clean->find_first_of("[]");
+    const bool units = brackets_in_header(*clean);
+    const std::size_t brace = units ? std::string::npos : clean->find_first_of("{}");
+    const std::size_t bracket = units ? std::string::npos : clean->find_first_of("[]");
     if (brace == std::string::npos && bracket == std::string::npos) {
         result = plain_text_tokens(*clean, column);
     } else if (brace != std::string::npos) {
@@ -473,17 +335,21 @@ SamplesFile read_samples_text(std::string_view text, const std::string& name, co
     if (text.substr(0, 3) == "\xef\xbb\xbf") {
         text.remove_prefix(3);
     }
-    const Scan scanned = scan(text, column);
+    const std::string binary = binary_message(text);
+    const Scan scanned = binary.empty() ? scan(text, column) : Scan{{}, binary, {}};
     if (!scanned.error.empty()) {
         file.message = name + ": " + scanned.error;
         return file;
     }
+    bool bytes = scanned.tokens.size() == 2 * samples_needed;
     for (std::size_t n = 0; n < scanned.tokens.size(); n++) {
         const Token& token = scanned.tokens[n];
+        const bool comma = is_decimal_comma(token.text);
         std::optional<double> value = integer_value(token.text);
-        value = value ? value : decimal_value(token.text);
+        value = value ? value : decimal_value(comma ? with_point(token.text) : token.text);
         if (!value || *value != std::floor(*value)) {
-            file.message = name + ": " + at_line(token.line) + "'" + shown(token.text) + "' is not an integer";
+            file.message = name + ": " + at_line(token.line) + "'" + shown(token.text) + "' is not an integer" +
+                           (comma ? ": decimal commas; samples are integer converter codes" : "");
             return file;
         }
         if (*value < -32768 || *value > 32767) {
@@ -491,9 +357,14 @@ SamplesFile read_samples_text(std::string_view text, const std::string& name, co
                            " is outside -32768 to 32767";
             return file;
         }
+        bytes = bytes && *value >= 0 && *value <= 255;
         if (n < samples_needed) {
             file.samples[n] = static_cast<std::int16_t>(*value);
         }
+    }
+    if (bytes) {
+        file.message = name + ": 256 values from 0 to 255, a byte array: " + as_bytes;
+        return file;
     }
     if (scanned.tokens.size() != samples_needed) {
         const std::string count = scanned.tokens.empty() ? std::string("no") : std::to_string(scanned.tokens.size());
@@ -501,6 +372,7 @@ SamplesFile read_samples_text(std::string_view text, const std::string& name, co
         return file;
     }
     file.ok = true;
+    file.note = scanned.note;
     return file;
 }
 

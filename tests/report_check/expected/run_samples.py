@@ -283,7 +283,7 @@ def help_lists_the_options(program):
           "--help lists --samples, --column, --table and --print, and the shapes of a samples file", out)
 
 
-# The shapes both readers accept, (name, text, column, samples), and what
+# The shapes both readers accept, (name, text, column, samples, note), and what
 # both refuse with the same message, (name, text, column, message): one
 # table, which the analysers' build is held to as well (samples_file_cases.py).
 ACCEPTED = samples_file_cases.ACCEPTED
@@ -301,19 +301,31 @@ def column_args(column):
     return ["--column", column] if column else []
 
 
-def accepted_case(program, work, name, text, column, samples):
-    """Both readers take the file's samples, and report_check's --print is
-    the report of their plain decimal form."""
+def accepted_case(program, work, name, text, column, samples, note):
+    """Both readers take the file's samples and say the same of how they read
+    it (on standard error, nothing when the file is read as it stands);
+    report_check's --print is the report of their plain decimal form, and its
+    verdict on that report names the file with the note."""
     path = write_case(work, text)
     decimal = os.path.join(work, "decimal.txt")
     with open(decimal, "w", encoding="ascii") as f:
         f.write(samples_file_cases.decimal_text(samples))
+    said = f"{path}: {note}\n" if note else ""
     status, out, err = run([sys.executable, TABLE_TOOL] + column_args(column) + [path])
-    check(status == 0 and out.split() == [str(v) for v in samples], f"samples_table.py accepts {name}", err)
+    check(status == 0 and out.split() == [str(v) for v in samples] and err == said,
+          f"samples_table.py accepts {name}", f"stderr {err!r}, wanted {said!r}")
     status, printed, err = run([program, "--samples", path, "--print"] + column_args(column))
     _, wanted, _ = run([program, "--samples", decimal, "--print"])
-    check(status == 0 and printed == wanted and len(wanted.split("\n")) == 526,
-          f"report_check accepts {name}: the report of its decimal form", f"status {status}\n{err}")
+    check(status == 0 and printed == wanted and len(wanted.split("\n")) == 526 and err == said,
+          f"report_check accepts {name}: the report of its decimal form", f"status {status}, stderr {err!r}, "
+          f"wanted {said!r}")
+    report = os.path.join(work, "decimal.report")
+    with open(report, "w", encoding="ascii") as f:
+        f.write(wanted)
+    status, out, _ = run([program, "--samples", path, report] + column_args(column))
+    described = f"the samples in {path}" + (f" ({note})" if note else "") + "\n"
+    check(status == 0 and "result: identical" in out and described in out,
+          f"report_check's verdict names {name}" + (f" and says: {note}" if note else ""), out)
 
 
 def rejected_case(program, work, name, text, column, message):
@@ -321,6 +333,8 @@ def rejected_case(program, work, name, text, column, message):
     to choose a column as each reader's user gives it, and exit status 2."""
     path = write_case(work, text)
     table_source = os.path.join(work, "t.cpp")
+    if os.path.exists(table_source):
+        os.remove(table_source)  # an earlier case's, which would fail this one
     readers = [
         ("report_check", [program, "--samples", path, "--print"] + column_args(column), "--column "),
         ("report_check --samples CAPTURE", [program, "--samples", path, path] + column_args(column), "--column "),
@@ -407,8 +421,8 @@ def all_cases(program, reference_dir, samples_dir, work):
     for name, args, want, text in refused_options(reference_dir, samples_dir):
         cases.add(f"refused: {name}", lambda a=(name, args, want, text): refused_option_case(program, *a))
     cases.add("help lists the options", lambda: help_lists_the_options(program))
-    for name, text, column, samples in ACCEPTED:
-        cases.add(f"accepted: {name}", lambda a=(name, text, column, samples): accepted_case(program, work, *a))
+    for case in ACCEPTED:
+        cases.add(f"accepted: {case[0]}", lambda a=case: accepted_case(program, work, *a))
     for name, text, column, message in REJECTED:
         cases.add(f"rejected: {name}", lambda a=(name, text, column, message): rejected_case(program, work, *a))
     cases.add("readers agree on mutated cases", lambda: readers_agree(program, work))

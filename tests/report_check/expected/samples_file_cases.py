@@ -6,8 +6,10 @@ case through both; the e2e build (tests/e2e/CMakeLists.txt, on the host and
 on a board preset) builds an analyser for every accepted case and checks its
 report against the one for the case's plain decimal form.
 
-ACCEPTED: (name, text, column, samples): the file's text (bytes as Latin-1
-characters), the column chosen ("" for none) and the 128 samples it holds.
+ACCEPTED: (name, text, column, samples[, note]): the file's text (bytes as
+Latin-1 characters), the column chosen ("" for none), the 128 samples it
+holds and what both readers say of how they read it, after "FILE: " ("" for
+nothing: most files are read as they stand).
 REFUSED: (name, text, column, message): the message after "FILE: ", where
 "{option}" stands for how the reader was told to name the column option
 ("--column " for report_check and samples_table.py, "-DANALYSER_SAMPLES_COLUMN="
@@ -24,6 +26,7 @@ import json
 import math
 import os
 import re
+import struct
 import sys
 
 RAMP = list(range(-64, 64))
@@ -81,6 +84,50 @@ def decimal_text(values):
 
 BODY = ", ".join(str(v) for v in RAMP)
 ADC_TEXT = [str(v) for v in ADC]
+# The converter's codes as a European spreadsheet writes them: volts with a
+# decimal comma, and whole codes formatted with one decimal.
+VOLTS_COMMA = [f"{v / 1000:.3f}".replace(".", ",") for v in ADC]
+WHOLE_COMMA = [f"{v},0" for v in ADC]
+# A logic analyser's SPI export: the codes in hex, the unit in the header.
+SPI_HEADER = ["Time [s]", "Packet ID", "MOSI", "MISO"]
+SPI_COLUMNS = [TIMES, [str(n) for n in range(128)], hex_words(ADC), hex_words([4095 - v for v in ADC])]
+
+
+def scope_export(values):
+    """An oscilloscope's CSV: two lines of names and settings before its
+    rows, each ending in a comma."""
+    return "X,CH1,Start,Increment,\nSequence,Volt,-1.0e-03,1.0e-05,\n" + \
+        "".join(f"{n},{v},\n" for n, v in enumerate(values))
+
+
+def with_settings(header, columns):
+    """A table after the lines of the instrument's settings."""
+    return "Model,DS1054Z\nSample rate,1e6\nTriggered at 12:00:00\n" + table(header, columns)
+
+
+def int16_bytes(values):
+    return struct.pack(f"<{len(values)}h", *values).decode("latin-1")
+
+
+def first_control(text):
+    """'0xNN at offset N' of the text's first control byte, blanks aside."""
+    at = next(n for n, ch in enumerate(text) if ord(ch) < 0x20 and ch not in "\t\n\v\f\r")
+    return f"0x{ord(text[at]):02x} at offset {at}"
+
+
+def wav_file(values):
+    """A mono 16-bit WAV file of the samples, as the wave module writes it."""
+    data = int16_bytes(values).encode("latin-1")
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
+    riff = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return (b"RIFF" + struct.pack("<I", len(riff)) + riff).decode("latin-1")
+
+
+def xxd_array(values):
+    """What xxd -i writes for a binary dump of the samples."""
+    data = int16_bytes(values).encode("latin-1")
+    return "unsigned char adc_bin[] = {\n" + rows([f"0x{b:02x}" for b in data], 12, indent="  ") + \
+        "};\nunsigned int adc_bin_len = " + str(len(data)) + ";\n"
 
 ACCEPTED = [
     # Integers in the shapes read since the reader's first version.
@@ -93,6 +140,9 @@ ACCEPTED = [
     ("C initialiser", "#include <stdint.h>\n/* 128 samples */\nconst int16_t adc[128] = {\n" + BODY +
      ",\n};  // end\nint unused = 7;\n", "", RAMP),
     ("C++ initialiser, one line", "constexpr std::int16_t adc[] {" + BODY + "};", "", RAMP),
+    # Its brackets and braces on one line, which is not a header of names.
+    ("C initialiser on one line, lines after it", "const int16_t adc[128] = {" + BODY + ",};\n// after\nint n = 3;\n",
+     "", RAMP),
     ("plus signs and extremes", "-32768 +32767 " + " ".join(str(v) for v in RAMP[2:]), "",
      [-32768, 32767] + RAMP[2:]),
     # Comments glued to the numbers before and after them.
@@ -130,7 +180,28 @@ ACCEPTED = [
     ("the middle of three columns", table(["n", "adc", "volts"],
                                           [[str(n) for n in range(128)], ADC_TEXT, TIMES]), "2", ADC),
     ("hex in a column", table(["n", "adc"], [[str(n) for n in range(128)], hex_words(ADC)]), "adc", ADC),
+    # Decimal commas: a field holds its comma; a whole value is read as such.
+    ("one column of whole codes with decimal commas", decimal_text(WHOLE_COMMA), "", ADC),
+    ("whole codes with decimal commas in a semicolon table",
+     table(["Zeit", "Wert"], [[t.replace(".", ",") for t in TIMES], WHOLE_COMMA], ";"), "Wert", ADC),
+    ("a semicolon list of whole decimal commas", ";".join(WHOLE_COMMA) + "\n", "", ADC),
+    # Lines before the table or its header, skipped when a column is chosen.
+    ("a scope export with lines before its rows", scope_export(ADC_TEXT), "2", ADC,
+     "2 lines before the table skipped"),
+    ("settings before the header", with_settings(["Time", "CH1"], [TIMES, ADC_TEXT]), "CH1", ADC,
+     "3 lines before the header skipped"),
+    # Units in a header's names, in brackets or parentheses.
+    ("a logic analyser's header with units", table(SPI_HEADER, SPI_COLUMNS), "MOSI", ADC),
+    ("units in brackets, one column", table(["U [mV]"], [ADC_TEXT]), "U [mV]", ADC),
+    # JSON objects, as json.dump writes them.
+    ("a JSON object's one list", json.dumps({"samples": ADC}) + "\n", "", ADC),
+    ("a JSON object's list by its key", json.dumps({"rate": 1000000, "times": [float(t) for t in TIMES],
+                                                    "samples": ADC, "unit": "LSB"}, indent=2), "samples", ADC),
+    ("a JSON object's only list among other keys",
+     json.dumps({"device": "ADC1 [PA0]", "gain": {"taps": [1, 2]}, "note": "#3, {x}", "codes": RAMP}), "",
+     RAMP),
 ]
+ACCEPTED = [case if len(case) == 5 else case + ("",) for case in ACCEPTED]
 
 TWO_COLUMNS = table(["time", "value"], [TIMES, ADC_TEXT])
 ZEROS = " ".join(["0"] * 127)
@@ -198,6 +269,63 @@ REFUSED = [
     ("a column of a list", "\n" + str(ADC), "1", "line 2: a '[ ]' list has no columns to choose from"),
     ("one column with its header, none chosen", table(["value"], [ADC_TEXT]), "",
      "line 1: 'value' is not an integer"),
+    # Decimal commas: a value that is not whole is not a converter's code.
+    ("one column of volts with decimal commas", decimal_text(VOLTS_COMMA), "",
+     f"line 1: '{VOLTS_COMMA[0]}' is not an integer: decimal commas; samples are integer converter codes"),
+    ("one column of volts with decimal commas, column 1 chosen", decimal_text(VOLTS_COMMA), "1",
+     f"line 1: '{VOLTS_COMMA[0]}' is not an integer: decimal commas; samples are integer converter codes"),
+    ("volts with decimal commas in a semicolon table", table(["Zeit", "U [V]"], [TIMES, VOLTS_COMMA], ";"), "U [V]",
+     f"line 2: '{VOLTS_COMMA[0]}' is not an integer: decimal commas; samples are integer converter codes"),
+    ("a decimal comma that is not whole in a tab table", table(["t", "code"], [TIMES, WHOLE_COMMA[:9] + ["2047,5"] +
+                                                                                WHOLE_COMMA[10:]], "\t"), "code",
+     "line 11: '2047,5' is not an integer: decimal commas; samples are integer converter codes"),
+    # Lines before the table: only skipped with a column chosen, and never
+    # rows of the table's own width.
+    ("a scope export, none chosen", scope_export(ADC_TEXT), "", "line 3: 2 fields, where line 1 has 4"),
+    ("a name of the settings, not the header", with_settings(["Time", "CH1"], [TIMES, ADC_TEXT]), "Model",
+     "line 4: no column named 'Model': the header names 'Time', 'CH1'"),
+    ("settings before the header, none chosen", with_settings(["Time", "CH1"], [TIMES, ADC_TEXT]), "",
+     "line 3: 1 field, where line 1 has 2"),
+    # Units in a header's names.
+    ("a logic analyser's header, none chosen", table(SPI_HEADER, SPI_COLUMNS), "",
+     "line 1: the rows have 4 columns, named 'Time [s]', 'Packet ID', 'MOSI', 'MISO': choose one with "
+     "{option}NAME or {option}N (1 to 4)"),
+    ("a logic analyser's time column", table(SPI_HEADER, SPI_COLUMNS), "Time [s]",
+     "line 3: '0.000010' is not an integer"),
+    ("a name without its unit", table(SPI_HEADER, SPI_COLUMNS), "Time",
+     "line 1: no column named 'Time': the header names 'Time [s]', 'Packet ID', 'MOSI', 'MISO'"),
+    # JSON objects.
+    ("a JSON object of two lists, none chosen", json.dumps({"samples": ADC, "times": TIMES}), "",
+     "line 1: the JSON object has 2 lists, 'samples', 'times': choose one with {option}KEY"),
+    ("a JSON object's key that is not a list", json.dumps({"rate": 8000, "samples": ADC, "t": TIMES}), "rate",
+     "line 1: the JSON object has no list named 'rate': its lists are 'samples', 't'"),
+    ("a JSON object without a list", "\n" + json.dumps({"rate": 8000, "unit": "LSB"}, indent=1), "",
+     "line 2: the JSON object has no list: its keys are 'rate', 'unit'"),
+    ("an empty JSON object", "{}", "", "line 1: the JSON object has no list: it is empty"),
+    ("a JSON object's list too short", json.dumps({"samples": ADC[:127]}), "", "127 samples, 128 needed"),
+    ("a JSON object's list of strings", json.dumps({"samples": ADC_TEXT}, indent=2), "",
+     f"line 3: '\"{ADC_TEXT[0]}\"' is not an integer"),
+    ("a JSON object without its colon", '{"samples" ' + str(ADC) + "}", "",
+     "line 1: a JSON object's members are \"KEY\": VALUE, separated by commas"),
+    ("an unclosed JSON object", '{"samples": ' + str(ADC), "", "line 1: '{' is never closed"),
+    ("an unclosed string in a JSON object", '{\n"samples": ' + str(ADC) + ', "unit": "LSB}', "",
+     "line 2: a '\"' string is never closed"),
+    # Binary files and bytes: 16-bit samples written as bytes.
+    ("a binary dump", int16_bytes(ADC), "", f"binary, byte {first_control(int16_bytes(ADC))}: "
+     "16-bit samples as bytes? write them as 128 numbers"),
+    ("a binary dump with NUL bytes", int16_bytes(RAMP), "2", f"binary, byte {first_control(int16_bytes(RAMP))}: "
+     "16-bit samples as bytes? write them as 128 numbers"),
+    ("a WAV file", wav_file(ADC), "", "a WAV file (RIFF, WAVE), binary: 16-bit samples as bytes? "
+     "write them as 128 numbers"),
+    ("an xxd -i byte array", xxd_array(ADC), "", "256 values from 0 to 255, a byte array: 16-bit samples as bytes? "
+     "write them as 128 numbers"),
+    ("a text ending in a NUL byte", decimal_text(RAMP) + "\0", "", f"binary, byte 0x00 at offset "
+     f"{len(decimal_text(RAMP))}: 16-bit samples as bytes? write them as 128 numbers"),
+    # One byte in five a control character: more than text ever holds.
+    ("control bytes in every number", " ".join(f"{v}\x01" for v in RAMP), "",
+     f"binary, byte 0x01 at offset {len(str(RAMP[0]))}: 16-bit samples as bytes? write them as 128 numbers"),
+    ("a Python list of bytes", str(list(int16_bytes(RAMP).encode("latin-1"))), "", "256 values from 0 to 255, a "
+     "byte array: 16-bit samples as bytes? write them as 128 numbers"),
 ]
 
 
@@ -211,8 +339,8 @@ def write(directory):
     _column and _decimal."""
     os.makedirs(directory, exist_ok=True)
     lines = ["# Written by tests/report_check/expected/samples_file_cases.py: the accepted samples-file cases.\n",
-             "set(samples_cases " + " ".join(slug(name) for name, _, _, _ in ACCEPTED) + ")\n"]
-    for name, text, column, samples in ACCEPTED:
+             "set(samples_cases " + " ".join(slug(case[0]) for case in ACCEPTED) + ")\n"]
+    for name, text, column, samples, _ in ACCEPTED:
         base = os.path.join(directory, slug(name))
         with open(base + ".txt", "w", encoding="latin-1", newline="") as f:
             f.write(text)
@@ -231,7 +359,7 @@ def write(directory):
 def main():
     if len(sys.argv) != 3 or sys.argv[1] != "write":
         sys.exit(__doc__)
-    names = [name for name, _, _, _ in ACCEPTED]
+    names = [case[0] for case in ACCEPTED]
     if len(set(map(slug, names))) != len(names):
         sys.exit("two accepted cases share a name")
     write(sys.argv[2])
