@@ -245,13 +245,18 @@ def plain_text_tokens(text, chosen, option):
     if not rows:
         return [], ""
     note = ""
-    first = table_start(rows) if chosen else 0
+    # Unchosen, a table after lines of settings is refused as a table all the
+    # same, its message saying which lines are to be skipped.
+    first = table_start(rows) if chosen or len(rows[-1][1]) >= 2 else 0
     if first:
         rows = rows[first:]
         note = skipped_note(first, is_header(rows[0][1]))
     header = (bool(chosen) or len(rows[0][1]) >= 2) and is_header(rows[0][1])
     if chosen or header or is_table_shape(rows):
-        return column_tokens(rows, header, chosen, option), note
+        try:
+            return column_tokens(rows, header, chosen, option), note
+        except SamplesError as error:
+            raise SamplesError(f"{error}; {note} once one is chosen" if note and not chosen else str(error)) from None
     if any(DECIMAL_COMMA.match(f) for _, fields in rows for f in fields):
         # Its fields are numbers with decimal commas: the list is theirs.
         return [(word, line) for line, fields in rows for f in fields for word in re.split(rb"[ \t\r\v\f]+", f)

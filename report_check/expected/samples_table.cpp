@@ -255,7 +255,9 @@ Scan plain_text_tokens(std::string_view text, const SamplesColumn& column)
         return {};
     }
     const bool chosen = !column.chosen.empty();
-    const std::size_t first = chosen ? table_start(rows) : 0;
+    // Unchosen, a table after lines of settings is refused as a table all the
+    // same, its message saying which lines are to be skipped.
+    const std::size_t first = chosen || rows.back().fields.size() >= 2 ? table_start(rows) : 0;
     std::string note;
     if (first > 0) {
         rows.erase(rows.begin(), rows.begin() + static_cast<long>(first));
@@ -265,6 +267,9 @@ Scan plain_text_tokens(std::string_view text, const SamplesColumn& column)
     const bool header = (chosen || rows[0].fields.size() >= 2) && is_header(rows[0]);
     if (chosen || header || is_table_shape(rows)) {
         Scan result = column_tokens(rows, header, column);
+        if (!chosen && !result.error.empty() && !note.empty()) {
+            result.error += "; " + note + " once one is chosen";
+        }
         result.note = note;
         return result;
     }

@@ -279,13 +279,16 @@ REFUSED = [
     ("a decimal comma that is not whole in a tab table", table(["t", "code"], [TIMES, WHOLE_COMMA[:9] + ["2047,5"] +
                                                                                 WHOLE_COMMA[10:]], "\t"), "code",
      "line 11: '2047,5' is not an integer: decimal commas; samples are integer converter codes"),
-    # Lines before the table: only skipped with a column chosen, and never
-    # rows of the table's own width.
-    ("a scope export, none chosen", scope_export(ADC_TEXT), "", "line 3: 2 fields, where line 1 has 4"),
+    # Lines before the table: only skipped with a column chosen (without one,
+    # the message names them), and never rows of the table's own width.
+    ("a scope export, none chosen", scope_export(ADC_TEXT), "",
+     "line 3: the rows have 2 columns: choose one with {option}N (1 to 2); 2 lines before the table skipped once "
+     "one is chosen"),
     ("a name of the settings, not the header", with_settings(["Time", "CH1"], [TIMES, ADC_TEXT]), "Model",
      "line 4: no column named 'Model': the header names 'Time', 'CH1'"),
     ("settings before the header, none chosen", with_settings(["Time", "CH1"], [TIMES, ADC_TEXT]), "",
-     "line 3: 1 field, where line 1 has 2"),
+     "line 4: the rows have 2 columns, named 'Time', 'CH1': choose one with {option}NAME or {option}N (1 to 2); "
+     "3 lines before the header skipped once one is chosen"),
     # Units in a header's names.
     ("a logic analyser's header, none chosen", table(SPI_HEADER, SPI_COLUMNS), "",
      "line 1: the rows have 4 columns, named 'Time [s]', 'Packet ID', 'MOSI', 'MISO': choose one with "
