@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "live/tcp_address.h"
 #include "render/html.h"
 #include "render/json.h"
 #include "render/junit.h"
@@ -54,6 +55,21 @@ std::vector<OptionRule> live_rules()
          "by itself (before its report was done, or within " + number(watch_after_report) + " s after it), and\n"
          "what it wrote to standard error",
          nullptr, nullptr},
+        {"--console", "tcp:HOST:PORT",
+         "with --run (and before it): read the command's console from\n"
+         "this address instead of its standard output, for an emulator or a probe's\n"
+         "server that serves the console on a socket (qemu-system-arm -serial\n"
+         "tcp:127.0.0.1:4321,server=on,wait=on): connected to as soon as the command\n"
+         "listens (tried again until the time limit), read as tcp:HOST:PORT is; the\n"
+         "command's standard output is then read and dropped, its standard error\n"
+         "judged as without --console",
+         "tcp:HOST:PORT, PORT 1 to 65535",
+         [](Options& o, const char* value) {
+             TcpAddress address;
+             std::string error;
+             o.live.console = value;
+             return is_tcp_address(value) && parse_tcp_address(value, address, error);
+         }},
         {"--timeout", "SECONDS",
          "time limit of a live read, from its start (default " + number(default_time_limit) + ";\n"
          "0: none); regular files have none",
@@ -203,6 +219,10 @@ int usage(std::FILE* to)
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
                  "           TDH line, then the verdict comes at once;\n"
+                 "           tcp:HOST:PORT (tcp:[::1]:PORT) is a console served on a TCP socket (QEMU's\n"
+                 "           -serial tcp:..., ser2net, a probe's server): connected to, read live as a\n"
+                 "           device is, then the connection closed; telnet negotiation (ser2net's\n"
+                 "           telnet mode) is taken out of it and counted in the verdict;\n"
 #ifdef _WIN32
                  "           a COM port by its name (COM3, com3, \\\\.\\COM12; the Device Manager's\n"
                  "           \"Ports (COM & LPT)\" lists them) is read live, with no flow control;\n"
@@ -277,6 +297,11 @@ int check_together(const Options& options)
     }
     if (options.command == nullptr && !options.live.allowed_stderr.empty()) {
         std::fprintf(stderr, "report_check: --allow-stderr applies to --run only\n");
+        return usage(stderr);
+    }
+    if (options.command == nullptr && options.live.console != nullptr) {
+        std::fprintf(stderr, "report_check: --console applies to --run only; a console over TCP to read by "
+                             "itself is a capture: report_check %s\n", options.live.console);
         return usage(stderr);
     }
     if (options.command != nullptr && options.live.baud != 0) {

@@ -74,6 +74,16 @@ void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock
     }
 }
 
+void take_socket_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start)
+{
+    std::string console;
+    capture.telnet.filter(chunk, size, console);
+    capture.live.telnet_bytes = capture.telnet.removed();
+    if (!console.empty()) {
+        take_chunk(capture, console.data(), console.size(), start);
+    }
+}
+
 // A command closes its output as it ends, and the end of input can arrive
 // before the system reports the exit: wait for that report rather than take
 // a command that is ending for one still running.
