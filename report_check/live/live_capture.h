@@ -49,6 +49,10 @@ void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock
 // A chunk from a console over TCP: its telnet negotiation taken out first.
 void take_socket_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start);
 
+// Why the console of --console could not be read (`error`, of the last try
+// to connect), with what the command said of it once ended.
+std::string console_failure(const std::string& error, const LiveRead& live);
+
 // Seconds the command is left to end by itself once the read has stopped;
 // `open`: its output had not reached its end.
 double watch_before_ending(const LiveCapture& capture, bool open);

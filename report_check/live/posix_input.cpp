@@ -153,19 +153,6 @@ Connection connect_console(const TcpAddress& address, Command& command, LiveCapt
     }
 }
 
-// Why the console could not be read, with what the command said of it.
-std::string console_failure(const std::string& error, const LiveRead& live)
-{
-    std::string why = error;
-    if (live.ended_by_itself) {
-        why += "; the command ended by itself, " + live.how_it_ended + ", before it accepted the connection";
-    }
-    if (live.stderr_bytes > 0) {
-        why += "; its standard error began: " + live.stderr_text.substr(0, live.stderr_text.find('\n'));
-    }
-    return why;
-}
-
 } // namespace
 
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
