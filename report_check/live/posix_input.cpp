@@ -224,6 +224,9 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     const ReadEnd end = input.fd >= 0 ? read_until_done(input.fd, options.console != nullptr, &running, capture,
                                                         running.start)
                                       : ReadEnd{};
+    // The command is ended before its console's connection is closed: a
+    // server that quits when its client goes would be taken for a port that
+    // stopped by itself.
     end_command(running, capture.live, watch_before_ending(capture, end.open));
     close_command(running);
     if (options.console != nullptr && input.fd >= 0) {
