@@ -56,13 +56,12 @@ std::vector<OptionRule> live_rules()
          "what it wrote to standard error",
          nullptr, nullptr},
         {"--console", "tcp:HOST:PORT",
-         "with --run (and before it): read the command's console from\n"
-         "this address instead of its standard output, for an emulator or a probe's\n"
-         "server that serves the console on a socket (qemu-system-arm -serial\n"
-         "tcp:127.0.0.1:4321,server=on,wait=on): connected to as soon as the command\n"
-         "listens (tried again until the time limit), read as tcp:HOST:PORT is; the\n"
-         "command's standard output is then read and dropped, its standard error\n"
-         "judged as without --console",
+         "with --run, given before it: read the command's\n"
+         "console from this address instead of its standard output (an emulator's\n"
+         "-serial tcp:127.0.0.1:4321,server=on,wait=on, a probe's server): connected\n"
+         "to once the command listens (tried again until the time limit), then read\n"
+         "as tcp:HOST:PORT is; the command's standard output is read and dropped,\n"
+         "its standard error judged as without --console",
          "tcp:HOST:PORT, PORT 1 to 65535",
          [](Options& o, const char* value) {
              TcpAddress address;

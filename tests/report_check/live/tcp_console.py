@@ -228,8 +228,8 @@ def host_cases(checker, reference_dir, work):
         require_gone(read_pid_file(pid_path), "the command")
     cases.add("console: nobody listens within the time limit", no_listener_in_time)
 
-    cases.add("ser2net: telnet mode on a pseudo-terminal", lambda: through_ser2net(checker, read_report(reference_dir), work),
-              needs=["ser2net"])
+    cases.add("ser2net: telnet mode on a pseudo-terminal",
+              lambda: through_ser2net(checker, read_report(reference_dir), work), needs=["ser2net"])
     return cases
 
 
