@@ -14,10 +14,11 @@ Usage: tcp_console.py host [--case NAME]... REPORT_CHECK REFERENCE_DIR
   host     every case, REPORT_CHECK the Linux build's; this script the
            subreaper of all, so that whatever is left shows as its child
   windows  the cases a Windows build runs under Wine (REPORT_CHECK_WINE its
-           wrapper), each then checked to leave no report_check.exe of
-           WINE_PREFIX running (Wine's own services stay, as they do between
-           programs): Wine starts no program of this system, so --console
-           and ser2net's pseudo-terminal are the host's alone
+           wrapper), each then checked to leave no report_check.exe that it
+           started running in WINE_PREFIX (Wine's own services stay, as they
+           do between programs, and other tests' checkers may share the
+           prefix): Wine starts no program of this system, so --console and
+           ser2net's pseudo-terminal are the host's alone
 """
 import os
 import select
@@ -37,7 +38,9 @@ from harness import (Cases, Failure, adopt_orphans, case_options, end_children_l
 PROMPT = 3.0   # seconds a verdict may take once its report is in (Wine starts slowly)
 LIMIT = 20     # report_check's --timeout where a case does not test it
 IAC = b"\xff"
-CHATTER = b"probe server 1.0, starting...\n"  # what the command that serves its console prints first
+# What the command that serves its console prints first: more than a pipe
+# holds, so that it listens only once the checker has read it.
+CHATTER = b"probe server 1.0: scanning for a target...\n" * 2000
 
 
 def free_port():
@@ -52,7 +55,10 @@ class ConsoleServer:
     of `pieces` a few milliseconds apart, then keeps the connection open,
     reading, until the client ends it; `eof_at` is when it saw that end."""
 
-    def __init__(self, pieces):
+    def __init__(self, pieces, on_accept=lambda: None):
+        self.on_accept = on_accept
+        self.seen_on_accept = None
+        self.client = None
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(1)
@@ -67,6 +73,8 @@ class ConsoleServer:
         try:
             self.listener.settimeout(LIMIT + 10)
             client, _ = self.listener.accept()
+            self.seen_on_accept = self.on_accept()
+            self.client = client
             with client:
                 for piece in self.pieces:
                     client.sendall(piece)
@@ -78,6 +86,15 @@ class ConsoleServer:
         except OSError as error:
             self.problem = f"the server: {error}"
 
+    def peer_closed_now(self):
+        """Whether the client's end of the connection has reached the server
+        by now (a look that takes nothing from the connection)."""
+        try:
+            return bool(select.select([self.client], [], [], 0)[0]) and self.client.recv(1, socket.MSG_PEEK) == b""
+        except (OSError, TypeError, ValueError):
+            # Closed here, which the server does only after the end came.
+            return self.client is not None
+
     def closed_by(self, ended, what="the checker"):
         """The connection's end seen by the time `what` ended (`ended`)."""
         self.thread.join(timeout=PROMPT)
@@ -88,11 +105,15 @@ class ConsoleServer:
             raise Failure(f"{what} ended, but the server saw no end of the connection")
 
 
+STARTED = []  # the PIDs of the checkers that the cases started
+
+
 def run_checker(checker, *args, limit=LIMIT + 10):
     """report_check with `args`: (exit status, its output, seconds taken)."""
     began = time.monotonic()
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         proc = subprocess.Popen([checker, *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        STARTED.append(proc.pid)
         try:
             proc.wait(timeout=limit)
         except subprocess.TimeoutExpired:
@@ -148,6 +169,21 @@ def make_cases(checker, reference_dir, work):
         read_from(in_lines(report), texts=identical_to(report) + ["live: read over TCP from ADDRESS;"],
                   absent=["telnet negotiation"])
     cases.add("tcp: identical, then the connection closed", identical_then_closed)
+
+    def each_closed_after_its_read():
+        # One run, two consoles: the first connection must be closed once
+        # its report is read, not when the checker exits.
+        report = read_report(reference_dir)
+        first = ConsoleServer(in_lines(report))
+        second = ConsoleServer(in_lines(report), on_accept=first.peer_closed_now)
+        result = run_checker(checker, f"tcp:127.0.0.1:{first.port}", f"tcp:127.0.0.1:{second.port}")
+        ended = time.monotonic()
+        expect(result, 0, ["2 captures: 2 identical"], within=PROMPT)
+        first.closed_by(ended)
+        second.closed_by(ended)
+        if not second.seen_on_accept:
+            raise Failure("the first console's connection stayed open while the second was read")
+    cases.add("tcp: two consoles, each closed after its read", each_closed_after_its_read)
 
     def telnet_negotiation_taken_out():
         # A server's negotiation before the report, within it and a 0xFF of
@@ -370,9 +406,11 @@ def serve(argv):
 
 
 def checkers_left(prefix):
-    """A problem for each report_check.exe of the Wine prefix still running."""
+    """A problem for each report_check.exe of the Wine prefix that a case
+    started and that still runs."""
     from windows_live import prefix_processes
-    left = [pid for pid, command in prefix_processes(prefix) if "report_check.exe" in command]
+    left = [pid for pid, command in prefix_processes(prefix) if "report_check.exe" in command and pid in STARTED]
+    STARTED.clear()
     return [f"report_check.exe left running: pid {', '.join(map(str, left))}"] if left else []
 
 
