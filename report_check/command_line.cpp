@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "capture/line_cleaner.h"
+#include "live/tcp_address.h"
 #include "render/html.h"
 #include "render/json.h"
 #include "render/junit.h"
@@ -73,6 +74,20 @@ std::vector<OptionRule> live_rules()
          "by itself (before its report was done, or within " + number(watch_after_report) + " s after it), and\n"
          "what it wrote to standard error",
          nullptr, nullptr},
+        {"--console", "tcp:HOST:PORT",
+         "with --run, given before it: read the command's\n"
+         "console from this address instead of its standard output (an emulator's\n"
+         "-serial tcp:127.0.0.1:4321,server=on,wait=on, a probe's server): connected\n"
+         "to once the command listens (tried again until the time limit), then read\n"
+         "as tcp:HOST:PORT is; the command's standard output is read and dropped,\n"
+         "its standard error judged as without --console",
+         "tcp:HOST:PORT, PORT 1 to 65535",
+         [](Options& o, const char* value) {
+             TcpAddress address;
+             std::string error;
+             o.live.console = value;
+             return is_tcp_address(value) && parse_tcp_address(value, address, error);
+         }},
         {"--timeout", "SECONDS",
          "time limit of a live read, from its start (default " + number(default_time_limit) + ";\n"
          "0: none); regular files have none",
@@ -222,6 +237,10 @@ int usage(std::FILE* to)
                  "           anything else (a pipe, a FIFO, a terminal, a pseudo-terminal, a serial\n"
                  "           device) is read live: up to the end of its first complete report, the\n"
                  "           TDH line, then the verdict comes at once;\n"
+                 "           tcp:HOST:PORT (tcp:[::1]:PORT) is a console served on a TCP socket (QEMU's\n"
+                 "           -serial tcp:..., ser2net, a probe's server): connected to, read live as a\n"
+                 "           device is, then the connection closed; telnet negotiation (ser2net's\n"
+                 "           telnet mode) is taken out of it and counted in the verdict;\n"
 #ifdef _WIN32
                  "           a COM port by its name (COM3, com3, \\\\.\\COM12; the Device Manager's\n"
                  "           \"Ports (COM & LPT)\" lists them) is read live, with no flow control;\n"
@@ -296,6 +315,11 @@ int check_together(const Options& options)
     }
     if (options.command == nullptr && !options.live.allowed_stderr.empty()) {
         std::fprintf(stderr, "report_check: --allow-stderr applies to --run only\n");
+        return usage(stderr);
+    }
+    if (options.command == nullptr && options.live.console != nullptr) {
+        std::fprintf(stderr, "report_check: --console applies to --run only; a console over TCP to read by "
+                             "itself is a capture: report_check %s\n", options.live.console);
         return usage(stderr);
     }
     if (options.command != nullptr && options.live.baud != 0) {

@@ -42,26 +42,27 @@ from harness import SKIPPED  # noqa: E402
 # What a fresh machine of CI's kind lacks, as the Debian packages that bring
 # it: chosen here, apart from the list that the build reads
 # (tests/test_tools.txt), so that a tool left out of that list shows.
-MASKED_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromium-driver", "gnuplot-nox",
-                   "libxml2-utils", "python3-selenium", "python3-jsonschema", "python3-junitparser",
+MASKED_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "ser2net", "chromium", "chromium-driver",
+                   "gnuplot-nox", "libxml2-utils", "python3-selenium", "python3-jsonschema", "python3-junitparser",
                    "systemd-journal-remote"]
 # The packages of programs, which no Python of the machine can bring back
 # and which the default build's tests all need.
-PROGRAM_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromium-driver", "gnuplot-nox",
-                    "libxml2-utils", "systemd-journal-remote"]
+PROGRAM_PACKAGES = ["tio", "picocom", "minicom", "socat", "screen", "ser2net", "chromium", "chromium-driver",
+                    "gnuplot-nox", "libxml2-utils", "systemd-journal-remote"]
 # Tests that must be skipped with those packages masked, and tests that must
 # not be (they read committed captures or the reference report only).
 MUST_SKIP = ["report_check.render.page.identical", "report_check.render.junit.identical",
              "report_check.capture.terminal_captures.socat", "report_check.capture.terminal_captures.tio-log",
              "report_check.capture.terminal_captures.screen-l-closed", "report_check.render.plot_spectrum.capture-drawn",
-             "report_check.capture.whole_captures.journalctl-all", "docs.commands"]
+             "report_check.capture.whole_captures.journalctl-all",
+             "report_check.live.socket.ser2net.telnet-mode-on-a-pseudo-terminal", "docs.commands"]
 MUST_RUN = ["report_check.capture.whole_captures.three-reports-the-second-different",
             "report_check.capture.terminal_captures.moreutils-ts",
             "report_check.capture.terminal_captures.no-second-reader.a-line-added",
             "report_check.capture.terminal_captures.one-digit-changed-after-a-break",
             "report_check.program.cli.identical-file", "e2e.analyse_signal_2.report"]
-MISSING_TOOLS = ["tio", "picocom", "minicom", "socat", "screen", "chromium", "chromedriver", "gnuplot", "xmllint",
-                 "systemd-journal-remote"]
+MISSING_TOOLS = ["tio", "picocom", "minicom", "socat", "screen", "ser2net", "chromium", "chromedriver", "gnuplot",
+                 "xmllint", "systemd-journal-remote"]
 WORKFLOW_LIMIT = 3600
 STUB = 'raise ImportError("masked: as on a machine without this package")\n'
 

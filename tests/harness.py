@@ -222,8 +222,9 @@ def read_tools(path):
 
 
 # Where programs are looked for besides PATH: Debian puts some of systemd's
-# there (systemd-journal-remote).
-PROGRAM_FOLDERS = ("/usr/lib/systemd", "/lib/systemd")
+# there (systemd-journal-remote), and its daemons (ser2net) where a user's
+# PATH may not reach.
+PROGRAM_FOLDERS = ("/usr/lib/systemd", "/lib/systemd", "/usr/sbin")
 
 
 def program_path(name):

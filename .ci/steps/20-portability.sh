@@ -19,7 +19,7 @@ ensure_packages cmake ninja-build python3 g++ clang googletest libgtest-dev loca
   make gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
 # The Windows build's checker tests make captures with the terminal programs
 # and read its JSON, JUnit and HTML files with the Linux tests' consumers.
-ensure_packages tio picocom minicom socat screen python3-jsonschema python3-junitparser systemd systemd-journal-remote libxml2-utils \
+ensure_packages tio picocom minicom socat screen ser2net python3-jsonschema python3-junitparser systemd systemd-journal-remote libxml2-utils \
   chromium chromium-driver python3-selenium
 
 source .ci/workflows.sh

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 ensure_packages cmake ninja-build make g++ git python3 libgtest-dev googletest locales \
-  tio picocom minicom socat screen chromium chromium-driver gnuplot-nox libxml2-utils \
+  tio picocom minicom socat screen ser2net chromium chromium-driver gnuplot-nox libxml2-utils \
   python3-selenium python3-jsonschema python3-junitparser systemd systemd-journal-remote
 
 # With warnings as errors, as the default step built the same sources: the

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 
 # What the documents' own apt-get lines name; the test checks each is installed.
 ensure_packages cmake make g++ git python3 gnuplot-nox libgtest-dev googletest locales \
-  tio picocom minicom socat screen ninja-build clang clang-tidy cppcheck qemu-user \
+  tio picocom minicom socat screen ser2net ninja-build clang clang-tidy cppcheck qemu-user \
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-riscv64-linux-gnu \
   g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-mingw-w64-x86-64-posix wine wine64 \
   gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm \

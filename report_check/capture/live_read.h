@@ -19,6 +19,9 @@ struct LiveRead {
     long bytes = 0;               // everything read, report or not
     std::string received;         // from a device or FIFO: the bytes themselves, the first 256 KiB
     long lines = 0;
+    std::string address;          // a console over TCP: the HOST:PORT it was read from; empty: none
+    long telnet_bytes = 0;        // telnet negotiation taken out of what the socket sent
+    double connect_seconds = -1;  // with --run --console: when the connection was made, from times_from
 
     bool command = false;         // the input was a command's standard output
     long pid = 0;
@@ -33,6 +36,7 @@ struct LiveRead {
     std::string stderr_text;      // the first of them
     long allowed_stderr_lines = 0; // lines on standard error that --allow-stderr names
     std::string allowed_stderr_first;
+    long stdout_bytes = 0;        // with --console: the command's standard output, drained unread
 };
 
 #endif

@@ -74,6 +74,28 @@ void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock
     }
 }
 
+void take_socket_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start)
+{
+    std::string console;
+    capture.telnet.filter(chunk, size, console);
+    capture.live.telnet_bytes = capture.telnet.removed();
+    if (!console.empty()) {
+        take_chunk(capture, console.data(), console.size(), start);
+    }
+}
+
+std::string console_failure(const std::string& error, const LiveRead& live)
+{
+    std::string why = error;
+    if (live.ended_by_itself) {
+        why += "; the command ended by itself, " + live.how_it_ended + ", before it accepted the connection";
+    }
+    if (live.stderr_bytes > 0) {
+        why += "; its standard error began: " + live.stderr_text.substr(0, live.stderr_text.find('\n'));
+    }
+    return why;
+}
+
 // A command closes its output as it ends, and the end of input can arrive
 // before the system reports the exit: wait for that report rather than take
 // a command that is ending for one still running.

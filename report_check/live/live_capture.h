@@ -6,6 +6,7 @@
 #define REPORT_CHECK_LIVE_CAPTURE_H
 
 #include "capture/report_reader.h"
+#include "live/telnet_filter.h"
 
 #include <chrono>
 #include <cstddef>
@@ -24,6 +25,7 @@ struct LiveCapture {
     LiveRead live;
     std::string text;  // the capture's bytes, as a file's would be kept
     Clock::time_point last_byte;
+    TelnetFilter telnet;  // of a console over TCP
 };
 
 // `pid`: of the command whose standard output is read, 0 without one.
@@ -45,6 +47,13 @@ long wait_for_next_byte(LiveCapture& capture, Clock::time_point start);
 
 // `start`: what the banner's and TDH line's times count from.
 void take_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start);
+
+// A chunk from a console over TCP: its telnet negotiation taken out first.
+void take_socket_chunk(LiveCapture& capture, const char* chunk, std::size_t size, Clock::time_point start);
+
+// Why the console of --console could not be read (`error`, of the last try
+// to connect), with what the command said of it once ended.
+std::string console_failure(const std::string& error, const LiveRead& live);
 
 // Seconds the command is left to end by itself once the read has stopped;
 // `open`: its output had not reached its end.

@@ -1,12 +1,14 @@
 // Captures that are still being written: a pipe, a FIFO, a terminal or a
-// serial line, or the standard output of a command that the checker starts
-// itself. They have no end (the analysers idle after their report, and a
+// serial line, a console reached over TCP, or the standard output (or TCP
+// console) of a command that the checker starts itself. They have no end (the analysers idle after their report, and a
 // console stays open), so they are read up to the first complete report, or
 // until a time limit passes. One interface, a set of files for each system
 // around its read loop: live/posix_input.cpp (poll) with posix_command (fork
-// and exec), posix_serial (termios) and posix_signals; live/windows_input.cpp
-// (pipes) with windows_command (a job object), windows_serial (COM ports) and
-// windows_console (Ctrl-C and Ctrl-Break).
+// and exec), posix_serial (termios), posix_socket and posix_signals;
+// live/windows_input.cpp (pipes) with windows_command (a job object),
+// windows_serial (COM ports), windows_socket (Winsock) and windows_console
+// (Ctrl-C and Ctrl-Break). Both read a TCP address (tcp_address) and take
+// telnet's negotiation out (telnet_filter) alike.
 // What is made of the bytes once read is shared (live/live_capture.h), so
 // that the two builds cannot come to read a capture differently.
 #ifndef REPORT_CHECK_LIVE_INPUT_H
@@ -41,18 +43,22 @@ struct LiveOptions {
     long baud = 0;                           // 0: keep the line's speed
     std::vector<std::string> allowed_stderr; // lines a command may write on standard error
     std::string strip;                       // --strip, for every capture, stored or live; empty: none
+    const char* console = nullptr;           // --console tcp:HOST:PORT: the command's console; null: its output
 };
 
-// Reads the capture at `path` ("-": standard input): a regular file to its
-// end, anything else live. A terminal or serial device is set to raw 8N1 (and
+// Reads the capture at `path` ("-": standard input; "tcp:HOST:PORT": a
+// console over TCP, connected to and read as a device): a regular file to
+// its end, anything else live. A terminal or serial device is set to raw 8N1 (and
 // to options.baud) while it is read, and given back its settings after.
 // False, with `error` set, when it cannot be opened or set up.
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error);
 
 // Starts `command` (argv style, null-terminated) in a process group of its
-// own, its standard output a pipe read live and its standard error another,
-// then ends the whole group and waits for the command. False, with `error`
-// set, when it cannot be started.
+// own, its standard output a pipe read live (with options.console, the
+// console it serves on that address instead, connected to once it listens,
+// the output drained unread) and its standard error another, then ends the
+// whole group and waits for the command. False, with `error` set, when it
+// cannot be started or its console cannot be connected to.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error);
 
 // The signal (SIGINT, SIGTERM, SIGHUP) that cut a live read short, or 0.

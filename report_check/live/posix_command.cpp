@@ -278,6 +278,18 @@ void read_stderr(Command& command, LiveRead& live)
     }
 }
 
+void drain_stdout(Command& command, LiveRead& live)
+{
+    char chunk[4096];
+    const ssize_t got = read(command.out, chunk, sizeof chunk);
+    if (got > 0) {
+        live.stdout_bytes += static_cast<long>(got);
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(command.out);
+        command.out = -1;
+    }
+}
+
 // Everything the command wrote to standard error before the checker ends it
 // is its own; what comes after (QEMU, for one, says that it got SIGTERM) is
 // the checker's doing and not counted.

@@ -41,6 +41,11 @@ bool reap(Command& command);
 // One read of the command's standard error, taken as LiveRead counts it.
 void read_stderr(Command& command, LiveRead& live);
 
+// With --console: one read of the command's standard output, which is not
+// the capture, counted and dropped so that the command is not held up
+// writing it.
+void drain_stdout(Command& command, LiveRead& live);
+
 // The command watched for `watch` seconds, how it ended or what of it still
 // runs noted in `live`, then the rest of it ended and waited for.
 void end_command(Command& command, LiveRead& live, double watch);

@@ -243,6 +243,20 @@ void read_stderr(Command& command, LiveRead& live)
     }
 }
 
+void drain_stdout(Command& command, LiveRead& live)
+{
+    char chunk[4096];
+    for (int chunks = 0; command.out != nullptr && chunks < 64; chunks++) {
+        const long got = read_pipe_now(command.out, chunk, sizeof chunk);
+        if (got <= 0) {
+            return;
+        }
+        live.stdout_bytes += got;
+    }
+}
+
+bool all_ended(const Command& command) { return active_processes(command.job) == 0; }
+
 void end_command(Command& command, LiveRead& live, double watch)
 {
     wait_for_end(command, interrupting_signal() == 0 ? watch : 0);

@@ -32,6 +32,14 @@ bool start_command(char* const* command, const std::vector<std::string>& allowed
 // What the command's standard error holds now, taken as LiveRead counts it.
 void read_stderr(Command& command, LiveRead& live);
 
+// With --console: what the command's standard output holds now, which is
+// not the capture, counted and dropped so that the command is not held up
+// writing it.
+void drain_stdout(Command& command, LiveRead& live);
+
+// Whether the command and everything it started have ended.
+bool all_ended(const Command& command);
+
 // The command watched for `watch` seconds, then, if anything of it still
 // runs, the whole job ended; its standard error read to that point.
 void end_command(Command& command, LiveRead& live, double watch);

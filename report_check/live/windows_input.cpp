@@ -1,8 +1,10 @@
 #include "live/live_input.h"
 #include "live/live_capture.h"
+#include "live/tcp_address.h"
 #include "live/windows_command.h"
 #include "live/windows_console.h"
 #include "live/windows_serial.h"
+#include "live/windows_socket.h"
 #include "live/windows_system.h"
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@ enum class Source {
     pipe,      // an anonymous or named pipe: looked into, then read without waiting
     com_port,  // read with the port's timeouts
     other,     // anything that can only be read waiting (a console, a pipe Wine cannot look into): by a thread
+    socket,    // a console over TCP: waited on for poll_ms at most
 };
 
 // A thread that reads `in`, waiting, while the read loop takes what it has
@@ -105,66 +108,145 @@ void stop_waiting_reader(WaitingReader* reader)
     delete reader;
 }
 
-// Reads `in` until the report's TDH line, the end of input, the time limit,
-// a report that fell quiet, Ctrl-C or Ctrl-Break or, with a command, the
-// command's end.
-ReadEnd read_until_done(HANDLE in, Source source, Command* command, LiveCapture& capture, Clock::time_point start)
+// What a live read takes its bytes from.
+struct Input {
+    HANDLE in = nullptr;
+    Source source = Source::other;
+    SOCKET socket = INVALID_SOCKET;  // Source::socket
+    WaitingReader* waiting = nullptr;  // Source::other
+};
+
+// What the input has now: bytes, 0 for nothing yet, -1 at its end
+// (`end.error` then says whether by an error).
+long take_now(Input& input, char* chunk, std::size_t size, ReadEnd& end)
+{
+    long got = 0;
+    if (input.source == Source::pipe) {
+        got = read_pipe_now(input.in, chunk, static_cast<DWORD>(size));
+        const DWORD error = got < 0 ? GetLastError() : 0;
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+            // Wine cannot look into a pipe of the system it runs on.
+            input.source = Source::other;
+            input.waiting = start_waiting_reader(input.in);
+            return 0;
+        }
+        // A broken pipe is the end of input; anything else an error.
+        end.error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
+    } else if (input.source == Source::other) {
+        got = input.waiting->take(chunk, size);
+        end.error = got < 0 && input.waiting->failed;
+    } else if (input.source == Source::socket) {
+        got = read_socket_now(input.socket, chunk, static_cast<int>(size), end.error);
+    } else {
+        // The port's timeouts return a read after a few poll_ms at most.
+        DWORD read = 0;
+        got = ReadFile(input.in, chunk, static_cast<DWORD>(size), &read, nullptr) ? static_cast<long>(read) : -1;
+        end.error = got < 0;
+    }
+    return got;
+}
+
+// Reads the input until the report's TDH line, the end of input, the time
+// limit, a report that fell quiet, Ctrl-C or Ctrl-Break or, with a command,
+// the command's end. A command whose console is a socket has its standard
+// output drained beside it.
+ReadEnd read_until_done(Input input, Command* command, LiveCapture& capture, Clock::time_point start)
 {
     ReadEnd end;
     char chunk[4096];
-    WaitingReader* waiting = source == Source::other ? start_waiting_reader(in) : nullptr;
+    if (input.source == Source::other) {
+        input.waiting = start_waiting_reader(input.in);
+    }
     while (end.open && !capture.reader.complete() && interrupting_signal() == 0) {
         // Each read returns within poll_ms, so the bounds are checked often enough.
         if (wait_for_next_byte(capture, start) == 0) {
             break;
         }
-        long got = 0;
-        if (source == Source::pipe) {
-            got = read_pipe_now(in, chunk, sizeof chunk);
-            const DWORD error = got < 0 ? GetLastError() : 0;
-            if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
-                // Wine cannot look into a pipe of the system it runs on.
-                source = Source::other;
-                waiting = start_waiting_reader(in);
-                continue;
-            }
-            // A broken pipe is the end of input; anything else an error.
-            end.error = got < 0 && error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA;
-        } else if (source == Source::other) {
-            got = waiting->take(chunk, sizeof chunk);
-            end.error = got < 0 && waiting->failed;
-        } else {
-            // The port's timeouts return a read after a few poll_ms at most.
-            DWORD size = 0;
-            got = ReadFile(in, chunk, sizeof chunk, &size, nullptr) ? static_cast<long>(size) : -1;
-            end.error = got < 0;
-        }
+        const long got = take_now(input, chunk, sizeof chunk, end);
         if (got < 0) {
             end.open = false;
         } else if (got > 0) {
-            take_chunk(capture, chunk, static_cast<std::size_t>(got), start);
+            (input.source == Source::socket ? take_socket_chunk : take_chunk)(capture, chunk,
+                                                                              static_cast<std::size_t>(got), start);
         }
         if (command != nullptr) {
             read_stderr(*command, capture.live);
+            if (input.source == Source::socket) {
+                drain_stdout(*command, capture.live);
+            }
         }
-        if (got == 0 && source != Source::com_port) {
+        if (got == 0 && input.source != Source::com_port && input.source != Source::socket) {
             Sleep(poll_ms);
         }
     }
-    if (waiting != nullptr) {
-        stop_waiting_reader(waiting);
+    if (input.waiting != nullptr) {
+        stop_waiting_reader(input.waiting);
     }
     return end;
 }
 
 // A capture that no command of the checker's writes, read live.
-ReadResult read_live(HANDLE in, Source source, const LiveOptions& options, Clock::time_point start,
+ReadResult read_live(const Input& input, const LiveOptions& options, Clock::time_point start,
                      const char* times_from)
 {
     LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, times_from, false, 0);
-    const ReadEnd end = read_until_done(in, source, nullptr, capture, start);
+    const ReadEnd end = read_until_done(input, nullptr, capture, start);
     return finish_capture(capture, end.error);
+}
+
+long milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000) : -1; }
+
+// Step for step as read_tcp in live/posix_input.cpp.
+bool read_tcp(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
+{
+    TcpAddress address;
+    if (options.baud != 0) {
+        error = "--baud applies to a COM port only";
+        return false;
+    }
+    if (!parse_tcp_address(path, address, error)) {
+        return false;
+    }
+    const Clock::time_point start = Clock::now();
+    const Connection connection = connect_tcp(address, milliseconds(options.time_limit));
+    if (connection.socket == INVALID_SOCKET) {
+        error = connection.error;
+        return false;
+    }
+    LiveCapture capture;
+    start_capture(capture, options.time_limit, options.quiet_after, "connecting", false, 0);
+    capture.live.address = address.shown;
+    Input input;
+    input.source = Source::socket;
+    input.socket = connection.socket;
+    const ReadEnd end = read_until_done(input, nullptr, capture, start);
+    close_tcp(connection.socket);
+    result = finish_capture(capture, end.error);
+    return true;
+}
+
+// Step for step as connect_console in live/posix_input.cpp, the command's
+// pipes looked into every few milliseconds.
+Connection connect_console(const TcpAddress& address, Command& command, LiveCapture& capture)
+{
+    for (;;) {
+        Connection made = connect_tcp(address, 100);
+        if (made.socket != INVALID_SOCKET) {
+            capture.live.connect_seconds = seconds_since(command.start);
+        }
+        if (made.socket != INVALID_SOCKET || !made.refused || interrupting_signal() != 0 || all_ended(command)) {
+            return made;
+        }
+        if (wait_for_next_byte(capture, command.start) == 0) {
+            made.error += " (tried for " + std::to_string(static_cast<long>(capture.live.time_limit)) +
+                          " s, the time limit)";
+            return made;
+        }
+        read_stderr(command, capture.live);
+        drain_stdout(command, capture.live);
+        Sleep(20);
+    }
 }
 
 bool read_com_port(const char* path, const std::string& device, const LiveOptions& options, ReadResult& result,
@@ -177,7 +259,7 @@ bool read_com_port(const char* path, const std::string& device, const LiveOption
     PortSettings line;
     if (set_com_port(port, options.baud, line, error)) {
         PurgeComm(port, PURGE_RXCLEAR);
-        result = read_live(port, Source::com_port, options, Clock::now(), "opening the device");
+        result = read_live({port, Source::com_port}, options, Clock::now(), "opening the device");
     }
     restore_com_port(line);
     CloseHandle(port);
@@ -189,6 +271,9 @@ bool read_com_port(const char* path, const std::string& device, const LiveOption
 bool read_capture(const char* path, const LiveOptions& options, ReadResult& result, std::string& error)
 {
     catch_interruptions(error);
+    if (is_tcp_address(path)) {
+        return read_tcp(path, options, result, error);
+    }
     const std::string device = com_port_device(path);
     if (!device.empty()) {
         return read_com_port(path, device, options, result, error);
@@ -233,7 +318,7 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
         }
         return true;
     }
-    result = read_live(in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other, options, Clock::now(),
+    result = read_live({in, type == FILE_TYPE_PIPE ? Source::pipe : Source::other}, options, Clock::now(),
                        standard_input ? "the start" : "opening the input");
     if (!standard_input) {
         CloseHandle(in);
@@ -244,6 +329,10 @@ bool read_capture(const char* path, const LiveOptions& options, ReadResult& resu
 // Step for step as in live/posix_input.cpp, so that the two read side by side.
 bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& result, std::string& error)
 {
+    TcpAddress console;
+    if (options.console != nullptr && !parse_tcp_address(options.console, console, error)) {
+        return false;
+    }
     Command running;
     if (!catch_interruptions(error) || !start_command(command, options.allowed_stderr, running, error)) {
         return false;
@@ -251,9 +340,24 @@ bool run_and_read(char* const* command, const LiveOptions& options, ReadResult& 
     LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, "the start of the command", true,
                   static_cast<long>(running.pid));
-    const ReadEnd end = read_until_done(running.out, Source::pipe, &running, capture, running.start);
+    Connection connection;
+    Input input{running.out, Source::pipe};
+    if (options.console != nullptr) {
+        capture.live.address = console.shown;
+        connection = connect_console(console, running, capture);
+        input = {nullptr, Source::socket, connection.socket};
+    }
+    const bool connected = options.console == nullptr || connection.socket != INVALID_SOCKET;
+    const ReadEnd end = connected ? read_until_done(input, &running, capture, running.start) : ReadEnd{};
     end_command(running, capture.live, watch_before_ending(capture, end.open));
     close_command(running);
+    if (connection.socket != INVALID_SOCKET) {
+        close_tcp(connection.socket);
+    }
+    if (!connected) {
+        error = console_failure(connection.error, capture.live);
+        return false;
+    }
     result = finish_capture(capture, end.error);
     return true;
 }

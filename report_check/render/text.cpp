@@ -160,8 +160,10 @@ void print_unreadable(Text& t, const Verdict& v)
 // beside it, and its table.
 void print_capture(Text& t, const Verdict& v)
 {
+    const std::string console = " (its console on tcp:" + v.live.address + ", read live)";
     appendf(t.out(), "capture: %s%s\n", v.capture.c_str(),
-            v.read_as == ReadAs::command ? " (its standard output, read live)"
+            v.read_as == ReadAs::command ? (v.live.address.empty() ? " (its standard output, read live)"
+                                                                   : console.c_str())
             : v.read_as == ReadAs::live  ? " (read live, up to the TDH line)"
             : "");
     if (const std::string joined = joined_finding(v.joined); !joined.empty()) {
@@ -269,6 +271,33 @@ std::string listing_text(int listing, const ListingComparison& diff, const Repor
     return text;
 }
 
+namespace {
+
+// What a console over TCP adds: where it was read from, and what was not
+// the console's own.
+std::string tcp_text(const LiveRead& live)
+{
+    std::string text;
+    if (live.address.empty()) {
+        return text;
+    }
+    appendf(text, "live: read over TCP from %s", live.address.c_str());
+    if (live.connect_seconds >= 0) {
+        appendf(text, ", connected %s after %s", duration(live.connect_seconds).c_str(), live.times_from);
+    }
+    appendf(text, "; the connection closed after the read\n");
+    if (live.telnet_bytes > 0) {
+        appendf(text, "live: telnet negotiation removed: %ld bytes\n", live.telnet_bytes);
+    }
+    if (live.stdout_bytes > 0) {
+        appendf(text, "run: %ld byte(s) on standard output, not its console (--console): read and dropped\n",
+                live.stdout_bytes);
+    }
+    return text;
+}
+
+} // namespace
+
 std::string live_text(const LiveRead& live, bool complete)
 {
     std::string text;
@@ -288,6 +317,7 @@ std::string live_text(const LiveRead& live, bool complete)
     } else if (!complete && !live.ended_by_itself) {
         appendf(text, "live: the input ended before the TDH line\n");
     }
+    text += tcp_text(live);
     if (!live.command) {
         return text;
     }

@@ -79,6 +79,13 @@ if(BOARD_PTY_TEST)
       $<TARGET_FILE:analyse_signal_2>)
   set_tests_properties(report_check.live.serial_pty.analyse_signal_2 PROPERTIES TIMEOUT 120
     FIXTURES_REQUIRED host_report_check LABELS report_check)
+
+  # The same board's UART on a TCP socket (-serial tcp:...,server=on,wait=on),
+  # read by tcp:HOST:PORT and by --console of --run (board_tcp.py).
+  add_python_cases(report_check.live.board_tcp ${CMAKE_CURRENT_LIST_DIR}/live/board_tcp.py
+    ARGUMENTS ${host_checker_dir}/report_check ${PROJECT_SOURCE_DIR}/tests/reference/analyse_signal_2.txt
+      ${allowed_stderr} -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:analyse_signal_2>
+    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED host_report_check LABELS report_check)
 endif()
 
 # A program built for a samples file, checked with --samples as a user checks

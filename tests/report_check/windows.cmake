@@ -46,6 +46,12 @@ add_python_cases(report_check.live.windows ${CMAKE_CURRENT_SOURCE_DIR}/live/wind
   ARGUMENTS ${report_check_wine} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/reference
   PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ${wine_properties})
 
+# A console on a TCP socket through Winsock: tcp:HOST:PORT read from the
+# script's own servers on the loopback address.
+add_python_cases(report_check.live.socket ${CMAKE_CURRENT_SOURCE_DIR}/live/tcp_console.py SUBCOMMAND windows
+  ARGUMENTS ${report_check_wine} ${PROJECT_SOURCE_DIR}/tests/reference ${ANALYSER_WINE_PREFIX}
+  PROPERTIES TIMEOUT 120 ${wine_properties})
+
 # The ZIP for Windows users, made, unpacked and run.
 find_program(ANALYSER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 add_python_cases(report_check.program.windows_zip ${CMAKE_CURRENT_SOURCE_DIR}/program/windows_zip.py
