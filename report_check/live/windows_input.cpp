@@ -214,7 +214,7 @@ bool read_tcp(const char* path, const LiveOptions& options, ReadResult& result, 
         error = connection.error;
         return false;
     }
-    LiveCapture capture;
+    LiveCapture capture(options.strip);
     start_capture(capture, options.time_limit, options.quiet_after, "connecting", false, 0);
     capture.live.address = address.shown;
     Input input;
