@@ -163,6 +163,12 @@ std::string live_fact(const LiveRead& live)
                        : !live.interrupted.empty() ? "interrupted by " + html_escaped(live.interrupted) +
                                                         " before the TDH line"
                                              : "the input ended before the TDH line";
+    if (!live.address.empty()) {
+        html += "; read over TCP from <code>" + html_escaped(live.address) + "</code>";
+    }
+    if (live.telnet_bytes > 0) {
+        html += "; telnet negotiation removed: " + std::to_string(live.telnet_bytes) + " bytes";
+    }
     if (!live.command) {
         return html;
     }

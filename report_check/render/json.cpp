@@ -291,6 +291,22 @@ void write_seconds(JsonWriter& j, const char* name, double seconds)
     }
 }
 
+// Null for a capture that was not a console over TCP.
+void write_tcp(JsonWriter& j, const LiveRead& live)
+{
+    j.key("tcp");
+    if (live.address.empty()) {
+        j.null();
+        return;
+    }
+    j.begin_object();
+    j.key("address").value(live.address);
+    write_seconds(j, "connect_seconds", live.connect_seconds);
+    j.key("telnet_bytes").value(live.telnet_bytes);
+    j.key("stdout_bytes").value(live.stdout_bytes);
+    j.end_object();
+}
+
 void write_live(JsonWriter& j, const LiveRead& live)
 {
     j.key("live");
@@ -313,6 +329,7 @@ void write_live(JsonWriter& j, const LiveRead& live)
     write_seconds(j, "tdh_seconds", live.tdh_seconds);
     j.key("bytes").value(live.bytes);
     j.key("lines").value(live.lines);
+    write_tcp(j, live);
     j.key("command");
     if (!live.command) {
         j.null();

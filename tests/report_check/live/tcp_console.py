@@ -20,6 +20,7 @@ Usage: tcp_console.py host [--case NAME]... REPORT_CHECK REFERENCE_DIR
            prefix): Wine starts no program of this system, so --console and
            ser2net's pseudo-terminal are the host's alone
 """
+import json
 import os
 import select
 import socket
@@ -150,6 +151,15 @@ def identical_to(report):
     return ["result: identical", f"TDH line              identical: {report.splitlines()[-1].decode()}"]
 
 
+def tcp_in_json(path, **want):
+    """The JSON verdict's live.tcp, failed unless its members hold `want`."""
+    with open(path) as f:
+        tcp = json.load(f)["live"]["tcp"]
+    if tcp is None or any(tcp.get(name, "absent") != value for name, value in want.items()):
+        raise Failure(f"JSON: live.tcp is {tcp}, want {want}")
+    return tcp
+
+
 def make_cases(checker, reference_dir, work):
     cases = Cases()
 
@@ -194,7 +204,10 @@ def make_cases(checker, reference_dir, work):
         pieces = [negotiation[0] + negotiation[1] + b"boot \xff\xff ok\r\n", b"".join(lines[:200]),
                   negotiation[2], b"".join(lines[200:400]) + negotiation[3], b"".join(lines[400:])]
         removed = sum(len(n) for n in negotiation) + 1
-        read_from(pieces, texts=identical_to(report) + [f"live: telnet negotiation removed: {removed} bytes"])
+        verdict = os.path.join(work, "telnet.json")
+        read_from(pieces, "--json", verdict,
+                  texts=identical_to(report) + [f"live: telnet negotiation removed: {removed} bytes"])
+        tcp_in_json(verdict, telnet_bytes=removed, connect_seconds=None, stdout_bytes=0)
     cases.add("tcp: telnet negotiation taken out", telnet_negotiation_taken_out)
 
     def cut_short_falls_quiet():
@@ -236,13 +249,17 @@ def host_cases(checker, reference_dir, work):
     def run_with_console():
         port = free_port()
         pid_path, command = console_command(port, "--listen-after", "0.3")
-        result = run_checker(checker, "--console", f"tcp:127.0.0.1:{port}", "--run", *command)
+        verdict = os.path.join(work, "console.json")
+        result = run_checker(checker, "--json", verdict, "--console", f"tcp:127.0.0.1:{port}", "--run", *command)
         expect(result, 0, ["result: identical", f"(its console on tcp:127.0.0.1:{port}, read live)",
                            f"live: read over TCP from 127.0.0.1:{port}, connected ",
                            f"run: {len(CHATTER)} byte(s) on standard output, not its console (--console): read "
                            "and dropped",
                            "was still running and was ended with SIGTERM"], within=0.3 + PROMPT)
         require_gone(read_pid_file(pid_path), "the console's server")
+        tcp = tcp_in_json(verdict, address=f"127.0.0.1:{port}", telnet_bytes=0, stdout_bytes=len(CHATTER))
+        if not 0.3 <= (tcp["connect_seconds"] or 0) < 0.3 + PROMPT:
+            raise Failure(f"JSON: connected after {tcp['connect_seconds']} s, the server listening after 0.3 s")
     cases.add("console: --run of a command that serves its console", run_with_console)
 
     def never_listens():
