@@ -14,8 +14,8 @@ as report_check's --allow-stderr. The cases:
   tcp: QEMU started here, its UART on a free loopback port and its monitor
       on a Unix socket; `report_check tcp:127.0.0.1:PORT` must find the
       report identical within its time limit; then QEMU's end of the
-      connection must have had the client's end (CLOSE_WAIT), and the board
-      be still running.
+      connection must have had the client's end (CLOSE_WAIT, or gone once
+      QEMU read it and closed its own), and the board be still running.
   console: `report_check --console tcp:127.0.0.1:PORT --run QEMU...` starts
       the board itself; QEMU's notice that it waits for the connection,
       taken from the same command run here first, is allowed. Identical,
@@ -80,9 +80,10 @@ TCP_STATES = {"01": "ESTABLISHED", "08": "CLOSE_WAIT", "06": "TIME_WAIT", "07": 
 def server_side(port):
     """The states of the connections whose local end is 127.0.0.1:PORT, the
     server's, from the kernel's table: CLOSE_WAIT once the client's end of
-    the connection has reached it. (QEMU itself reads its console only while
-    the board's UART takes input, so its monitor may still call it
-    connected.)"""
+    the connection has reached it, none once QEMU has read that end and
+    closed its own. (QEMU reads its console only while the board's UART
+    takes input: on boards whose UART takes none, the connection stays in
+    CLOSE_WAIT and the monitor may still call it connected.)"""
     local = f"0100007F:{port:04X}"
     states = []
     with open("/proc/net/tcp") as table:
@@ -127,13 +128,14 @@ def read_by_tcp(checker, tdh, board, work):
         if seconds > LIMIT:
             raise Failure(f"the verdict took {seconds:.2f} s, past the time limit of {LIMIT} s")
         states = server_side(port)
-        if states != ["CLOSE_WAIT"]:
-            raise Failure(f"QEMU's end of the console's connection is {states or 'gone'} after report_check "
-                          "ended, want CLOSE_WAIT: the end of the connection never reached it")
+        if states not in ([], ["CLOSE_WAIT"]):
+            raise Failure(f"QEMU's end of the console's connection is {states} after report_check ended, want "
+                          "CLOSE_WAIT or gone: the end of the connection never reached it")
         monitor = Monitor(monitor_path, limit=STARTUP)
         if qemu.poll() is not None or monitor.status() != "running":
             raise Failure("the board did not stay running after its report")
-        print(f"  verdict {seconds:.2f} s after connecting; QEMU's end of the connection then {states[0]}")
+        print(f"  verdict {seconds:.2f} s after connecting; QEMU's end of the connection then "
+              f"{states[0] if states else 'closed'}")
     finally:
         if monitor is not None:
             monitor.close()
