@@ -9,7 +9,17 @@
 #include "capture/terminal_program.h"
 
 #include <optional>
+// GCC 12's own <regex>, inlined at -O1 with the sanitizers, warns that a
+// std::function of its automaton may be used uninitialised: a false alarm
+// in the library's code, not in this program's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <string_view>
 
