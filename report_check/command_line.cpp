@@ -141,9 +141,11 @@ std::vector<OptionRule> expected_rules()
          "the capture's sample listing with them: integers (decimal, or hexadecimal\n"
          "as 0x07FB; C suffixes such as 2048u allowed) separated by spaces, commas,\n"
          "semicolons or line ends, '#', '//' and '/* */' comments; a C source with\n"
-         "one { ... } initialiser; a list in square brackets, [2043, 2152, ...]; or\n"
-         "one column of a table (rows of comma-, semicolon- or tab-separated fields,\n"
-         "with or without a header row of names). Without --samples or --table, a\n"
+         "one { ... } initialiser; a list in square brackets, [2043, 2152, ...]; a\n"
+         "JSON object's list, {\"samples\": [...]}; or one column of a table (rows\n"
+         "of comma-, semicolon- or tab-separated fields, with or without a header\n"
+         "row of names, after lines of an instrument's settings when a column is\n"
+         "chosen; '2,048' is a decimal comma). Without --samples or --table, a\n"
          "capture whose samples are not one of the four tables is compared with the\n"
          "report computed for the samples it lists",
          nullptr,
@@ -153,7 +155,8 @@ std::vector<OptionRule> expected_rules()
          }},
         {"--column", "N|NAME",
          "with --samples: the column of the table that holds the samples,\n"
-         "by its number from 1 or by its name in the header row",
+         "by its number from 1 or by its whole name in the header row (\"Time [s]\"),\n"
+         "or the key of a JSON object's list",
          "a column's number from 1 or its name",
          [](Options& o, const char* value) {
              o.column = value;
