@@ -57,8 +57,8 @@ std::vector<OptionRule> capture_rules()
     };
 }
 
-// How a live read, or the command of --run, is read.
-std::vector<OptionRule> live_rules()
+// The command of --run, and where its console is read.
+std::vector<OptionRule> command_rules()
 {
     return {
         {"--run", "COMMAND",
@@ -88,6 +88,23 @@ std::vector<OptionRule> live_rules()
              o.live.console = value;
              return is_tcp_address(value) && parse_tcp_address(value, address, error);
          }},
+        {"--allow-stderr", "LINE",
+         "with --run, a line the command may write on standard error\n"
+         "(an emulator's own notice) without making the result different; the verdict\n"
+         "says it was seen; repeatable. Without it, the verdict on an identical report\n"
+         "offers the option to copy for each line the command wrote there",
+         nullptr,
+         [](Options& o, const char* value) {
+             o.live.allowed_stderr.emplace_back(value);
+             return true;
+         }},
+    };
+}
+
+// How long a live read may take, and how a serial line is set for it.
+std::vector<OptionRule> live_read_rules()
+{
+    return {
         {"--timeout", "SECONDS",
          "time limit of a live read, from its start (default " + number(default_time_limit) + ";\n"
          "0: none); regular files have none",
@@ -113,16 +130,6 @@ std::vector<OptionRule> live_rules()
              const bool ok = parse_number(value, &rate) && rate >= 1 && rate == std::floor(rate) && rate <= 1e8;
              o.live.baud = ok ? static_cast<long>(rate) : 0;
              return ok;
-         }},
-        {"--allow-stderr", "LINE",
-         "with --run, a line the command may write on standard error\n"
-         "(an emulator's own notice) without making the result different; the verdict\n"
-         "says it was seen; repeatable. Without it, the verdict on an identical report\n"
-         "offers the option to copy for each line the command wrote there",
-         nullptr,
-         [](Options& o, const char* value) {
-             o.live.allowed_stderr.emplace_back(value);
-             return true;
          }},
     };
 }
@@ -206,7 +213,7 @@ const std::vector<OptionRule>& option_rules()
 {
     static const std::vector<OptionRule> rules = [] {
         std::vector<OptionRule> all = capture_rules();
-        for (std::vector<OptionRule> group : {live_rules(), expected_rules(), form_rules()}) {
+        for (std::vector<OptionRule> group : {command_rules(), live_read_rules(), expected_rules(), form_rules()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back({"--print", nullptr,

@@ -35,13 +35,11 @@ struct VerdictCase {
     std::vector<std::string> absent;
 };
 
-// Reads that end each way a live read can: a command's report, a device's,
-// silence, noise, a crash, a device closed, a command writing to standard
-// error.
-std::vector<VerdictCase> live_reads()
+// Reads whose whole report came: from a command, from a device, and from a
+// command that wrote to standard error too.
+std::vector<VerdictCase> whole_reads()
 {
     const std::string whole = reference_lines(-1);
-    const std::string half = reference_lines(270);
     return {
         {"report in well under a second, from a command",
          whole,
@@ -67,6 +65,28 @@ std::vector<VerdictCase> live_reads()
          status_identical,
          {"live: TDH line 21.50 s after opening the device (banner after 1.25 s)\n", "result: identical\n"},
          {"run:"}},
+        {"command that wrote twice to standard error",
+         whole,
+         [](LiveRead& live) {
+             live.command = true;
+             live.pid = 7;
+             live.ended_with = "SIGTERM";
+             live.stderr_bytes = 25;
+             live.stderr_text = "warming up\nstill warm\n";
+         },
+         status_different,
+         {"run: 25 byte(s) on standard error before it was ended, the first line 'warming up'\n",
+          "result: different\n"},
+         {}},
+    };
+}
+
+// Reads that ended before their report did: silence, noise, a crash, a
+// device closed.
+std::vector<VerdictCase> cut_short_reads()
+{
+    const std::string half = reference_lines(270);
+    return {
         {"silent until the time limit",
          "",
          [](LiveRead& live) {
@@ -108,19 +128,6 @@ std::vector<VerdictCase> live_reads()
          status_different,
          {"live: the input ended before the TDH line\n"},
          {"run:", "ended by itself"}},
-        {"command that wrote twice to standard error",
-         whole,
-         [](LiveRead& live) {
-             live.command = true;
-             live.pid = 7;
-             live.ended_with = "SIGTERM";
-             live.stderr_bytes = 25;
-             live.stderr_text = "warming up\nstill warm\n";
-         },
-         status_different,
-         {"run: 25 byte(s) on standard error before it was ended, the first line 'warming up'\n",
-          "result: different\n"},
-         {}},
     };
 }
 
@@ -146,8 +153,10 @@ void expect_verdict(const VerdictCase& c)
 
 TEST(LiveVerdict, FiguresAndSentencesFollowWhatTheReadSaw)
 {
-    for (const VerdictCase& c : live_reads()) {
-        expect_verdict(c);
+    for (const auto& reads : {whole_reads(), cut_short_reads()}) {
+        for (const VerdictCase& c : reads) {
+            expect_verdict(c);
+        }
     }
 }
 
