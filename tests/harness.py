@@ -318,6 +318,17 @@ def read_pid_file(path, limit=10):
         return int(f.read())
 
 
+def expect_output(status, out, want, texts, absent=()):
+    """A program's exit status `want`, each of `texts` in its output `out`
+    and none of `absent`; else a failure that names each miss and shows the
+    output's first lines."""
+    problems = [f"exit status {status}, want {want}"] if status != want else []
+    problems += [f"missing {t!r}" for t in texts if t not in out]
+    problems += [f"unexpected {t!r}" for t in absent if t in out]
+    if problems:
+        raise Failure("; ".join(problems) + "\n" + "".join("     | " + line + "\n" for line in out.splitlines()[:40]))
+
+
 def read_back(file):
     """The whole of a temporary file that a process wrote, as text."""
     file.seek(0)

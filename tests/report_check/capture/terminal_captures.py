@@ -40,7 +40,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import (Cases, Failure, become_subreaper, case_name, case_options, end_children_left,  # noqa: E402
-                     list_cases, run_cases)
+                     expect_output, list_cases, run_cases)
 
 def holders(device):
     """The processes other than this one that have `device` open."""
@@ -861,14 +861,6 @@ STRIP_CASES = [
 ]
 
 
-def verdict(status, out, want, texts, absent):
-    problems = [f"exit status {status}, want {want}"] if status != want else []
-    problems += [f"missing {t!r}" for t in texts if t not in out]
-    problems += [f"unexpected {t!r}" for t in absent if t in out]
-    if problems:
-        raise Failure("; ".join(problems) + "\n" + "".join("     | " + line + "\n" for line in out.splitlines()[:40]))
-
-
 def all_cases(program, captures, devices=True):
     cases = Cases()
     cases.add("a wait on a terminal ends at its deadline", a_wait_on_a_terminal_ends_at_its_deadline)
@@ -879,7 +871,7 @@ def all_cases(program, captures, devices=True):
     for name, capture, want, texts, absent in CAPTURE_CASES:
         def capture_case(capture=capture, want=want, texts=texts, absent=absent):
             status, out = run_checker(program, [capture(captures)])
-            verdict(status, out, want, texts, absent)
+            expect_output(status, out, want, texts, absent)
         cases.add(name, capture_case, **reading_runs(capture.runs))
 
     for name, source, width, window_copy, want, texts, absent in WRAPPED_CASES:
@@ -889,16 +881,16 @@ def all_cases(program, captures, devices=True):
             path = captures.written(name, folded(data, width, window_copy))
             wider = str(wider_than(data, width))
             status, out = run_checker(program, [path])
-            verdict(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
+            expect_output(status, out, want, [text.replace("{wider}", wider) for text in texts], absent)
             if want == 1:
                 joined_first(out, wider, width)
-                verdict(status, out, want, [], PIECES)
+                expect_output(status, out, want, [], PIECES)
         cases.add(name, wrapped_case, **reading_runs(wrap_source_runs(source)))
 
     def one_digit_changed_after_a_break():
         changed, line, index = with_one_digit_changed_after_a_break(folded(captures.wrap_source("iso"), 80), b"2026-")
         status, out = run_checker(program, [captures.written("one digit changed after a break", changed)])
-        verdict(status, out, 1, ["result: different", "broken at column 80", "the numbers of 1 listing line(s) still "
+        expect_output(status, out, 1, ["result: different", "broken at column 80", "the numbers of 1 listing line(s) still "
                                  f"differ: spectrum listing index {index} (line {line})",
                                  "spectrum listing      1 of 128 lines differ", f"\n  line {line}, index {index}: "],
                 ["every number of the report is identical", "malformed line"])
@@ -909,7 +901,7 @@ def all_cases(program, captures, devices=True):
         def prefixed_case(name=name, report=report, shape=shape, texts=texts):
             capture = prefixed_capture(captures.reference(report), shape)
             status, out = run_checker(program, [captures.written(name, capture)])
-            verdict(status, out, 0, ["result: identical", "layout: correct", "TDH line              identical: TDH : 0."] + texts,
+            expect_output(status, out, 0, ["result: identical", "layout: correct", "TDH line              identical: TDH : 0."] + texts,
                     ["malformed"])
         cases.add(f"prefix: {name}", prefixed_case)
 
@@ -918,7 +910,7 @@ def all_cases(program, captures, devices=True):
             index = int(re.search(rb"indice (\d+)", line).group(1))
             capture = prefixed_capture(captures.reference(report), shape, CHANGED_LINE)
             status, out = run_checker(program, [captures.written(name + ", a number changed", capture)])
-            verdict(status, out, 1, ["result: different", "amplitude listing     1 of 128 lines differ",
+            expect_output(status, out, 1, ["result: different", "amplitude listing     1 of 128 lines differ",
                                      f"line {CHANGED_LINE}, index {index}: amplitude:", "layout: correct"] + texts,
                     ["malformed"])
         cases.add(f"prefix: {name}, a number changed", prefixed_changed_case)
@@ -934,7 +926,7 @@ def all_cases(program, captures, devices=True):
                 status, out = run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace")
             else:
                 status, out = run_checker(program, options + [captures.written(name, capture)])
-            verdict(status, out, want, [t.replace("{wider}", wider).replace("{index}", index) for t in texts], absent)
+            expect_output(status, out, want, [t.replace("{wider}", wider).replace("{index}", index) for t in texts], absent)
         cases.add(name, strip_case)
 
     # The splits, read live from a pipe: the checker's verdict on them does
@@ -945,7 +937,7 @@ def all_cases(program, captures, devices=True):
             if made != places:
                 raise Failure(f"the split makes {made} places, the table says {places}")
             status, out = run_checker_on_input(program, received)
-            verdict(status, out, 1, ["result: different", f"with pieces missing in {places} places, as when "
+            expect_output(status, out, 1, ["result: different", f"with pieces missing in {places} places, as when "
                                      "another program reads the same device"], [])
         cases.add(f"split between two readers: {name}", split_case)
 
@@ -955,7 +947,7 @@ def all_cases(program, captures, devices=True):
             if made == captures.report:
                 raise Failure("the capture is the report itself")
             status, out = run_checker_on_input(program, made)
-            verdict(status, out, 1, ["result: different"], ["same device"])
+            expect_output(status, out, 1, ["result: different"], ["same device"])
         cases.add(f"no second reader: {name}", not_split_case)
 
     # The checker on a pseudo-terminal of its own: a POSIX device, which
@@ -965,7 +957,7 @@ def all_cases(program, captures, devices=True):
             # Which reader gets which bytes is up to the scheduler; whatever
             # the split, the hint is there.
             status, out = shared_device(program, captures.report)
-            verdict(status, out, 1, ["result: different", "as when another program reads the same device"], [])
+            expect_output(status, out, 1, ["result: different", "as when another program reads the same device"], [])
             found = re.search(r"pieces missing in (\d+) places", out)
             if not found or int(found.group(1)) < 2:
                 raise Failure("the hint names fewer than two places:\n" + out)
@@ -973,14 +965,14 @@ def all_cases(program, captures, devices=True):
 
         def one_piece_lost_on_a_device_read_alone():
             status, out = shared_device_alone(program, one_piece_lost(captures.report))
-            verdict(status, out, 1, ["result: different", "spectrum listing"], ["same device"])
+            expect_output(status, out, 1, ["result: different", "spectrum listing"], ["same device"])
         cases.add("one piece lost on a device read alone", one_piece_lost_on_a_device_read_alone)
 
         def noise_on_a_device_read_alone():
             # A line of noise in a report read live is no second reader.
             noisy = captures.report.replace(b" indice 40\t samples_r", b" ind\xff\x00e 40\t samples_r")
             status, out = shared_device_alone(program, noisy)
-            verdict(status, out, 1, ["result: different", "malformed line"], ["same device"])
+            expect_output(status, out, 1, ["result: different", "malformed line"], ["same device"])
         cases.add("noise on a device read alone", noise_on_a_device_read_alone)
     return cases
 

@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+from harness import Cases, case_options, expect_output, list_cases, run_cases  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -85,14 +85,6 @@ def run_checker(command, path):
     return run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace").replace("\r\n", "\n")
 
 
-def verdict(status, out, want, texts, absent=()):
-    problems = [f"exit status {status}, want {want}"] if status != want else []
-    problems += [f"missing {t!r}" for t in texts if t not in out]
-    problems += [f"unexpected {t!r}" for t in absent if t in out]
-    if problems:
-        raise Failure("; ".join(problems) + "\n" + "".join("     | " + line + "\n" for line in out.splitlines()[:40]))
-
-
 def all_cases(command, report, work):
     lines = lines_of(report)
     # The changed line's place in the report (0 when only listing the cases).
@@ -109,13 +101,13 @@ def all_cases(command, report, work):
     for (title, data, first, said), (_, wrong, _, _) in zip(shapes(lines), shapes(changed)):
         def correct(title=title, data=data, said=said):
             status, out = run_checker(command, written(title, data))
-            verdict(status, out, 0, ["result: identical", "TDH line              identical"] + said)
+            expect_output(status, out, 0, ["result: identical", "TDH line              identical"] + said)
         cases.add(title + ", correct", correct)
 
         def one_digit(title=title, wrong=wrong, first=first, said=said):
             status, out = run_checker(command, written(title + " changed", wrong))
             line = first + changed_index
-            verdict(status, out, 1, ["result: different", "spectrum listing      1 of 128 lines differ",
+            expect_output(status, out, 1, ["result: different", "spectrum listing      1 of 128 lines differ",
                                      f"line {line}, index 36: result_r:1.000001, expected result_r:1.000000"] + said)
         cases.add(title + ", one digit changed", one_digit)
 
@@ -125,7 +117,7 @@ def all_cases(command, report, work):
         # PuTTY's "Printable output" logs what the terminal prints, and a tab
         # only moves its cursor: the tabs are missing from the log.
         status, out = run_checker(command, written("putty printable", (PUTTY_HEADER.format(0) + printable).encode()))
-        verdict(status, out, 1, ["result: different", "all numbers are identical, but the whitespace",
+        expect_output(status, out, 1, ["result: different", "all numbers are identical, but the whitespace",
                                  "PuTTY's log does in its \"Printable output\" mode",
                                  "choose \"All session output\" in PuTTY's Session > Logging"],
                 ["tio --log"])
@@ -134,7 +126,7 @@ def all_cases(command, report, work):
     def putty_printable_output_one_digit_changed():
         data = PUTTY_HEADER.format(0) + crlf(line.replace("\t", "") for line in changed)
         status, out = run_checker(command, written("putty printable changed", data.encode()))
-        verdict(status, out, 1, ["result: different", "1 of 128 lines differ",
+        expect_output(status, out, 1, ["result: different", "1 of 128 lines differ",
                                  f"line {2 + changed_index}, index 36: result_r:1.000001"],
                 ["all numbers are identical"])
     cases.add("PuTTY printable output, one digit changed", putty_printable_output_one_digit_changed)
@@ -144,7 +136,7 @@ def all_cases(command, report, work):
         # sessions, each with the whole report.
         data = PUTTY_HEADER.format(0) + crlf(lines) + PUTTY_HEADER.format(5) + crlf(lines)
         status, out = run_checker(command, written("putty appended", data.encode()))
-        verdict(status, out, 0, ["result: identical", "log: 2 PuTTY log header line(s)",
+        expect_output(status, out, 0, ["result: identical", "log: 2 PuTTY log header line(s)",
                                  "reports: 2 in the capture, each compared: a log appended to, which PuTTY opened "
                                  "again 1 time(s), each time before a report",
                                  "report 2: lines 528 to 1052, after PuTTY opened its log again at line 527 (a log "
@@ -156,20 +148,20 @@ def all_cases(command, report, work):
         # Tabs dropped with nothing that tells the program: the advice names
         # the logging programs of both systems.
         status, out = run_checker(command, written("no header printable", printable.encode()))
-        verdict(status, out, 1, ["result: different", "tio --log", "on Windows PuTTY's \"All session output\" log"],
+        expect_output(status, out, 1, ["result: different", "tio --log", "on Windows PuTTY's \"All session output\" log"],
                 ["PuTTY's Session > Logging"])
     cases.add("tabs dropped by an unknown program", whitespace_of_an_unknown_program)
 
     def utf16_not_a_report():
         # The encoding is said even where no report was found.
         status, out = run_checker(command, written("utf16 no banner", "\ufeffhello\r\nworld\r\n".encode("utf-16-le")))
-        verdict(status, out, 2, ["not a report", "encoding: UTF-16LE with a byte-order mark"])
+        expect_output(status, out, 2, ["not a report", "encoding: UTF-16LE with a byte-order mark"])
     cases.add("UTF-16 without a report", utf16_not_a_report)
 
     def odd_byte_at_the_end():
         data = ("\ufeff" + crlf(lines)).encode("utf-16-le") + b"\x00"
         status, out = run_checker(command, written("utf16 odd", data))
-        verdict(status, out, 0, ["result: identical", "ends with half a code unit, an odd byte, which was dropped"])
+        expect_output(status, out, 0, ["result: identical", "ends with half a code unit, an odd byte, which was dropped"])
     cases.add("UTF-16 with an odd byte at the end", odd_byte_at_the_end)
     return cases
 

@@ -33,7 +33,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-from harness import Cases, Failure, case_options, list_cases, run_cases  # noqa: E402
+from harness import Cases, Failure, case_options, expect_output, list_cases, run_cases  # noqa: E402
 
 OUR_PROGRAMS = ("analyse_signal_2", "analyse_signal_3", "report_check")
 
@@ -59,14 +59,6 @@ def prefix_processes(prefix):
         if b"WINEPREFIX=" + prefix.encode() in environment and any(p + ".exe" in command for p in OUR_PROGRAMS):
             found.append((int(name), command))
     return found
-
-
-def verdict(status, out, want, texts, absent=()):
-    problems = [f"exit status {status}, want {want}"] if status != want else []
-    problems += [f"missing {t!r}" for t in texts if t not in out]
-    problems += [f"unexpected {t!r}" for t in absent if t in out]
-    if problems:
-        raise Failure("; ".join(problems) + "\n" + "".join("     | " + line + "\n" for line in out.splitlines()[:40]))
 
 
 class Port:
@@ -135,7 +127,7 @@ def all_cases(wrapper, build_dir, report):
 
     def run_analyser():
         status, out = finish(start(["--run", analyser]))
-        verdict(status, out, 0, ["result: identical", "(its standard output, read live)",
+        expect_output(status, out, 0, ["result: identical", "(its standard output, read live)",
                                  "was still running and was ended with TerminateJobObject"])
     cases.add("run: analyse_signal_2.exe", run_analyser)
 
@@ -143,7 +135,7 @@ def all_cases(wrapper, build_dir, report):
         # cmd starts the analyser on the same output and exits at once: the
         # job still holds the analyser, and ends it.
         status, out = finish(start(["--run", "cmd", "/c", "start", "/b", analyser]))
-        verdict(status, out, 0, ["result: identical", "ended with exit status 0 and left 1 process(es) running",
+        expect_output(status, out, 0, ["result: identical", "ended with exit status 0 and left 1 process(es) running",
                                  "ended with TerminateJobObject"])
     cases.add("run: a launcher that starts it and exits", run_launcher)
 
@@ -158,7 +150,7 @@ def all_cases(wrapper, build_dir, report):
                 os.write(port.master, crlf_report[at:at + 7])
                 time.sleep(0.0005)
             status, out = finish(checker_process)
-            verdict(status, out, 0, ["capture: COM5 (read live, up to the TDH line)", "result: identical",
+            expect_output(status, out, 0, ["capture: COM5 (read live, up to the TDH line)", "result: identical",
                                      "CR LF line ends", "live: TDH line"])
             if port.speed() != termios.B9600:
                 raise Failure(f"the port was not given back its 9600 baud: speed code {port.speed()}")
@@ -176,21 +168,21 @@ def all_cases(wrapper, build_dir, report):
                     raise Failure(f"report_check.exe never set {name} up: " + finish(checker_process)[1])
                 os.write(port.master, crlf_report)
                 status, out = finish(checker_process)
-                verdict(status, out, 0, [f"capture: {name} (read live", "result: identical"])
+                expect_output(status, out, 0, [f"capture: {name} (read live", "result: identical"])
             finally:
                 port.close()
     cases.add("COM port: lower case and device path", com_port_lower_case_and_device_name)
 
     def help_names_com_ports():
         status, out = finish(start(["--help"]))
-        verdict(status, out, 0, ["a COM port by its name (COM3, com3, \\\\.\\COM12",
+        expect_output(status, out, 0, ["a COM port by its name (COM3, com3, \\\\.\\COM12",
                                  "all in one job object"], ["SIGKILL"])
     cases.add("help names COM ports", help_names_com_ports)
 
     def com_port_not_there():
         # Wine links com1, com2, ... to the serial devices it finds; none has so high a number.
         status, out = finish(start(["COM199"]))
-        verdict(status, out, 2, ["COM199: cannot open: there is no port COM199 on this machine"], ["result:"])
+        expect_output(status, out, 2, ["COM199: cannot open: there is no port COM199 on this machine"], ["result:"])
     cases.add("COM port: not there", com_port_not_there)
 
     def com_port_taken():
@@ -201,14 +193,14 @@ def all_cases(wrapper, build_dir, report):
                 raise Failure("the first report_check.exe never set COM5 up")
             status, out = finish(start(["--timeout", "2", "COM5"]))
             if "COM5: cannot open: the port is taken, another program has it open" in out:
-                verdict(status, out, 2, [])
+                expect_output(status, out, 2, [])
             else:
                 # Windows refuses a second open of a port (ERROR_ACCESS_DENIED),
                 # Wine opens it again; what can be checked is that the second
                 # checker ends at its time limit and says nothing came.
                 print("  note: Wine opened COM5 a second time, where Windows refuses with ERROR_ACCESS_DENIED; "
                       "the message for a port that is taken cannot be shown under Wine")
-                verdict(status, out, 2, ["COM5: nothing readable arrived in 2 s"])
+                expect_output(status, out, 2, ["COM5: nothing readable arrived in 2 s"])
         finally:
             first.kill()
             first.wait()
@@ -235,7 +227,7 @@ def all_cases(wrapper, build_dir, report):
             checker_process.send_signal(signal.SIGINT)
             status, out = finish(checker_process)
             # What was read is judged: a report cut short where Ctrl-C came.
-            verdict(status, out, 1, ["live: interrupted by SIGINT (Ctrl-C) before the TDH line came",
+            expect_output(status, out, 1, ["live: interrupted by SIGINT (Ctrl-C) before the TDH line came",
                                      "where the read was interrupted by SIGINT (Ctrl-C)", "result: different"])
             if port.speed() != termios.B9600:
                 raise Failure(f"after Ctrl-C the port was not given back its 9600 baud: speed code {port.speed()}")
@@ -254,7 +246,7 @@ def all_cases(wrapper, build_dir, report):
                 raise Failure("the command never opened COM6: " + finish(checker_process)[1])
             checker_process.send_signal(signal.SIGINT)
             status, out = finish(checker_process)
-            verdict(status, out, 2, ["interrupted by SIGINT (Ctrl-C) before any banner came",
+            expect_output(status, out, 2, ["interrupted by SIGINT (Ctrl-C) before any banner came",
                                      "was still running and was ended with"])
         finally:
             port.close()
