@@ -6,6 +6,7 @@
 #include "render/joined_text.h"
 #include "render/reading_text.h"
 #include "render/text.h"
+#include "render/text_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,15 +150,9 @@ std::string reports_fact(const Verdict& v)
 // What only a live read shows; the text verdict below has all of it.
 std::string live_fact(const LiveRead& live)
 {
-    char seconds[64];
-    if (live.tdh_seconds < 1) {
-        std::snprintf(seconds, sizeof seconds, "%.1f ms", live.tdh_seconds * 1000);
-    } else {
-        std::snprintf(seconds, sizeof seconds, "%.2f s", live.tdh_seconds);
-    }
     char quiet[32];
     std::snprintf(quiet, sizeof quiet, "%g s", live.quiet_after);
-    std::string html = live.tdh_seconds >= 0 ? "the TDH line after " + std::string(seconds)
+    std::string html = live.tdh_seconds >= 0 ? "the TDH line after " + duration(live.tdh_seconds)
                        : live.timed_out      ? "the time limit passed before the TDH line"
                        : live.fell_quiet     ? "nothing came for " + std::string(quiet) + " before the TDH line"
                        : !live.interrupted.empty() ? "interrupted by " + html_escaped(live.interrupted) +

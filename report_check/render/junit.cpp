@@ -1,6 +1,7 @@
 #include "render/junit.h"
 
 #include "render/joined_text.h"
+#include "render/live_text.h"
 #include "render/text.h"
 #include "render/utf8.h"
 

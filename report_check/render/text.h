@@ -15,11 +15,11 @@ int write_text(const Verdict& verdict, std::FILE* out, std::FILE* err);
 
 // The parts of the summary that other forms quote, each line ended: a
 // listing's line and its differing lines, the TDH line (and its note), what
-// a live read saw, what came after the report, and the capture's other
-// starts of the report, each with its verdict (a test case's text).
+// came after the report, and the capture's other starts of the report, each
+// with its verdict (a test case's text). What a live read saw is
+// render/live_text.h's.
 std::string listing_text(int listing, const ListingComparison& diff, const Report& capture);
 std::string tdh_text(const Verdict& verdict);
-std::string live_text(const LiveRead& live, bool complete);
 std::string after_text(const Verdict& verdict);
 // Every start of the report in the capture, the judged one among them, each
 // on a line, and under each that differs its differing lines when asked.
