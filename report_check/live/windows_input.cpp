@@ -256,9 +256,11 @@ bool read_com_port(const char* path, const std::string& device, const LiveOption
     if (port == INVALID_HANDLE_VALUE) {
         return false;
     }
+    // What the port held before it was opened goes; cleared before it is set
+    // up, not after, so that nothing sent once it is set up is lost.
+    PurgeComm(port, PURGE_RXCLEAR);
     PortSettings line;
     if (set_com_port(port, options.baud, line, error)) {
-        PurgeComm(port, PURGE_RXCLEAR);
         result = read_live({port, Source::com_port}, options, Clock::now(), "opening the device");
     }
     restore_com_port(line);
